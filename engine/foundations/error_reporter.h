@@ -1,0 +1,124 @@
+/// @file
+/// The error reporter: every diagnostic of the system goes through one, by message key.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundations/catalogue.h"
+
+/// Formats catalogued messages in the language of its display catalogue, counts errors and
+/// warnings, and writes to its stream or appends to a text accumulator.
+class ERROR_REPORTER {
+public:
+    /// Message texts are cut to this many characters.
+    static constexpr std::size_t max_text = 1123;
+    /// Context file names are cut to this many characters.
+    static constexpr std::size_t max_file_name = 259;
+    /// The keyword part ("Erreur  : ") is cut to this many characters.
+    static constexpr std::size_t max_keyword = 99;
+
+    /// Registers the shared ALL_ rows and the criticity keywords, then `rows` when given.
+    ERROR_REPORTER(DISPLAY_CATALOGUE& catalogue, const ERROR_MESSAGE_ROW* rows, std::FILE* stream);
+    ~ERROR_REPORTER();
+    ERROR_REPORTER(const ERROR_REPORTER&) = delete;
+    ERROR_REPORTER& operator=(const ERROR_REPORTER&) = delete;
+
+    /// Adds rows up to the terminating null key; a row replaces the record of a known key.
+    void register_messages(const ERROR_MESSAGE_ROW* rows);
+
+    /// The record of a key; the criticity-6 "Undefined message" record for an unknown one.
+    const ERROR_MESSAGE& message(const char* key) const;
+
+    /// Reports in keyword form. True exactly when the message is an error (criticity 6),
+    /// whether or not it was written.
+    bool report(const char* key, ...);
+    bool vreport(const char* key, std::va_list args);
+    /// Reports in plain form: no keyword, no flush.
+    bool report_plain(const char* key, ...);
+    /// Reports an uncatalogued text in plain form.
+    bool report_text(int criticity, const char* format, ...);
+    /// Reports with a file(line) context line before the message.
+    bool report_at(const char* file, int line, const char* key, ...);
+    bool vreport_at(const char* file, int line, const char* key, std::va_list args);
+
+    /// Pushes a context line made of the key's text; gives the index of the new entry.
+    int push_context(const char* file, int line, const char* key, ...);
+    int vpush_context(const char* file, int line, const char* key, std::va_list args);
+    /// Removes the top entry; gives the new depth.
+    int pop_context();
+    /// Removes entries until the depth is at most `depth`; gives the new depth.
+    int pop_context(int depth);
+    int context_depth() const { return static_cast<int>(contexts_.size()); }
+
+    int minimum_criticity() const { return minimum_criticity_; }
+    void set_minimum_criticity(int criticity) { minimum_criticity_ = criticity; }
+
+    int error_count() const { return error_count_; }
+    int warning_count() const { return warning_count_; }
+    void set_error_count(int count) { error_count_ = count; }
+    void set_warning_count(int count) { warning_count_ = count; }
+    void reset_counts() { error_count_ = warning_count_ = 0; }
+    int total_error_count() const { return total_error_count_; }
+    int total_warning_count() const { return total_warning_count_; }
+
+    /// Replaces any accumulator by a new empty one; reports are appended to it instead of
+    /// being written to the stream.
+    void install_accumulator();
+    void remove_accumulator();
+    bool has_accumulator() const { return accumulator_ != nullptr; }
+    /// Null without an accumulator, else a copy of its text valid until the next call.
+    const char* accumulated_text();
+
+    std::FILE* stream() const { return stream_; }
+    void set_stream(std::FILE* stream) { stream_ = stream; }
+    DISPLAY_CATALOGUE& catalogue() const { return catalogue_; }
+    LANGUAGE language() const { return catalogue_.language(); }
+
+private:
+    struct MESSAGE_CONTEXT {
+        std::string file;
+        int line = 0;
+        std::string text;
+    };
+
+    enum class FORM { keyword, plain };
+
+    bool emit(int criticity, const char* format, std::va_list args, FORM form);
+    void output(const std::string& line, bool flush);
+
+    DISPLAY_CATALOGUE& catalogue_;
+    CORRESP_TAB<ERROR_MESSAGE> messages_;
+    std::vector<MESSAGE_CONTEXT> contexts_;
+    int minimum_criticity_ = 1;
+    int error_count_ = 0;
+    int warning_count_ = 0;
+    int total_error_count_ = 0;
+    int total_warning_count_ = 0;
+    std::FILE* stream_;
+    std::unique_ptr<std::string> accumulator_;
+    std::string handed_out_;
+};
+
+/// Pushes a context entry without file or line for its lifetime.
+class CONTEXT_SCOPE {
+public:
+    CONTEXT_SCOPE(ERROR_REPORTER& reporter, const char* key, ...);
+    ~CONTEXT_SCOPE();
+    CONTEXT_SCOPE(const CONTEXT_SCOPE&) = delete;
+    CONTEXT_SCOPE& operator=(const CONTEXT_SCOPE&) = delete;
+
+private:
+    ERROR_REPORTER& reporter_;
+    int depth_;
+};
+
+/// Writes the internal-inconsistency line "unit line N: Assertion <tag> failed" on standard
+/// error. Used for states a verified model cannot produce; the caller goes on with a neutral
+/// result.
+void report_assertion(const char* unit, int line, const char* tag);
+#define TLV_ASSERT(condition, tag)                                                                 \
+    ((condition) ? true : (report_assertion(__FILE__, __LINE__, tag), false))

@@ -1,0 +1,54 @@
+/// @file
+/// The few operating-system services the programs use: console text conversion, configuration
+/// and temporary folders, file tests. Texts inside the system are ISO-8859-1; conversions to
+/// and from UTF-8 happen only at these edges.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// The value of an environment variable; `present` tells whether it is set at all.
+std::string environment(const char* name, bool* present = nullptr);
+
+/// True unless MMI_SIMU is set: console output is then converted from ISO-8859-1 to UTF-8.
+bool console_conversion_enabled();
+
+/// True when `stream` is the process's standard output or standard error.
+bool is_console_stream(std::FILE* stream);
+
+std::string latin1_to_utf8(std::string_view latin1);
+
+/// Two-byte UTF-8 sequences of the Latin-1 range become one byte; any other byte of a longer
+/// or broken sequence is replaced by `replacement`, so that the result is always ISO-8859-1.
+std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');
+
+/// The per-user configuration folder: XDG_CONFIG_HOME, else ~/.config.
+std::string user_config_dir();
+
+/// The system configuration folders, most important first: XDG_CONFIG_DIRS, else /etc/xdg.
+std::vector<std::string> system_config_dirs();
+
+/// The temporary folder: TMPDIR, else /tmp.
+std::string temp_dir();
+
+/// Joins two path parts with exactly one separator.
+std::string join_path(std::string_view dir, std::string_view name);
+
+bool file_exists(const std::string& path);
+bool file_readable(const std::string& path);
+bool file_writable(const std::string& path);
+
+/// Modification time; false when the file does not exist.
+bool file_time(const std::string& path, std::time_t& modified);
+
+bool remove_file(const std::string& path);
+
+/// The running program's own path, or "" when the system does not tell it.
+std::string executable_path();
+
+} // namespace platform
