@@ -1,0 +1,52 @@
+/// @file
+/// Table of records allocated in fixed-size blocks: records are numbered from 1 in creation
+/// order and never move, so references to them stay valid while the table grows.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+template <typename T>
+class BLOCTAB {
+public:
+    explicit BLOCTAB(std::size_t block_size) : block_size_(block_size == 0 ? 1 : block_size) {}
+
+    std::size_t size() const { return count_; }
+    std::size_t block_size() const { return block_size_; }
+
+    /// Appends a record; gives its number.
+    std::size_t add(const T& record) {
+        if (count_ == blocks_.size() * block_size_)
+            blocks_.push_back(std::make_unique<T[]>(block_size_));
+        blocks_[count_ / block_size_][count_ % block_size_] = record;
+        return ++count_;
+    }
+
+    /// The record of a number from 1 to size().
+    T& operator[](std::size_t number) {
+        return blocks_[(number - 1) / block_size_][(number - 1) % block_size_];
+    }
+    const T& operator[](std::size_t number) const {
+        return blocks_[(number - 1) / block_size_][(number - 1) % block_size_];
+    }
+    bool valid(std::size_t number) const { return number >= 1 && number <= count_; }
+
+    /// Forgets the records numbered beyond `count`; their blocks are kept for reuse.
+    void truncate(std::size_t count) {
+        for (std::size_t n = count + 1; n <= count_; ++n)
+            (*this)[n] = T{};
+        if (count < count_)
+            count_ = count;
+    }
+
+    void clear() {
+        blocks_.clear();
+        count_ = 0;
+    }
+
+private:
+    std::size_t block_size_;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t count_ = 0;
+};

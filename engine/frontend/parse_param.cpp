@@ -1,0 +1,147 @@
+/// @file
+/// The model container.
+#include "frontend/parse_param.h"
+
+#include <algorithm>
+
+#include "foundations/process.h"
+#include "frontend/model_keywords.h"
+
+PARSE_PARAM::PARSE_PARAM()
+    : expressions(symbols, PARSE_EXPR_TAB::model_block_size, 0) {
+    register_model_keywords();
+    systems.equations = &equations;
+    expressions.set_objects(&objects);
+    create_implicit_groups();
+    symbol_mark_ = symbols.pool_size();
+}
+
+PARSE_PARAM::~PARSE_PARAM() = default;
+
+void PARSE_PARAM::create_implicit_groups() {
+    groups.without_name_symbol = symbols.intern(without_name_key);
+    groups.all_symbol = symbols.intern(all_key);
+    groups.groups.push_back(PARSE_GROUP{{}, groups.without_name_symbol, 0, 0});
+    groups.without_name = static_cast<RECORD_NUMBER>(groups.groups.size());
+    groups.groups.push_back(PARSE_GROUP{{}, groups.all_symbol, 0, 0});
+    groups.all = static_cast<RECORD_NUMBER>(groups.groups.size());
+    group_sets.default_set = group_set_of({groups.without_name});
+}
+
+void PARSE_PARAM::clear() {
+    symbols.clear();
+    expressions.clear();
+    equations.clear();
+    systems.systems.clear();
+    groups = PARSE_GROUP_TAB{};
+    group_sets = PARSE_GROUP_SET_TAB{};
+    objects.clear();
+    types.clear();
+    occurrences.clear();
+    interactions.clear();
+    saved_interactions.clear();
+    steps.clear();
+    saved_steps.clear();
+    optimised = false;
+    actions.clear();
+    create_implicit_groups();
+    symbol_mark_ = symbols.pool_size();
+}
+
+void PARSE_PARAM::mark() {
+    symbol_mark_ = symbols.pool_size();
+    expressions.mark();
+}
+
+void PARSE_PARAM::rollback() {
+    symbols.truncate(symbol_mark_);
+    expressions.rollback();
+}
+
+bool PARSE_PARAM::name_implicit_groups(int language) {
+    // The texts come from the model-keyword catalogue in the model's language, whatever the
+    // catalogue's own language is at this moment.
+    DISPLAY_CATALOGUE& keywords = model_keyword_catalogue();
+    LANGUAGE previous = keywords.language();
+    keywords.set_language(language);
+    std::string_view without_name = keywords.text_of(without_name_key);
+    std::string_view all = keywords.text_of(all_key);
+    keywords.set_language(previous);
+    bool ok = true;
+    std::string_view current = symbols.text(groups.without_name_symbol);
+    if (current != without_name)
+        ok = symbols.rename(current, without_name) && ok;
+    current = symbols.text(groups.all_symbol);
+    if (current != all)
+        ok = symbols.rename(current, all) && ok;
+    return ok;
+}
+
+RECORD_NUMBER PARSE_PARAM::group_set_of(const std::vector<RECORD_NUMBER>& listed) {
+    // A set is {all, listed...}; the same groups in another order or repeated make the same
+    // combination.
+    std::vector<RECORD_NUMBER> members{groups.all};
+    for (RECORD_NUMBER g : listed)
+        if (std::find(members.begin(), members.end(), g) == members.end())
+            members.push_back(g);
+    std::vector<RECORD_NUMBER> sorted = members;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < group_sets.sets.size(); ++i) {
+        std::vector<RECORD_NUMBER> other = group_sets.sets[i].groups;
+        std::sort(other.begin(), other.end());
+        if (other == sorted)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    }
+    group_sets.sets.push_back(PARSE_GROUP_SET{members});
+    auto number = static_cast<RECORD_NUMBER>(group_sets.sets.size());
+    for (RECORD_NUMBER g : members)
+        if (g >= 1 && g <= groups.groups.size())
+            group(g).group_sets.push_back(number);
+    return number;
+}
+
+namespace {
+
+template <typename TABLE, typename NAME_OF>
+RECORD_NUMBER first_named(const TABLE& table, SYMBOL name, NAME_OF name_of) {
+    if (name == 0)
+        return 0;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (name_of(table[i]) == name)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+} // namespace
+
+RECORD_NUMBER PARSE_PARAM::object_number(SYMBOL name) const {
+    return first_named(objects, name, [](const PARSE_OBJECT& o) { return o.name; });
+}
+
+RECORD_NUMBER PARSE_PARAM::attribute_number(RECORD_NUMBER object_no, SYMBOL name) const {
+    if (object_no == 0 || object_no > objects.size())
+        return 0;
+    return first_named(object(object_no).attributes, name,
+                       [](const PARSE_ATTRIBUTE& a) { return a.name; });
+}
+
+RECORD_NUMBER PARSE_PARAM::step_number(SYMBOL name) const {
+    if (name == 0)
+        return 0;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (std::find(steps[i].names.begin(), steps[i].names.end(), name) != steps[i].names.end())
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+RECORD_NUMBER PARSE_PARAM::system_number(SYMBOL name) const {
+    return first_named(systems.systems, name, [](const PARSE_SYSTEM& s) { return s.name; });
+}
+
+RECORD_NUMBER PARSE_PARAM::group_number(SYMBOL name) const {
+    return first_named(groups.groups, name, [](const PARSE_GROUP& g) { return g.name; });
+}
+
+RECORD_NUMBER PARSE_PARAM::type_number(SYMBOL name) const {
+    return first_named(types, name, [](const PARSE_TYPE& t) { return t.name; });
+}
