@@ -45,6 +45,15 @@ public:
 
     std::size_t size() const { return count_; }
 
+    /// Visits every entry in creation order.
+    template <typename VISIT>
+    void for_each(VISIT visit) {
+        std::size_t left = count_;
+        for (auto& block : blocks_)
+            for (std::size_t i = 0; i < block_size_ && left > 0; ++i, --left)
+                visit(block[i].entry);
+    }
+
 private:
     struct NODE {
         ENTRY entry{};

@@ -42,7 +42,6 @@ void PARSE_PARAM::clear() {
     saved_interactions.clear();
     steps.clear();
     saved_steps.clear();
-    optimised = false;
     actions.clear();
     create_implicit_groups();
     symbol_mark_ = symbols.pool_size();

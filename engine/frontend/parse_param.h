@@ -55,6 +55,14 @@ public:
     void mark();
     void rollback();
 
+    /// With `flag` set, reorders the interaction rules of each step so that every assignment
+    /// comes before the rules reading it, in sub-steps applied once or until stable, keeping
+    /// the declaration order aside; with `flag` clear, puts the declaration order back. Runs on
+    /// a verified model and always succeeds.
+    bool optimise(bool flag);
+    /// True while `interactions` and `steps` hold an optimised order.
+    bool optimised() const { return !saved_interactions.empty() || !saved_steps.empty(); }
+
     /// Gives the implicit groups the display texts of `language`, keeping their symbols.
     bool name_implicit_groups(int language);
 
@@ -92,8 +100,6 @@ public:
     std::vector<PARSE_INTERACTION> saved_interactions;
     std::vector<PARSE_STEP> steps;
     std::vector<PARSE_STEP> saved_steps;
-    /// True while `interactions` and `steps` hold an optimised order.
-    bool optimised = false;
     std::vector<TLV_AFFECTATION> actions;
 
 private:

@@ -134,7 +134,6 @@ TEST(ParseParam, ClearEmptiesEverythingButTheImplicitGroups) {
     m.interactions.push_back(PARSE_INTERACTION{});
     m.saved_interactions.push_back(PARSE_INTERACTION{});
     m.saved_steps.push_back(PARSE_STEP{});
-    m.optimised = true;
     m.actions.push_back(TLV_AFFECTATION{});
     m.expressions.add_node(PARSE_EXPR{});
     m.groups.groups.push_back(PARSE_GROUP{{}, m.symbols.intern("G"), 0, 0});
@@ -145,7 +144,7 @@ TEST(ParseParam, ClearEmptiesEverythingButTheImplicitGroups) {
     EXPECT_TRUE(m.interactions.empty());
     EXPECT_TRUE(m.saved_interactions.empty());
     EXPECT_TRUE(m.saved_steps.empty());
-    EXPECT_FALSE(m.optimised);
+    EXPECT_FALSE(m.optimised());
     EXPECT_TRUE(m.actions.empty());
     EXPECT_EQ(m.expressions.size(), 0u);
     EXPECT_EQ(m.symbols.find("P"), 0u);

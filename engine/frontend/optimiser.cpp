@@ -1,0 +1,356 @@
+/// @file
+/// Reordering of the interaction rules of each step: writers before readers, rules in a cycle
+/// saturated together in their own sub-step, all other rules applied once.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundations/htable.h"
+#include "frontend/block_table.h"
+#include "frontend/parse_param.h"
+
+namespace {
+
+/// (object-name symbol, attribute-name symbol) packed as the low and high halves.
+using OPT_KEY = std::uint64_t;
+
+OPT_KEY key_of(SYMBOL object, SYMBOL attribute) {
+    return static_cast<OPT_KEY>(object) | (static_cast<OPT_KEY>(attribute) << 32);
+}
+
+using UNIT_LIST = std::vector<std::uint32_t>;
+
+/// Appends a unit unless it is already the last one listed: a unit registers each of its
+/// keys once in a row.
+void append_unit(UNIT_LIST& list, std::uint32_t unit) {
+    if (list.empty() || list.back() != unit)
+        list.push_back(unit);
+}
+
+struct OPT_ATTR {
+    OPT_KEY key = 0;
+    UNIT_LIST readers;
+    UNIT_LIST writers;
+};
+
+struct opt_key_of {
+    OPT_KEY operator()(const OPT_ATTR& a) const { return a.key; }
+};
+struct opt_key_hash {
+    std::size_t operator()(OPT_KEY key) const { return static_cast<std::uint32_t>(key); }
+};
+
+/// Attribute uses of one optimisation, found by hashing the object-name symbol.
+class OPT_ATTR_TAB : public HTABLE<OPT_ATTR, OPT_KEY, opt_key_of, opt_key_hash> {
+public:
+    OPT_ATTR_TAB() : HTABLE(100, 10) {}
+};
+
+struct OPT_UNIT {
+    UNIT_LIST dependencies;
+    RECORD_NUMBER source_rule = 0; // in the saved declaration-order table
+    RECORD_NUMBER working_rule = 0;
+    std::uint32_t action_index = 0; // 0 for a conditional unit
+    PARSE_CONSEQUENT action;
+    RECORD_NUMBER step = 0; // 0 once placed
+    UNIT_LIST cycle;
+    bool cyclic() const { return !cycle.empty(); }
+};
+
+using KEY_LIST = std::vector<OPT_KEY>;
+
+class OPTIMISER {
+public:
+    explicit OPTIMISER(PARSE_PARAM& model) : model_(model), units_(10) {}
+
+    void run() {
+        create_units();
+        link_dependencies();
+        close_dependencies();
+        rebuild_steps();
+    }
+
+private:
+    /// Reads of a compiled expression: the variable attributes it refers to, directly or
+    /// through nested nodes. Deep expressions are walked with an explicit stack.
+    void read_expression(EXPR_NUMBER root, KEY_LIST& reads) {
+        const PARSE_TLV_EXPR_TAB& nodes = model_.expressions.compiled();
+        std::vector<EXPR_NUMBER> pending;
+        if (nodes.valid(root))
+            pending.push_back(root);
+        while (!pending.empty()) {
+            const TLV_EXPR& node = nodes[pending.back()];
+            pending.pop_back();
+            // The second operand is pushed first so that the first is visited first.
+            for (const TLV_OPERAND* operand : {&node.operand2, &node.operand1}) {
+                if (operand->form == OperandForm::ExprNumber) {
+                    if (nodes.valid(operand->payload.node))
+                        pending.push_back(operand->payload.node);
+                } else if (operand->form == OperandForm::AttributeRef) {
+                    read_attribute(operand->payload.attribute, reads);
+                }
+            }
+        }
+    }
+
+    void read_attribute(const ATTRIBUTE_REF& ref, KEY_LIST& reads) {
+        if (ref.object == 0 || ref.object > model_.objects.size())
+            return;
+        const PARSE_OBJECT& object = model_.object(ref.object);
+        if (ref.attribute == 0 || ref.attribute > object.attributes.size())
+            return;
+        const PARSE_ATTRIBUTE& attribute = object.attributes[ref.attribute - 1];
+        if (attribute.variable)
+            reads.push_back(key_of(object.name, attribute.name));
+    }
+
+    void use_action(const PARSE_CONSEQUENT& action, KEY_LIST& reads, KEY_LIST& writes) {
+        if (action.attribute != 0) {
+            writes.push_back(key_of(action.object, action.attribute));
+            read_expression(action.value, reads);
+            return;
+        }
+        RECORD_NUMBER system = action.value;
+        if (system == 0 || system > model_.systems.systems.size())
+            return;
+        for (RECORD_NUMBER e : model_.systems.systems[system - 1].equations) {
+            if (e == 0 || e > model_.equations.size())
+                continue;
+            const PARSE_EQUATION& equation = model_.equations[e - 1];
+            read_expression(equation.condition, reads);
+            read_expression(equation.right_hand_side, reads);
+            for (const PARSE_TERM& term : equation.terms) {
+                read_expression(term.coefficient, reads);
+                writes.push_back(key_of(term.object, term.attribute));
+            }
+        }
+    }
+
+    void register_unit(std::uint32_t unit, const KEY_LIST& reads, const KEY_LIST& writes) {
+        for (OPT_KEY k : reads)
+            if (OPT_ATTR* entry = attributes_.find(k))
+                append_unit(entry->readers, unit);
+        for (OPT_KEY k : writes)
+            if (OPT_ATTR* entry = attributes_.find(k))
+                append_unit(entry->writers, unit);
+    }
+
+    std::uint32_t new_unit(const OPT_UNIT& unit) {
+        return static_cast<std::uint32_t>(units_.add(unit));
+    }
+
+    void create_units() {
+        for (const PARSE_OBJECT& object : model_.objects)
+            for (const PARSE_ATTRIBUTE& attribute : object.attributes)
+                if (attribute.variable)
+                    attributes_.add(OPT_ATTR{key_of(object.name, attribute.name), {}, {}});
+
+        model_.interactions.clear();
+        model_.interactions.reserve(model_.saved_interactions.size());
+        for (std::size_t r = 0; r < model_.saved_interactions.size(); ++r) {
+            const PARSE_INTERACTION& rule = model_.saved_interactions[r];
+            auto source = static_cast<RECORD_NUMBER>(r + 1);
+            KEY_LIST reads, writes;
+            if (rule.condition != 0) {
+                PARSE_INTERACTION copy = rule;
+                copy.steps.clear();
+                model_.interactions.push_back(copy);
+                auto working = static_cast<RECORD_NUMBER>(model_.interactions.size());
+                read_expression(rule.condition, reads);
+                for (const PARSE_CONSEQUENT& a : rule.then_actions)
+                    use_action(a, reads, writes);
+                for (const PARSE_CONSEQUENT& a : rule.else_actions)
+                    use_action(a, reads, writes);
+                for (RECORD_NUMBER step : rule.steps) {
+                    OPT_UNIT unit;
+                    unit.source_rule = source;
+                    unit.working_rule = working;
+                    unit.step = step;
+                    register_unit(new_unit(unit), reads, writes);
+                }
+                continue;
+            }
+            for (std::size_t a = 0; a < rule.then_actions.size(); ++a) {
+                reads.clear();
+                writes.clear();
+                use_action(rule.then_actions[a], reads, writes);
+                for (RECORD_NUMBER step : rule.steps) {
+                    OPT_UNIT unit;
+                    unit.source_rule = source;
+                    unit.action_index = static_cast<std::uint32_t>(a + 1);
+                    unit.action = rule.then_actions[a];
+                    unit.step = step;
+                    register_unit(new_unit(unit), reads, writes);
+                }
+            }
+        }
+    }
+
+    void link_dependencies() {
+        attributes_.for_each([this](OPT_ATTR& entry) {
+            for (std::uint32_t r : entry.readers)
+                for (std::uint32_t w : entry.writers) {
+                    OPT_UNIT& reader = units_[r];
+                    if (reader.step != units_[w].step)
+                        continue;
+                    if (std::find(reader.dependencies.begin(), reader.dependencies.end(), w) ==
+                        reader.dependencies.end())
+                        reader.dependencies.push_back(w);
+                }
+        });
+    }
+
+    /// Replaces each unit's direct dependencies by every unit reachable from it. Lower units
+    /// already hold their complete closure, which is taken over without expanding it again.
+    void close_dependencies() {
+        std::size_t n = units_.size();
+        enum : std::uint8_t { UNMARKED = 0, TO_EXPAND = 1, FINISHED = 2 };
+        std::vector<std::uint8_t> marks(n + 1, UNMARKED);
+        std::vector<std::uint32_t> marked;
+        std::vector<std::uint32_t> to_expand;
+        for (std::uint32_t u = 1; u <= n; ++u) {
+            OPT_UNIT& unit = units_[u];
+            auto mark = [&](std::uint32_t v, std::uint8_t how) {
+                if (marks[v] == UNMARKED) {
+                    marked.push_back(v);
+                    if (v == u)
+                        unit.cycle.assign(1, u);
+                }
+                if (how == TO_EXPAND && marks[v] == UNMARKED) {
+                    marks[v] = TO_EXPAND;
+                    to_expand.push_back(v);
+                } else if (how == FINISHED) {
+                    marks[v] = FINISHED;
+                }
+            };
+            for (std::uint32_t d : unit.dependencies)
+                mark(d, TO_EXPAND);
+            while (!to_expand.empty()) {
+                std::uint32_t v = to_expand.back();
+                to_expand.pop_back();
+                if (marks[v] != TO_EXPAND)
+                    continue;
+                marks[v] = FINISHED;
+                const OPT_UNIT& other = units_[v];
+                std::uint8_t how = v < u ? FINISHED : TO_EXPAND;
+                for (std::uint32_t d : other.dependencies)
+                    mark(d, how);
+            }
+            std::sort(marked.begin(), marked.end());
+            unit.dependencies = marked;
+            for (std::uint32_t v : marked)
+                marks[v] = UNMARKED;
+            marked.clear();
+        }
+    }
+
+    RECORD_NUMBER append_sub_step(const PARSE_STEP& saved, int n) {
+        PARSE_STEP sub = saved;
+        sub.turn_count = 1;
+        sub.rules.clear();
+        if (n > 0 && !sub.names.empty()) {
+            std::string name = model_.symbols.text(saved.names.front());
+            name += "_" + std::to_string(n);
+            sub.names.front() = model_.symbols.intern(name);
+        }
+        model_.steps.push_back(sub);
+        return static_cast<RECORD_NUMBER>(model_.steps.size());
+    }
+
+    void place(std::uint32_t u, bool merging, RECORD_NUMBER sub_step, RECORD_NUMBER& merge_target) {
+        OPT_UNIT& unit = units_[u];
+        const PARSE_INTERACTION& source = model_.saved_interactions[unit.source_rule - 1];
+        bool action_unit = unit.action_index != 0;
+        unit.step = 0;
+        if (merging && action_unit && merge_target != 0 &&
+            model_.interactions[merge_target - 1].group_set == source.group_set) {
+            model_.interactions[merge_target - 1].then_actions.push_back(unit.action);
+            return;
+        }
+        if (unit.working_rule == 0) {
+            PARSE_INTERACTION rule;
+            rule.name = source.name;
+            if (unit.action_index > 1) {
+                std::string name = model_.symbols.text(source.name);
+                name += "_" + std::to_string(unit.action_index);
+                rule.name = model_.symbols.intern(name);
+            }
+            rule.object = source.object;
+            rule.group_set = source.group_set;
+            rule.then_actions.push_back(unit.action);
+            model_.interactions.push_back(rule);
+            unit.working_rule = static_cast<RECORD_NUMBER>(model_.interactions.size());
+        }
+        model_.interactions[unit.working_rule - 1].steps.push_back(sub_step);
+        model_.steps[sub_step - 1].rules.push_back(unit.working_rule);
+        merge_target = action_unit ? unit.working_rule : 0;
+    }
+
+    void rebuild_steps() {
+        model_.steps.clear();
+        for (PARSE_INTERACTION& rule : model_.interactions)
+            rule.steps.clear();
+        const std::size_t n = units_.size();
+        for (std::size_t k = 1; k <= model_.saved_steps.size(); ++k) {
+            const PARSE_STEP& saved = model_.saved_steps[k - 1];
+            int sub_count = 0;
+            RECORD_NUMBER current = append_sub_step(saved, 0);
+            bool holds_acyclic = false;
+            RECORD_NUMBER merge_target = 0;
+            for (std::size_t level = 0; level <= n;) {
+                std::vector<std::uint32_t> cyclic, acyclic;
+                std::size_t next = n + 1;
+                for (std::uint32_t u = 1; u <= n; ++u) {
+                    const OPT_UNIT& unit = units_[u];
+                    if (unit.step != k)
+                        continue;
+                    std::size_t size = unit.dependencies.size();
+                    if (size == level)
+                        (unit.cyclic() ? cyclic : acyclic).push_back(u);
+                    else if (size > level && size < next)
+                        next = size;
+                }
+                if (!cyclic.empty()) {
+                    if (holds_acyclic) {
+                        current = append_sub_step(saved, ++sub_count);
+                        holds_acyclic = false;
+                    }
+                    model_.steps[current - 1].turn_count = 0;
+                    for (std::uint32_t u : cyclic)
+                        place(u, false, current, merge_target);
+                    merge_target = 0;
+                    if (!(acyclic.empty() && next > n)) {
+                        current = append_sub_step(saved, ++sub_count);
+                        holds_acyclic = false;
+                    }
+                }
+                for (std::uint32_t u : acyclic)
+                    place(u, true, current, merge_target);
+                if (!acyclic.empty())
+                    holds_acyclic = true;
+                level = next;
+            }
+        }
+    }
+
+    PARSE_PARAM& model_;
+    OPT_ATTR_TAB attributes_;
+    BLOCTAB<OPT_UNIT> units_;
+};
+
+} // namespace
+
+bool PARSE_PARAM::optimise(bool flag) {
+    if (flag && !optimised()) {
+        saved_interactions = interactions;
+        saved_steps = steps;
+        OPTIMISER(*this).run();
+    } else if (!flag && optimised()) {
+        interactions = saved_interactions;
+        steps = saved_steps;
+        saved_interactions.clear();
+        saved_steps.clear();
+    }
+    return true;
+}
