@@ -1,0 +1,70 @@
+/// @file
+/// The engine's message rows. This file's literals are compiled to ISO-8859-1.
+#include "exec/exec_messages.h"
+
+#include "foundations/error_reporter.h"
+
+namespace {
+
+const ERROR_MESSAGE_ROW engine_rows[] = {
+    // Law sampler (RAND_xxx): raised without arguments by the caller.
+    {"TLV_exp_error", 6, "Erreur sur le taux de défaillance de la loi exponentielle : lambda<=0.",
+     "Bad value for the failure rate in exponential law: lambda<=0."},
+    {"TLV_weibull_S_error", 6, "Erreur sur le paramètre S de la loi de Weibull.",
+     "Bad value for the parameter S in Weibull law."},
+    {"TLV_weibull_AT_error", 6, "Erreur sur les paramètres A et T de la loi de Weibull: A<=T.",
+     "Bad value for parameters A and T in Weibull law: A<=T."},
+    {"TLV_weibull_TAbeta_error", 6,
+     "Erreur sur un des paramètres T, A ou beta de la loi de Weibull.",
+     "Bad value for one parameter T, A or beta in Weibull law."},
+    {"TLV_cycle_T_error", 6, "Erreur sur le paramètre T de la loi cycle : T<=0.",
+     "Bad value for the parameter T in cycle law: T<=0."},
+    {"TLV_point_F_error", 6, "Erreur sur les paramètres Fj de la loi point.",
+     "Bad value for parameters Fj in point law."},
+    {"TLV_point_T_error", 6, "Erreur sur les paramètres Tj de la loi point : Tj<0.",
+     "Bad value for parameters Tj in point law : Tj<0."},
+    {"TLV_uniform_AB_error", 6, "Erreur sur les paramètres A et B de la loi uniforme : A>B.",
+     "Bad value for parameters A and B in uniform law: A>B."},
+    {"TLV_triang_ABM_error", 6,
+     "Erreur sur les paramètres A, B et M de la loi triangle : A>B ou M>B ou M<B.",
+     "Bad value for parameters A, B and M in triangle law: A>B ou M>B ou M<B."},
+    {"TLV_gumbel_error", 6, "Erreur sur un paramètre de la loi de Gumbel.",
+     "Bad value for one parameter in Gumbel law."},
+    {"TLV_frechet_error", 6, "Erreur sur un des paramètres de la loi de Frechet.",
+     "Bad value for one parameter in Frechet law: negative value."},
+    {"TLV_pareto_error", 6, "Erreur sur un des paramètres de la loi de Pareto.",
+     "Bad value for one parameter in Pareto law."},
+    {"TLV_normal_error", 6, "Erreur sur un paramètre de la loi normale.",
+     "Bad value for one parameter in normal law."},
+    {"TLV_erlang_lambda_error", 6,
+     "Erreur sur un des paramètres lambda de la loi d'Erlang : valeur négative.",
+     "Bad value for one parameter lambda in Erlang law: negative value."},
+    {"TLV_erlang_k_error", 6, "Erreur sur un des paramètres k de la loi d'Erlang : k<1.",
+     "Bad value for one parameter k in Erlang law: k<1."},
+    {"TLV_lgn_S_error", 6, "Erreur sur le paramètre S de la loi log-normale.",
+     "Bad value for the parameter S in log-normal law."},
+    {"TLV_lgn_AT_error", 6, "Erreur sur les paramètres A et T de la loi log-normale : A<=T.",
+     "Bad value for parameters A and T in log-normal law: A<=T."},
+    {"TLV_lgn_ABT_error", 6, "Erreur sur un des paramètres de la loi log-normale.",
+     "Bad value for one parameter in log-normal law."},
+    {"TLV_gamma_S_error", 6, "Erreur sur le paramètre S de la loi gamma.",
+     "Bad value for the parameter S in gamma law."},
+    {"TLV_gamma_AT_error", 6, "Erreur sur les paramètres A et T de la loi gamma : A<=T.",
+     "Bad value for parameters A and T in gamma law: A<=T."},
+    {"TLV_beta_ab_error", 6, "Erreur sur les paramètres a et b de la loi beta : a>b.",
+     "Bad value for parameters a and b in beta law: a>b."},
+    {"TLV_law_nb_parameters_error", 6,
+     "Nombre de paramètres insuffisant pour la loi, ou paire de paramètres incomplète.",
+     "Too few parameters for the law, or an incomplete pair of parameters."},
+    {nullptr, 0, nullptr, nullptr},
+};
+
+} // namespace
+
+const ERROR_MESSAGE_ROW* engine_message_rows() {
+    return engine_rows;
+}
+
+void register_engine_messages(ERROR_REPORTER& reporter) {
+    reporter.register_messages(engine_rows);
+}
