@@ -1,10 +1,304 @@
 /// @file
-/// Expression tables.
+/// Expression tables: building, identifier resolution, compilation, mark and rollback.
 #include "frontend/parse_expr.h"
 
+#include "foundations/error_reporter.h"
+#include "foundations/process.h"
+#include "frontend/frontend_messages.h"
+#include "frontend/model_keywords.h"
+
+namespace {
+
+PARSE_OPERAND constant_operand(int domain, int line) {
+    PARSE_OPERAND operand;
+    operand.kind = OPERAND_CONSTANT;
+    operand.line = line;
+    operand.domain = domain;
+    return operand;
+}
+
+} // namespace
+
+PARSE_OPERAND boolean_operand(bool value, int line) {
+    PARSE_OPERAND operand = constant_operand(DOMAIN_BOOLEEN, line);
+    operand.payload.boolean = value ? 1 : 0;
+    return operand;
+}
+
+PARSE_OPERAND integer_operand(std::int32_t value, int line) {
+    PARSE_OPERAND operand = constant_operand(DOMAIN_ENTIER, line);
+    operand.payload.integer = value;
+    return operand;
+}
+
+PARSE_OPERAND real_operand(double value, int line) {
+    PARSE_OPERAND operand = constant_operand(DOMAIN_REEL, line);
+    operand.payload.real = value;
+    return operand;
+}
+
+PARSE_OPERAND symbol_operand(SYMBOL value, int line) {
+    PARSE_OPERAND operand = constant_operand(DOMAIN_SYMBOLIC, line);
+    operand.payload.symbol = value;
+    return operand;
+}
+
+PARSE_OPERAND identifier_operand(SYMBOL object, SYMBOL attribute, int line) {
+    PARSE_OPERAND operand;
+    operand.kind = OPERAND_IDENTIFIER;
+    operand.payload.names = NAME_PAIR{object, attribute};
+    operand.line = line;
+    return operand;
+}
+
+PARSE_OPERAND node_operand(EXPR_NUMBER node, int line) {
+    PARSE_OPERAND operand;
+    operand.kind = OPERAND_NODE;
+    operand.payload.node = node;
+    operand.line = line;
+    return operand;
+}
+
+RECORD_NUMBER first_object_named(const std::vector<PARSE_OBJECT>* objects, SYMBOL name) {
+    if (objects == nullptr || name == 0)
+        return 0;
+    for (std::size_t i = 0; i < objects->size(); ++i)
+        if ((*objects)[i].name == name)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+RECORD_NUMBER first_attribute_named(const PARSE_OBJECT& object, SYMBOL name) {
+    if (name == 0)
+        return 0;
+    for (std::size_t i = 0; i < object.attributes.size(); ++i)
+        if (object.attributes[i].name == name)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+// --- BASE_EXPR_TAB and the compiled tables ---
+
+void BASE_EXPR_TAB::attribute_names(std::uint32_t, std::uint32_t, SYMBOL& object_name,
+                                    SYMBOL& attribute_name) const {
+    object_name = 0;
+    attribute_name = 0;
+}
+
+const char* BASE_EXPR_TAB::symbol_text(SYMBOL symbol) const {
+    return names_ != nullptr ? names_->text(symbol) : "";
+}
+
+void BASE_EXPR_TAB::object_attribute_names(const std::vector<PARSE_OBJECT>* objects,
+                                           std::uint32_t object, std::uint32_t attribute,
+                                           SYMBOL& object_name, SYMBOL& attribute_name) {
+    object_name = 0;
+    attribute_name = 0;
+    if (objects == nullptr || object == 0 || object > objects->size())
+        return;
+    const PARSE_OBJECT& o = (*objects)[object - 1];
+    object_name = o.name;
+    if (attribute >= 1 && attribute <= o.attributes.size())
+        attribute_name = o.attributes[attribute - 1].name;
+}
+
+void PARSE_TLV_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
+                                         SYMBOL& object_name, SYMBOL& attribute_name) const {
+    object_attribute_names(objects_, object, attribute, object_name, attribute_name);
+}
+
+// --- PARSE_EXPR_TAB ---
+
 PARSE_EXPR_TAB::PARSE_EXPR_TAB(SYMBOL_TAB& symbols, std::size_t block_size, int fold_level)
-    : symbols_(symbols), nodes_(block_size), fold_level_(static_cast<std::uint8_t>(fold_level)),
-      compiled_(symbols, 1000) {}
+    : BASE_EXPR_TAB(&symbols), symbols_(symbols), nodes_(block_size),
+      fold_level_(static_cast<std::uint8_t>(fold_level)), compiled_(symbols, compiled_capacity),
+      compiled_symbols_(symbols) {
+    register_model_keywords();
+    register_frontend_messages();
+}
+
+void PARSE_EXPR_TAB::set_objects(std::vector<PARSE_OBJECT>* objects) {
+    objects_ = objects;
+    compiled_.set_objects(objects);
+}
+
+void PARSE_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
+                                     SYMBOL& object_name, SYMBOL& attribute_name) const {
+    object_attribute_names(objects_, object, attribute, object_name, attribute_name);
+}
+
+EXPR_NUMBER PARSE_EXPR_TAB::add_operand(const PARSE_OPERAND& operand) {
+    if (operand.kind == OPERAND_NODE)
+        return operand.payload.node;
+    PARSE_EXPR wrapper;
+    wrapper.code = UOP_WRAPPER;
+    wrapper.operand1 = operand;
+    wrapper.line = operand.line;
+    return add_node(wrapper);
+}
+
+PARSE_OPERAND PARSE_EXPR_TAB::make_node(int code, const PARSE_OPERAND& operand1,
+                                        const PARSE_OPERAND& operand2, int line) {
+    PARSE_EXPR node;
+    node.code = static_cast<std::uint16_t>(code);
+    node.operand1 = operand1;
+    node.operand2 = operand2;
+    node.line = line;
+    return node_operand(add_node(node), line);
+}
+
+PARSE_OPERAND PARSE_EXPR_TAB::make_node(int code, const PARSE_OPERAND& operand1, int line) {
+    return make_node(code, operand1, PARSE_OPERAND{}, line);
+}
+
+PARSE_OPERAND PARSE_EXPR_TAB::make_node(int code, int line) {
+    return make_node(code, PARSE_OPERAND{}, PARSE_OPERAND{}, line);
+}
+
+const PARSE_OBJECT* PARSE_EXPR_TAB::object_named(SYMBOL name) const {
+    RECORD_NUMBER n = first_object_named(objects_, name);
+    return n == 0 ? nullptr : &(*objects_)[n - 1];
+}
+
+RECORD_NUMBER PARSE_EXPR_TAB::object_number_of(SYMBOL name) const {
+    return first_object_named(objects_, name);
+}
+
+const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
+                                                         const PARSE_OBJECT* owner,
+                                                         bool constants_allowed, int line) {
+    ERROR_REPORTER& reporter = process_reporter();
+    const PARSE_OBJECT* object = owner;
+    if (object_name != 0 && (owner == nullptr || owner->name != object_name)) {
+        object = object_named(object_name);
+        if (object == nullptr) {
+            reporter.report("VER_unknown_object", line, symbols_.text(object_name));
+            return nullptr;
+        }
+    } else if (object_name == 0 && owner == nullptr) {
+        reporter.report("VER_unknown_object", line, "");
+        return nullptr;
+    }
+    const PARSE_OBJECT* found_in = object;
+    RECORD_NUMBER a = first_attribute_named(*object, attribute_name);
+    if (a == 0 && global_object_ != 0 && objects_ != nullptr &&
+        global_object_ <= objects_->size()) {
+        found_in = &(*objects_)[global_object_ - 1];
+        a = first_attribute_named(*found_in, attribute_name);
+    }
+    if (a != 0) {
+        const PARSE_ATTRIBUTE& attribute = found_in->attributes[a - 1];
+        bool constant =
+            attribute.nature == NATURE_CONSTANTE || attribute.nature == NATURE_PARAMETRE_LOI;
+        if (constants_allowed || !constant) {
+            object_name = found_in->name;
+            return &attribute;
+        }
+    }
+    reporter.report("VER_unknown_variable", line, symbols_.text(attribute_name),
+                    symbols_.text(object_name != 0 ? object_name : object->name));
+    return nullptr;
+}
+
+// --- compilation ---
+
+TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
+                                            EXPR_NUMBER compiled_node) {
+    TLV_OPERAND out;
+    switch (operand.kind) {
+    case OPERAND_CONSTANT:
+        out.form = OperandForm::Constant;
+        out.payload.raw = operand.payload.raw;
+        break;
+    case OPERAND_NODE:
+        if (compiled_node == 0) {
+            report_assertion("parse_expr", __LINE__, "nature_cannot_be_solved");
+            break;
+        }
+        out.form = OperandForm::ExprNumber;
+        out.payload.raw = 0;
+        out.payload.node = compiled_node;
+        break;
+    case OPERAND_IDENTIFIER: {
+        const NAME_PAIR& names = operand.payload.names;
+        if (names.object != 0) {
+            RECORD_NUMBER o = object_number_of(names.object);
+            RECORD_NUMBER a =
+                o == 0 ? 0 : first_attribute_named((*objects_)[o - 1], names.attribute);
+            if (a != 0) {
+                out.form = OperandForm::AttributeRef;
+                out.payload.attribute = ATTRIBUTE_REF{o, a};
+                break;
+            }
+        } else if (const PARSE_ATTRIBUTE* attribute = attribute_of(operand)) {
+            // A name that typing never resolved stands for the value of the attribute.
+            out.form = OperandForm::ExprNumber;
+            out.payload.raw = 0;
+            out.payload.node = attribute->value;
+            break;
+        }
+        report_assertion("parse_expr", __LINE__, "nature_cannot_be_solved");
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root) {
+    if (!nodes_.valid(root))
+        return 0;
+    struct FRAME {
+        EXPR_NUMBER node;
+        int stage;
+        EXPR_NUMBER compiled[2];
+    };
+    std::vector<FRAME> stack;
+    stack.push_back(FRAME{root, 0, {0, 0}});
+    EXPR_NUMBER result = 0;
+    auto is_child = [this](const PARSE_OPERAND& operand) {
+        return operand.kind == OPERAND_NODE && nodes_.valid(operand.payload.node);
+    };
+    while (!stack.empty()) {
+        FRAME& f = stack.back();
+        PARSE_EXPR& n = nodes_[f.node];
+        if (f.stage == 0) {
+            f.stage = 1;
+            if (is_child(n.operand1)) {
+                stack.push_back(FRAME{n.operand1.payload.node, 0, {0, 0}});
+                continue;
+            }
+        }
+        if (f.stage == 1) {
+            if (is_child(n.operand1))
+                f.compiled[0] = result;
+            f.stage = 2;
+            if (is_child(n.operand2)) {
+                stack.push_back(FRAME{n.operand2.payload.node, 0, {0, 0}});
+                continue;
+            }
+        }
+        if (is_child(n.operand2))
+            f.compiled[1] = result;
+        if (!is_typed_code(n.code))
+            report_assertion("parse_expr", __LINE__, "cannot_resolve_code");
+        TLV_EXPR compiled;
+        compiled.code = n.code;
+        compiled.operand1 = compile_operand(n.operand1, f.compiled[0]);
+        compiled.operand2 = compile_operand(n.operand2, f.compiled[1]);
+        result = compiled_.add(compiled);
+        stack.pop_back();
+    }
+    return result;
+}
+
+PARSE_OPERAND PARSE_EXPR_TAB::copy_operand(const PARSE_OPERAND& operand) {
+    report_assertion("parse_expr", __LINE__, "cannot_duplicate_operand");
+    return operand;
+}
+
+// --- mark and rollback ---
 
 void PARSE_EXPR_TAB::mark() {
     mark_nodes_ = nodes_.size();
@@ -22,7 +316,7 @@ void PARSE_EXPR_TAB::clear() {
     nodes_.clear();
     compiled_.clear();
     sequence_functions_ = 0;
-    current_object_ = 0;
+    current_object_ = nullptr;
     global_object_ = 0;
     typing_operator_ = -1;
     mark_nodes_ = mark_compiled_ = 0;

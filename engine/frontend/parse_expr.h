@@ -1,14 +1,17 @@
 /// @file
-/// Expression tables: parse-time nodes built by the parser, and the compiled nodes stored in
-/// compiled models and evaluated by the engine.
+/// Expression tables: parse-time nodes built by the parser and typed by verification, and the
+/// compiled nodes stored in compiled models and evaluated by the engine.
 #pragma once
-
-#include <cstdint>
-#include <vector>
 
 #include "foundations/symbol_tab.h"
 #include "frontend/block_table.h"
+#include "frontend/operator_table.h"
 #include "frontend/parse_records.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 /// Kind of a parse-time operand.
 enum PARSE_OPERAND_KIND : std::uint8_t {
@@ -43,6 +46,15 @@ struct PARSE_OPERAND {
     std::int32_t domain = DOMAIN_NONE;
 };
 
+// Operands as the parser makes them.
+PARSE_OPERAND boolean_operand(bool value, int line);
+PARSE_OPERAND integer_operand(std::int32_t value, int line);
+PARSE_OPERAND real_operand(double value, int line);
+PARSE_OPERAND symbol_operand(SYMBOL value, int line);
+/// `object` is 0 when the source names no object.
+PARSE_OPERAND identifier_operand(SYMBOL object, SYMBOL attribute, int line);
+PARSE_OPERAND node_operand(EXPR_NUMBER node, int line);
+
 /// A parse-time node; a node with one operand keeps `operand2` of kind OPERAND_NONE.
 struct PARSE_EXPR {
     std::uint16_t code = 0;
@@ -67,6 +79,15 @@ struct ATTRIBUTE_REF {
     std::uint32_t attribute;
 };
 
+/// Where a linked attribute reference reads its value; the companion word keeps the
+/// attribute number in its upper and the object number in its lower 16 bits.
+struct VALUE_SLOT {
+    std::uint32_t location;
+    std::uint32_t numbers;
+};
+
+struct TLV_EXPR;
+
 union TLV_OPERAND_PAYLOAD {
     std::uint64_t raw;
     std::uint8_t boolean;
@@ -75,7 +96,8 @@ union TLV_OPERAND_PAYLOAD {
     SYMBOL symbol;
     ATTRIBUTE_REF attribute;
     EXPR_NUMBER node;
-    const void* link;
+    const TLV_EXPR* link;
+    VALUE_SLOT slot;
 };
 
 struct TLV_OPERAND {
@@ -90,11 +112,36 @@ struct TLV_EXPR {
     TLV_OPERAND operand2;
 };
 
-/// Compiled nodes numbered from 1.
-class TLV_EXPR_TAB {
+/// What parse-time and compiled tables share: naming attribute references for the text form.
+class BASE_EXPR_TAB {
 public:
-    explicit TLV_EXPR_TAB(std::size_t capacity = 1000) { nodes_.reserve(capacity); }
-    virtual ~TLV_EXPR_TAB() = default;
+    explicit BASE_EXPR_TAB(const SYMBOL_TAB* symbols) : names_(symbols) {}
+    virtual ~BASE_EXPR_TAB() = default;
+
+    /// Slot 0: the object name and attribute name symbols of (object number, attribute
+    /// number); 0 for what the table cannot name.
+    virtual void attribute_names(std::uint32_t object, std::uint32_t attribute, SYMBOL& object_name,
+                                 SYMBOL& attribute_name) const;
+
+    /// The text of a symbol of the table's symbol table ("" without one).
+    const char* symbol_text(SYMBOL symbol) const;
+
+protected:
+    /// Names of the objects table; for the tables that know the model's objects.
+    static void object_attribute_names(const std::vector<PARSE_OBJECT>* objects,
+                                       std::uint32_t object, std::uint32_t attribute,
+                                       SYMBOL& object_name, SYMBOL& attribute_name);
+
+    const SYMBOL_TAB* names_;
+};
+
+/// Compiled nodes numbered from 1.
+class TLV_EXPR_TAB : public BASE_EXPR_TAB {
+public:
+    explicit TLV_EXPR_TAB(std::size_t capacity = 1000, const SYMBOL_TAB* symbols = nullptr)
+        : BASE_EXPR_TAB(symbols) {
+        nodes_.reserve(capacity);
+    }
 
     std::size_t size() const { return nodes_.size(); }
     EXPR_NUMBER add(const TLV_EXPR& node) {
@@ -110,29 +157,50 @@ public:
     }
     void clear() { nodes_.clear(); }
 
+    /// Slot 1: appends the text form of a node; `top` leaves out the enclosing parentheses
+    /// (the form of a whole expression).
+    virtual void print_node(std::string& out, const TLV_EXPR& node, bool top) const;
+    /// Slot 2: the same for the node of a number.
+    virtual void print_number(std::string& out, EXPR_NUMBER number, bool top) const;
+
+    /// The text form of the node of a number.
+    std::string text(EXPR_NUMBER number, bool top = true) const;
+    void print(std::FILE* stream, EXPR_NUMBER number, bool top = true) const;
+
 protected:
     std::vector<TLV_EXPR> nodes_;
 };
 
-/// The front end's compiled table.
+/// The front end's compiled table; it names attribute references from the model's objects.
 class PARSE_TLV_EXPR_TAB : public TLV_EXPR_TAB {
 public:
     PARSE_TLV_EXPR_TAB(SYMBOL_TAB& symbols, std::size_t capacity)
-        : TLV_EXPR_TAB(capacity), symbols_(symbols) {}
+        : TLV_EXPR_TAB(capacity, &symbols), symbols_(symbols) {}
+
+    void set_objects(const std::vector<PARSE_OBJECT>* objects) { objects_ = objects; }
+
+    void attribute_names(std::uint32_t object, std::uint32_t attribute, SYMBOL& object_name,
+                         SYMBOL& attribute_name) const override;
 
 protected:
     SYMBOL_TAB& symbols_;
+    const std::vector<PARSE_OBJECT>* objects_ = nullptr;
 };
 
 /// Parse-time nodes of one model (or of a user expression), with their compiled form.
-class PARSE_EXPR_TAB {
+///
+/// Every walk over a tree (typing, folding, compiling, printing) keeps its own work stack:
+/// the parser nests long sums and lists one level per term, so a recursive walk would run out
+/// of machine stack on large models.
+class PARSE_EXPR_TAB : public BASE_EXPR_TAB {
 public:
     static constexpr std::size_t model_block_size = 1000;
+    static constexpr std::size_t compiled_capacity = 1000;
 
     /// Fold level 0: no folding; 1: operators applied to literals; 2: also constants and law
     /// parameters replaced by their values.
     PARSE_EXPR_TAB(SYMBOL_TAB& symbols, std::size_t block_size, int fold_level);
-    virtual ~PARSE_EXPR_TAB() = default;
+    ~PARSE_EXPR_TAB() override = default;
     PARSE_EXPR_TAB(const PARSE_EXPR_TAB&) = delete;
     PARSE_EXPR_TAB& operator=(const PARSE_EXPR_TAB&) = delete;
 
@@ -149,10 +217,75 @@ public:
     const PARSE_TLV_EXPR_TAB& compiled() const { return compiled_; }
 
     int fold_level() const { return fold_level_; }
+    /// True once an operator of code 120 to 138 (RAND, the time functions, the random law
+    /// functions) has been typed.
     bool uses_sequence_functions() const { return sequence_functions_ != 0; }
 
     /// The model's objects, for identifier resolution while typing.
-    void set_objects(std::vector<PARSE_OBJECT>* objects) { objects_ = objects; }
+    void set_objects(std::vector<PARSE_OBJECT>* objects);
+    /// The GLOBAL object, whose attributes every object can name without qualification.
+    void set_global_object(RECORD_NUMBER object) { global_object_ = object; }
+    RECORD_NUMBER global_object() const { return global_object_; }
+    /// The code of the operator whose operands are being typed; -1 when none.
+    int typing_operator() const { return typing_operator_; }
+
+    // --- building (the parser) ---
+
+    /// A node reference gives its node; any other operand is wrapped in a new node of code 84.
+    EXPR_NUMBER add_operand(const PARSE_OPERAND& operand);
+    /// A new node of `code`; gives the operand designating it.
+    PARSE_OPERAND make_node(int code, const PARSE_OPERAND& operand1, const PARSE_OPERAND& operand2,
+                            int line);
+    PARSE_OPERAND make_node(int code, const PARSE_OPERAND& operand1, int line);
+    PARSE_OPERAND make_node(int code, int line);
+
+    // --- verification ---
+
+    /// Types the tree of `number` with `owner` as the object being verified (none for
+    /// expressions outside objects); gives its domain, or -1 after reporting the error.
+    /// A node is typed once: typed nodes keep their domain; a node whose typing failed keeps
+    /// its untyped code, so a later attempt reports its error again.
+    int type_expression(EXPR_NUMBER number, const PARSE_OBJECT* owner);
+
+    /// Types against `expected` (0 accepts any domain), widens the root when it is of a
+    /// smaller numeric domain (`number` then designates the conversion node) and folds.
+    bool check_domain(EXPR_NUMBER& number, int expected, const PARSE_OBJECT* owner);
+    /// check_domain, then compiles: `number` becomes the compiled number.
+    bool check_and_compile(EXPR_NUMBER& number, int expected, const PARSE_OBJECT* owner);
+
+    /// Folds the typed tree of `number` at the table's fold level; true when the tree is now
+    /// a constant node (a value code holding a constant).
+    bool fold_expression(EXPR_NUMBER number);
+    /// The constant held by a constant node.
+    bool constant_value(EXPR_NUMBER number, PARSE_OPERAND& constant) const;
+
+    /// Compiles the typed tree of `number`; gives the number of its root's compiled node.
+    EXPR_NUMBER compile_expression(EXPR_NUMBER number);
+
+    /// Resolves an attribute reference: `object_name` (0 when none) is looked up unless it is
+    /// the owner's, else the owner is used; an attribute missing there is looked up in the
+    /// GLOBAL object. On success `object_name` becomes the name of the object where the
+    /// attribute was found. Reports VER_unknown_object or VER_unknown_variable on failure.
+    const PARSE_ATTRIBUTE* resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
+                                             const PARSE_OBJECT* owner, bool constants_allowed,
+                                             int line);
+
+    // --- text form ---
+
+    /// Slot 0: names of (object number, attribute number) from the model's objects.
+    void attribute_names(std::uint32_t object, std::uint32_t attribute, SYMBOL& object_name,
+                         SYMBOL& attribute_name) const override;
+    /// Slot 1: the parse-time table has no operation here.
+    virtual void no_operation() {}
+    /// Slot 2: appends the text form of the parse-time node of a number.
+    virtual void print_number(std::string& out, EXPR_NUMBER number, bool top) const;
+    /// Slot 3: the compiled form of one operand; `compiled_node` is the compiled number of the
+    /// node a reference operand designates.
+    virtual TLV_OPERAND compile_operand(const PARSE_OPERAND& operand, EXPR_NUMBER compiled_node);
+    /// Slot 4: operands are never duplicated in a consistent model; says so, then copies.
+    virtual PARSE_OPERAND copy_operand(const PARSE_OPERAND& operand);
+
+    std::string text(EXPR_NUMBER number, bool top = true) const;
 
     /// Remembers the node counts and the sequence-function flag; `rollback` forgets what was
     /// added since.
@@ -166,12 +299,45 @@ protected:
     std::uint8_t fold_level_;
     std::uint8_t sequence_functions_ = 0;
     std::vector<PARSE_OBJECT>* objects_ = nullptr;
-    RECORD_NUMBER current_object_ = 0;
+    const PARSE_OBJECT* current_object_ = nullptr;
     RECORD_NUMBER global_object_ = 0;
     int typing_operator_ = -1;
     PARSE_TLV_EXPR_TAB compiled_;
+    SYMBOL_TAB& compiled_symbols_;
 
     std::size_t mark_nodes_ = 0;
     std::size_t mark_compiled_ = 0;
     std::uint8_t mark_sequence_functions_ = 0;
+
+private:
+    struct TYPING_FRAME;
+
+    // Typing (expr_typing.cpp).
+    bool start_operand(PARSE_OPERAND& operand, std::vector<TYPING_FRAME>& stack);
+    void finish_operand(PARSE_OPERAND& operand) const;
+    int identifier_domain(PARSE_OPERAND& operand);
+    void apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame);
+    int fail(PARSE_EXPR& node);
+    int use(PARSE_EXPR& node, int code);
+    void convert(PARSE_OPERAND& operand, int domain, int line);
+    int binary_rule(PARSE_EXPR& node, int name_code, int symbol_code, int boolean_code,
+                    int integer_code, int real_code);
+    int unary_rule(PARSE_EXPR& node, int symbol_code, int boolean_code, int integer_code,
+                   int real_code);
+    int list_rule(PARSE_EXPR& node);
+    void recode_list(PARSE_OPERAND& list, int list_code, int domain);
+    std::size_t count_elements(const PARSE_OPERAND& operand) const;
+
+    // Folding (expr_fold.cpp).
+    void inline_constant(PARSE_OPERAND& operand) const;
+    bool fold_node(PARSE_EXPR& node);
+    const PARSE_OBJECT* object_named(SYMBOL name) const;
+    const PARSE_ATTRIBUTE* attribute_of(const PARSE_OPERAND& identifier) const;
+
+    RECORD_NUMBER object_number_of(SYMBOL name) const;
 };
+
+/// The number of the first object named `name` in `objects`, 0 when none.
+RECORD_NUMBER first_object_named(const std::vector<PARSE_OBJECT>* objects, SYMBOL name);
+/// The number of the first attribute named `name` in `object`, 0 when none.
+RECORD_NUMBER first_attribute_named(const PARSE_OBJECT& object, SYMBOL name);

@@ -5,11 +5,13 @@
 #include <algorithm>
 
 #include "foundations/process.h"
+#include "frontend/frontend_messages.h"
 #include "frontend/model_keywords.h"
 
 PARSE_PARAM::PARSE_PARAM()
     : expressions(symbols, PARSE_EXPR_TAB::model_block_size, 0) {
     register_model_keywords();
+    register_frontend_messages();
     systems.equations = &equations;
     expressions.set_objects(&objects);
     create_implicit_groups();
