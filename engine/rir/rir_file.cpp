@@ -743,6 +743,17 @@ bool BINFILE::write(const void* data, std::size_t size) {
     return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
 }
 
+void RIR_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
+                                   SYMBOL& object_name, SYMBOL& attribute_name) const {
+    object_name = attribute_name = 0;
+    if (object == 0 || object > objects_.size())
+        return;
+    const RIR_OBJECT& o = objects_[object - 1];
+    object_name = o.name;
+    if (attribute >= 1 && attribute <= o.attributes.size())
+        attribute_name = o.attributes[attribute - 1].name;
+}
+
 RECORD_NUMBER RIR_MODEL::object_number(SYMBOL name) const {
     for (std::size_t i = 0; i < objects.size(); ++i)
         if (objects[i].name == name)

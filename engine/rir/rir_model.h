@@ -128,6 +128,20 @@ struct RIR_DIRECTORY {
     std::uint32_t length[section_count] = {};
 };
 
+/// The compiled expressions of a loaded model; attribute references are named from the
+/// model's objects.
+class RIR_EXPR_TAB : public TLV_EXPR_TAB {
+public:
+    RIR_EXPR_TAB(const SYMBOL_TAB& symbols, const std::vector<RIR_OBJECT>& objects)
+        : TLV_EXPR_TAB(1000, &symbols), objects_(objects) {}
+
+    void attribute_names(std::uint32_t object, std::uint32_t attribute, SYMBOL& object_name,
+                         SYMBOL& attribute_name) const override;
+
+private:
+    const std::vector<RIR_OBJECT>& objects_;
+};
+
 class RIR_MODEL {
 public:
     RIR_MODEL() = default;
@@ -137,11 +151,11 @@ public:
 
     SYMBOL_TAB symbols;
     std::int32_t bucket_count = SYMBOL_TAB::bucket_count; // as read from the file
-    TLV_EXPR_TAB expressions;
+    std::vector<RIR_OBJECT> objects;
+    RIR_EXPR_TAB expressions{symbols, objects};
     std::vector<RIR_SYSTEM> systems;
     std::vector<RIR_EQUATION> equations;
     std::vector<TLV_AFFECTATION> actions;
-    std::vector<RIR_OBJECT> objects;
     std::vector<RIR_STEP> steps;
     std::vector<RIR_INTERACTION> interactions;
     std::vector<RIR_OCCURRENCE> occurrences;

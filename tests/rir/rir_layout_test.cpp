@@ -229,6 +229,7 @@ TEST_F(RirTest, RoundTripKeepsSymbolsNumbersAndTables) {
     EXPECT_EQ(loaded.expressions[2].operand2.payload.integer, 2);
     EXPECT_EQ(loaded.expressions[3].operand1.payload.real, 0.5);
     EXPECT_EQ(loaded.expressions[1].operand2.form, OperandForm::None);
+    EXPECT_EQ(loaded.expressions.text(4), "a(O)"); // references are named from the objects
     ASSERT_EQ(loaded.objects.size(), 1u);
     const RIR_ATTRIBUTE& a = loaded.objects[0].attributes[0];
     EXPECT_EQ(a.domain, DOMAIN_BOOLEEN);
