@@ -14,13 +14,13 @@ bool parse_model_file(std::FILE* file, const char* file_name, PARSE_PARAM& model
     const int depth = reporter.context_depth();
     PARSER_WORK& work = parser_work();
     work.bind(model, model.symbols, model.expressions, false);
-    scanner_set_language(message_catalogue().language());
+    scanner_set_language(model_keyword_catalogue().language());
     scanner_open_file(file, file_name, model.symbols);
     const bool parsed = tlv_parse_parse() == 0;
     if (parsed) {
         // The implicit groups cannot take texts that the model already uses as names; they
         // then keep their keys, which no model can write.
-        (void)model.name_implicit_groups(message_catalogue().language());
+        (void)model.name_implicit_groups(model_keyword_catalogue().language());
     } else {
         reporter.pop_context(depth);
     }
@@ -41,7 +41,7 @@ EXPR_NUMBER parse_expression_text(PARSE_EXPR_TAB& expressions, SYMBOL_TAB& symbo
         g.name = 0;
     PARSER_WORK& work = parser_work();
     work.bind(scratch, symbols, expressions, true);
-    scanner_set_language(message_catalogue().language());
+    scanner_set_language(model_keyword_catalogue().language());
     scanner_set_restricted(true);
     scanner_open_string(text, symbols);
     reporter.push_context("", 0, "SCAN_in_parsing");

@@ -37,6 +37,13 @@ std::string latin1_to_utf8(std::string_view latin1) {
     return out;
 }
 
+void console_write(std::FILE* stream, std::string_view latin1) {
+    std::string text = console_conversion_enabled() && is_console_stream(stream)
+                           ? latin1_to_utf8(latin1)
+                           : std::string(latin1);
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 std::string utf8_to_latin1(std::string_view utf8, char replacement) {
     std::string out;
     out.reserve(utf8.size());

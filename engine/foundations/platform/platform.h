@@ -23,6 +23,9 @@ bool is_console_stream(std::FILE* stream);
 
 std::string latin1_to_utf8(std::string_view latin1);
 
+/// Writes a system text to a console stream, converted to UTF-8 unless MMI_SIMU is set.
+void console_write(std::FILE* stream, std::string_view latin1);
+
 /// Two-byte UTF-8 sequences of the Latin-1 range become one byte; any other byte of a longer
 /// or broken sequence is replaced by `replacement`, so that the result is always ISO-8859-1.
 std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');

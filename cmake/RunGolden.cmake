@@ -1,0 +1,28 @@
+# Runs one program and compares its exit status, standard output and standard error with the
+# expected files of a golden test. Variables: PROGRAM, ARGS_FILE (one argument per line),
+# WORKDIR, EXPECTED_STATUS, EXPECTED_OUT and EXPECTED_ERR (files; absent means "must be empty").
+file(STRINGS ${ARGS_FILE} args)
+execute_process(COMMAND ${PROGRAM} ${args}
+                WORKING_DIRECTORY ${WORKDIR}
+                RESULT_VARIABLE status
+                OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+set(failed FALSE)
+if(NOT status STREQUAL EXPECTED_STATUS)
+  message(SEND_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}")
+  set(failed TRUE)
+endif()
+foreach(stream out err)
+  string(TOUPPER ${stream} upper)
+  set(expected "")
+  if(EXISTS "${EXPECTED_${upper}}")
+    file(READ "${EXPECTED_${upper}}" expected)
+  endif()
+  if(NOT "${${stream}}" STREQUAL "${expected}")
+    message(SEND_ERROR "standard ${stream} differs from ${EXPECTED_${upper}}:\n--- got ---\n${${stream}}--- expected ---\n${expected}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "golden test failed")
+endif()

@@ -1,0 +1,15 @@
+/// @file
+/// Loading a model source file into the model container: scan, parse, then verify.
+#pragma once
+
+#include "frontend/parse_param.h"
+
+/// Loads and verifies the ".tv" file at `path`. Success is judged by the reporter's total
+/// error count: any error reported on the way fails the load; warnings do not. A file that
+/// cannot be opened leaves the container untouched; otherwise the container holds what was
+/// read, and the caller clears it before using it again after a failure.
+bool load(PARSE_PARAM& model, const char* path);
+
+/// Checks a loaded model, resolving names into numbers and compiling every expression.
+/// Whatever the result, ends with `mark` so that later user expressions can be forgotten.
+bool verify(PARSE_PARAM& model);
