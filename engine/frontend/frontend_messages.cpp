@@ -5,6 +5,9 @@
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/expr_arith.h"
+#include "frontend/parser_messages.h"
+#include "frontend/scanner_messages.h"
+#include "frontend/verifier_messages.h"
 
 namespace {
 
@@ -55,6 +58,9 @@ const ERROR_MESSAGE_ROW* frontend_message_rows() {
 
 void register_frontend_messages(ERROR_REPORTER& reporter) {
     reporter.register_messages(frontend_rows);
+    reporter.register_messages(scanner_message_rows());
+    reporter.register_messages(parser_message_rows());
+    reporter.register_messages(verifier_message_rows());
     register_expr_arith_messages(reporter);
 }
 

@@ -119,6 +119,7 @@ PARSE_EXPR_TAB::PARSE_EXPR_TAB(SYMBOL_TAB& symbols, std::size_t block_size, int 
 
 void PARSE_EXPR_TAB::set_objects(std::vector<PARSE_OBJECT>* objects) {
     objects_ = objects;
+    reset_object_index();
     compiled_.set_objects(objects);
 }
 
@@ -156,12 +157,27 @@ PARSE_OPERAND PARSE_EXPR_TAB::make_node(int code, int line) {
 }
 
 const PARSE_OBJECT* PARSE_EXPR_TAB::object_named(SYMBOL name) const {
-    RECORD_NUMBER n = first_object_named(objects_, name);
+    RECORD_NUMBER n = object_number_of(name);
     return n == 0 ? nullptr : &(*objects_)[n - 1];
 }
 
 RECORD_NUMBER PARSE_EXPR_TAB::object_number_of(SYMBOL name) const {
-    return first_object_named(objects_, name);
+    if (objects_ == nullptr || name == 0)
+        return 0;
+    if (objects_->size() < indexed_objects_)
+        reset_object_index();
+    for (; indexed_objects_ < objects_->size(); ++indexed_objects_)
+        object_index_.emplace((*objects_)[indexed_objects_].name,
+                              static_cast<RECORD_NUMBER>(indexed_objects_ + 1));
+    auto found = object_index_.find(name);
+    if (found == object_index_.end())
+        return 0;
+    // The table may have been refilled since it was indexed: trust only a matching name.
+    if ((*objects_)[found->second - 1].name != name) {
+        reset_object_index();
+        return first_object_named(objects_, name);
+    }
+    return found->second;
 }
 
 const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
@@ -313,6 +329,7 @@ void PARSE_EXPR_TAB::rollback() {
 }
 
 void PARSE_EXPR_TAB::clear() {
+    reset_object_index();
     nodes_.clear();
     compiled_.clear();
     sequence_functions_ = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// Kind of a parse-time operand.
@@ -223,6 +224,8 @@ public:
 
     /// The model's objects, for identifier resolution while typing.
     void set_objects(std::vector<PARSE_OBJECT>* objects);
+    /// Number of the first object of that name in the objects table; 0 when none.
+    RECORD_NUMBER object_number_of(SYMBOL name) const;
     /// The GLOBAL object, whose attributes every object can name without qualification.
     void set_global_object(RECORD_NUMBER object) { global_object_ = object; }
     RECORD_NUMBER global_object() const { return global_object_; }
@@ -310,6 +313,16 @@ protected:
     std::uint8_t mark_sequence_functions_ = 0;
 
 private:
+    /// First object of each name, extended as objects are appended: a model of many objects
+    /// names them in every rule, and a scan per reference would make its loading quadratic.
+    mutable std::unordered_map<SYMBOL, RECORD_NUMBER> object_index_;
+    mutable std::size_t indexed_objects_ = 0;
+    void reset_object_index() const {
+        object_index_.clear();
+        indexed_objects_ = 0;
+    }
+
+private:
     struct TYPING_FRAME;
 
     // Typing (expr_typing.cpp).
@@ -333,8 +346,6 @@ private:
     bool fold_node(PARSE_EXPR& node);
     const PARSE_OBJECT* object_named(SYMBOL name) const;
     const PARSE_ATTRIBUTE* attribute_of(const PARSE_OPERAND& identifier) const;
-
-    RECORD_NUMBER object_number_of(SYMBOL name) const;
 };
 
 /// The number of the first object named `name` in `objects`, 0 when none.

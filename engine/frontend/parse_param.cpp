@@ -116,7 +116,7 @@ RECORD_NUMBER first_named(const TABLE& table, SYMBOL name, NAME_OF name_of) {
 } // namespace
 
 RECORD_NUMBER PARSE_PARAM::object_number(SYMBOL name) const {
-    return first_named(objects, name, [](const PARSE_OBJECT& o) { return o.name; });
+    return expressions.object_number_of(name);
 }
 
 RECORD_NUMBER PARSE_PARAM::attribute_number(RECORD_NUMBER object_no, SYMBOL name) const {
