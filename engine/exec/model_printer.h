@@ -1,0 +1,25 @@
+/// @file
+/// Writing a loaded model back as model text, and the text form of rule action lists.
+#pragma once
+
+#include "rir/rir_model.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/// Appends the actions of `actions` (numbers in the model's action table) separated by commas:
+/// an assignment as attribute(object)<--value, a system solving as "RESOUDRE " and the
+/// system's name. A number outside the table, or an action of an unknown kind, contributes
+/// nothing but keeps its separator.
+void printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& actions,
+                  std::string& out);
+void printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& actions,
+                  std::FILE* stream);
+std::string printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& actions);
+
+/// Writes the whole model as text in the French keywords of the language; only the domain
+/// words, the constant-time law names and the keywords inside expressions follow the
+/// model-keyword language. Reads the tables as they are and reports nothing.
+void printModel(const RIR_MODEL& model, std::string& out);
+void printModel(const RIR_MODEL& model, std::FILE* stream);
