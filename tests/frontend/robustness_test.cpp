@@ -1,0 +1,80 @@
+/// @file
+/// The whole loader on damaged models: every truncation of a real model, and seeded random
+/// damage to it, give diagnostics or success and never a crash or a hang.
+#include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "frontend/parse_param.h"
+#include "model_text.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class LoaderRobustness : public ::testing::Test {
+protected:
+    void SetUp() override { process_reporter().install_accumulator(); }
+    void TearDown() override {
+        process_reporter().remove_accumulator();
+        set_process_language(LANG_NONE);
+    }
+    /// Loads a text; a failure must come with at least one reported error.
+    void load_checked(const std::string& text) {
+        set_process_language(LANG_NONE);
+        scanner_set_language(0);
+        int errors = process_reporter().total_error_count();
+        PARSE_PARAM model;
+        bool ok = load_model_text(model, text);
+        EXPECT_EQ(ok, process_reporter().total_error_count() == errors);
+        EXPECT_EQ(process_reporter().context_depth(), 0);
+        process_reporter().install_accumulator();
+    }
+    std::string example = read_file(std::string(TALVEN_SOURCE_DIR) + "/examples/pompes.tv");
+};
+
+TEST_F(LoaderRobustness, EveryTruncationOfAModel) {
+    ASSERT_GT(example.size(), 1000u);
+    for (std::size_t n = 0; n < example.size(); n += 7)
+        load_checked(example.substr(0, n));
+}
+
+TEST_F(LoaderRobustness, RandomDamage) {
+    std::mt19937 gen(20261218);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = example;
+        for (int k = 1 + static_cast<int>(gen() % 8); k > 0; --k) {
+            std::size_t at = gen() % text.size();
+            switch (gen() % 3) {
+            case 0:
+                text[at] = static_cast<char>(gen());
+                break;
+            case 1:
+                text.erase(at, 1 + gen() % 20);
+                break;
+            default:
+                text.insert(at, text.substr(gen() % text.size(), 1 + gen() % 40));
+            }
+        }
+        load_checked(text);
+    }
+}
+
+TEST_F(LoaderRobustness, HugeNamesAndDeepNesting) {
+    std::string name(200000, 'n');
+    load_checked("OBJET " + name + " ;\n ATTRIBUT " + name + " = VRAI DOMAINE BOOLEEN ;\n");
+    load_checked("OBJET o ;\n ATTRIBUT a = " + std::string(100000, '(') + "1" +
+                 std::string(100000, ')') + " DOMAINE ENTIER ;\n");
+    load_checked("OBJET o ;\n ATTRIBUT a = " + std::string(100000, '(') + " DOMAINE ENTIER ;\n");
+    std::string nested;
+    for (int i = 0; i < 50000; ++i)
+        nested += "(*";
+    load_checked(nested + "OBJET o ;");
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+/// @file
+/// The console companion's commands run in-process: compiling writes a compiled model that
+/// reads back, and a failed compilation leaves an existing file as it was.
+#include "tlv0.h"
+
+#include <gtest/gtest.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "rir/rir_file.h"
+
+namespace {
+
+std::string temp_file(const char* name) {
+    return platform::join_path(platform::temp_dir(), std::to_string(::getpid()) + "_" + name);
+}
+
+class Tlv0Commands : public ::testing::Test {
+protected:
+    void SetUp() override { process_reporter().install_accumulator(); }
+    void TearDown() override {
+        process_reporter().remove_accumulator();
+        set_process_language(LANG_NONE);
+        platform::remove_file(output);
+    }
+    std::string messages() { return process_reporter().accumulated_text(); }
+
+    std::string output = temp_file("pumps.rir");
+    std::string example = std::string(TALVEN_SOURCE_DIR) + "/examples/pumps.tv";
+};
+
+TEST_F(Tlv0Commands, CompileWritesAModelThatReadsBack) {
+    ASSERT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", output}), 0) << messages();
+    EXPECT_EQ(messages(), "Info    : The model " + example + " is compiled into " + output + ".\n");
+    RIR_MODEL model;
+    ASSERT_TRUE(read_rir(output.c_str(), model));
+    EXPECT_EQ(model.objects.size(), 3u); // GLOBAL, P1, P2
+    ASSERT_EQ(model.steps.size(), 2u);
+    EXPECT_STREQ(model.symbols.text(model.steps[0].names[0]), "propagation");
+}
+
+TEST_F(Tlv0Commands, OptimisedCompilationAppliesEachStepOnce) {
+    ASSERT_EQ(tlv0_main({"compile", "-optim", "-lang", "e", example, "-o", output}), 0)
+        << messages();
+    RIR_MODEL model;
+    ASSERT_TRUE(read_rir(output.c_str(), model));
+    ASSERT_EQ(model.steps.size(), 2u);
+    // Neither step of the example has a cycle: both become single-turn sub-steps.
+    EXPECT_EQ(model.steps[0].turn_count, 1);
+    EXPECT_EQ(model.steps[1].turn_count, 1);
+}
+
+TEST_F(Tlv0Commands, FailedCompilationKeepsThePreviousFile) {
+    {
+        std::ofstream(output) << "previous";
+    }
+    std::string broken = temp_file("broken.tv");
+    {
+        std::ofstream(broken) << "OBJET o ;\n  ATTRIBUT a = 1 DOMAINE BOOLEEN ;\n";
+    }
+    EXPECT_EQ(tlv0_main({"compile", "-lang", "e", broken, "-o", output}), 1);
+    // English messages; the domain is named in the model's own vocabulary.
+    EXPECT_NE(messages().find("the expression is not within the domain BOOLEEN"),
+              std::string::npos)
+        << messages();
+    std::ifstream in(output);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "previous");
+    platform::remove_file(broken);
+}
+
+TEST_F(Tlv0Commands, CompileIntoAFolderThatDoesNotExist) {
+    std::string nowhere = temp_file("no_such_folder/pumps.rir");
+    EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", nowhere}), 1);
+    EXPECT_EQ(messages(), "Error   : The file " + nowhere + " can't be open.\n");
+}
+
+} // namespace
