@@ -3,6 +3,11 @@
 #include "exec/exec_messages.h"
 
 #include "foundations/error_reporter.h"
+#include "foundations/process.h"
+#include "frontend/expr_arith.h"
+#include "frontend/model_keywords.h"
+
+#include <vector>
 
 namespace {
 
@@ -56,15 +61,56 @@ const ERROR_MESSAGE_ROW engine_rows[] = {
     {"TLV_law_nb_parameters_error", 6,
      "Nombre de paramètres insuffisant pour la loi, ou paire de paramètres incomplète.",
      "Too few parameters for the law, or an incomplete pair of parameters."},
+    // Initial values and sub-model.
+    {"TLV_init_loop", 6, "Boucle sur l'attribut %.700s pendant l'initialisation",
+     "Loop on the attribute %.700s during initialisation."},
+    {"TLV_attr_used_before_init", 6, "L'attribut %.700s est utilisé avant d'être initialisé",
+     "The attribute %.700s is used before initialization."},
+    {"TLV_unknown_group", 6, "Groupe inconnu : %.700s.", "Unknown group : %.700s."},
+    {"TLV_attr_init_error", 6, "Les %d attributs suivants ne peuvent être initialisés :\n%.700s.",
+     "Following %d attributes cannot be initialized :\n%.700s."},
+    // Rows of the table that no operation raises.
+    {"TLV_free_info", 2, "%.700s", "%.700s"},
+    {"TLV_fire_error", 6, "La loi %.700s n'a pas pu être tirée.",
+     "The distribution %.700s hasn't been fired."},
+    {"TLV_T0_error", 6, "Parametre T0 négatif pour la loi %.700s.",
+     "T0 is negative for the distribution %.700s."},
+    {"TLV_TC_error", 6, "Erreur sur le temps constant de la loi TC : valeur négative.",
+     "Bad value for the constant time in CT law: its value is negative."},
+    {"TLV_no_modified_attr", 2, "Aucune valeur modifiee", "No modified attribute"},
+    {"TLV_used_rule", 2, "Règle %.700s de %.700s déclanchée : %.700s",
+     "Rule %.700s of %.700s used : %.700s"},
+    {"TLV_stage_stable", 2, "L'étape %.700s sature après %d tours.",
+     "Stage %.700s is stable after %d turns."},
     {nullptr, 0, nullptr, nullptr},
 };
 
 } // namespace
 
 const ERROR_MESSAGE_ROW* engine_message_rows() {
-    return engine_rows;
+    // The arithmetic rows are the front end's: constant folding raises the same messages, and
+    // one table keeps one text per key.
+    static const std::vector<ERROR_MESSAGE_ROW> rows = [] {
+        std::vector<ERROR_MESSAGE_ROW> all;
+        for (const ERROR_MESSAGE_ROW* row = engine_rows; row->key != nullptr; ++row)
+            all.push_back(*row);
+        for (const ERROR_MESSAGE_ROW* row = expr_arith_message_rows(); row->key != nullptr; ++row)
+            all.push_back(*row);
+        all.push_back(ERROR_MESSAGE_ROW{nullptr, 0, nullptr, nullptr});
+        return all;
+    }();
+    return rows.data();
 }
 
 void register_engine_messages(ERROR_REPORTER& reporter) {
-    reporter.register_messages(engine_rows);
+    reporter.register_messages(engine_message_rows());
+}
+
+void register_engine_messages() {
+    static const bool registered = [] {
+        register_engine_messages(process_reporter());
+        register_model_keywords();
+        return true;
+    }();
+    (void)registered;
 }

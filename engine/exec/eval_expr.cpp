@@ -1,0 +1,1113 @@
+/// @file
+/// Evaluation of compiled expressions against a set of attribute values, on one explicit work
+/// stack, and the engine's expression table with its linking.
+#include "exec/eval_expr.h"
+
+#include "exec/attr_values.h"
+#include "exec/laws.h"
+#include "exec/rng.h"
+#include "exec/sequence_state.h"
+#include "foundations/error_reporter.h"
+#include "foundations/process.h"
+#include "frontend/expr_arith.h"
+#include "frontend/operator_table.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr const char* unit = "eval_expr";
+constexpr const char* state_unit = "tlv_state";
+
+/// One value on the work stack, read by the domain its producer and consumer agree on.
+union VALUE {
+    std::uint64_t raw;
+    std::uint8_t boolean;
+    std::int32_t integer;
+    double real;
+    SYMBOL symbol;
+};
+
+VALUE zeroValue() {
+    VALUE v;
+    v.raw = 0;
+    return v;
+}
+VALUE booleanValue(bool b) {
+    VALUE v;
+    v.raw = b ? 1u : 0u;
+    return v;
+}
+VALUE integerValue(std::int32_t i) {
+    VALUE v;
+    v.raw = 0;
+    v.integer = i;
+    return v;
+}
+VALUE realValue(double d) {
+    VALUE v;
+    v.real = d;
+    return v;
+}
+VALUE symbolValue(SYMBOL s) {
+    VALUE v;
+    v.raw = 0;
+    v.symbol = s;
+    return v;
+}
+
+ValueRecord toRecord(VALUE v) {
+    ValueRecord r;
+    r.present = 1;
+    r.payload.raw = v.raw;
+    return r;
+}
+
+/// The evaluator domain of a DOMAIN code: 1, 2, 3 or 5; 0 when it names none.
+int evaluatorDomain(int domain) {
+    if (domain == DOMAIN_BOOLEEN || domain == DOMAIN_ENTIER || domain == DOMAIN_REEL)
+        return domain;
+    return is_symbolic_domain(domain) ? DOMAIN_SYMBOLIC : 0;
+}
+
+/// How an operator's operands are evaluated.
+enum SHAPE : std::uint8_t {
+    SHAPE_FOREIGN,  // not handled by the typed evaluators: slots 5 to 8
+    SHAPE_UNARY,
+    SHAPE_B_FIRST,  // second operand evaluated before the first
+    SHAPE_A_FIRST,
+    SHAPE_AND,
+    SHAPE_OR,
+    SHAPE_SELECT,   // a ?= list
+    SHAPE_RAND,
+    SHAPE_RANDOM_LAW,
+};
+
+struct CODE_INFO {
+    std::uint8_t result = 0; // evaluator domain of the operator's result; 0 for none
+    std::uint8_t domain = 0; // the evaluator that handles the code; 0 for none
+    std::uint8_t shape = SHAPE_FOREIGN;
+    std::uint8_t operand1 = 0; // domain operand 1 is read in
+    std::uint8_t operand2 = 0;
+};
+
+constexpr int code_table_size = OPERATOR_COUNT + 1; // the last row stands for unknown codes
+
+const CODE_INFO* buildCodeTable() {
+    static CODE_INFO table[code_table_size];
+    auto set = [](int code, int domain, SHAPE shape) {
+        table[code].domain = static_cast<std::uint8_t>(domain);
+        table[code].shape = shape;
+    };
+    for (int code = 0; code < OPERATOR_COUNT; ++code) {
+        const TLV_OPERATOR& row = operator_row(code);
+        table[code].result = static_cast<std::uint8_t>(evaluatorDomain(row.result));
+        table[code].operand1 = static_cast<std::uint8_t>(evaluatorDomain(row.operand));
+        // The list of a ?= is read in the selection's own domain.
+        table[code].operand2 =
+            static_cast<std::uint8_t>(evaluatorDomain(row.arity == 3 ? row.result : row.operand));
+    }
+    const int B = DOMAIN_BOOLEEN, I = DOMAIN_ENTIER, R = DOMAIN_REEL, S = DOMAIN_SYMBOLIC;
+    for (int code : {OP_BOOLEAN_VALUE, OP_NOT})
+        set(code, B, SHAPE_UNARY);
+    for (int code : {OP_BOOLEAN_EQ, OP_BOOLEAN_NE, OP_AT_LEAST, OP_SYMBOL_EQ, OP_SYMBOL_NE})
+        set(code, B, SHAPE_B_FIRST);
+    for (int code = OP_INTEGER_EQ; code <= OP_INTEGER_GE; ++code)
+        set(code, B, SHAPE_B_FIRST);
+    for (int code = OP_REAL_EQ; code <= OP_REAL_GE; ++code)
+        set(code, B, SHAPE_A_FIRST);
+    set(OP_AND, B, SHAPE_AND);
+    set(OP_OR, B, SHAPE_OR);
+    set(OP_BOOLEAN_SELECT, B, SHAPE_SELECT);
+
+    for (int code : {OP_BOOLEAN_TO_INTEGER, OP_INTEGER_VALUE, OP_INTEGER_NEG, OP_INTEGER_ABS,
+                     OP_FACT, OP_CEIL, OP_FLOOR, OP_NINT})
+        set(code, I, SHAPE_UNARY);
+    for (int code : {OP_INTEGER_MUL, OP_INTEGER_ADD, OP_INTEGER_SUB, OP_INTEGER_MOD,
+                     OP_INTEGER_LIST})
+        set(code, I, SHAPE_B_FIRST);
+    for (int code : {OP_INTEGER_MIN, OP_INTEGER_MAX})
+        set(code, I, SHAPE_A_FIRST);
+    set(OP_INTEGER_SELECT, I, SHAPE_SELECT);
+
+    for (int code : {OP_BOOLEAN_TO_REAL, OP_INTEGER_TO_REAL, OP_LNFACT, OP_REAL_VALUE,
+                     OP_REAL_NEG})
+        set(code, R, SHAPE_UNARY);
+    for (int code = OP_REAL_ABS; code <= OP_SQRT; ++code)
+        set(code, R, SHAPE_UNARY);
+    for (int code : {OP_REAL_MUL, OP_REAL_DIV, OP_REAL_ADD})
+        set(code, R, SHAPE_B_FIRST);
+    for (int code : {OP_REAL_SUB, OP_POWER, OP_REAL_MIN, OP_REAL_MAX})
+        set(code, R, SHAPE_A_FIRST);
+    set(OP_REAL_SELECT, R, SHAPE_SELECT);
+    set(OP_RAND, R, SHAPE_RAND);
+    for (int code = OP_RAND_EXP; code <= OP_RAND_BETA; ++code)
+        set(code, R, SHAPE_RANDOM_LAW);
+
+    set(OP_SYMBOL_VALUE, S, SHAPE_UNARY);
+    set(OP_SYMBOL_SELECT, S, SHAPE_SELECT);
+    return table;
+}
+
+// Built before the program's entry point: the operator table it reads is constant-initialised.
+const CODE_INFO* const codeTable = buildCodeTable();
+
+inline const CODE_INFO& codeInfo(int code) {
+    return codeTable[static_cast<unsigned>(code) < OPERATOR_COUNT ? code : OPERATOR_COUNT];
+}
+
+VALUE unary(int code, VALUE a) {
+    switch (code) {
+    case OP_BOOLEAN_VALUE:
+        return booleanValue(a.boolean != 0);
+    case OP_NOT:
+        return booleanValue(a.boolean == 0);
+    case OP_BOOLEAN_TO_INTEGER:
+        return integerValue(a.boolean != 0 ? 1 : 0);
+    case OP_INTEGER_VALUE:
+        return a;
+    case OP_INTEGER_NEG:
+        return integerValue(tlv_int_neg(a.integer));
+    case OP_INTEGER_ABS:
+        return integerValue(tlv_int_abs(a.integer));
+    case OP_FACT:
+        return integerValue(tlv_fact(a.integer));
+    case OP_CEIL:
+        return integerValue(tlv_ceil(a.real));
+    case OP_FLOOR:
+        return integerValue(tlv_floor(a.real));
+    case OP_NINT:
+        return integerValue(tlv_nint(a.real));
+    case OP_BOOLEAN_TO_REAL:
+        return realValue(a.boolean != 0 ? 1.0 : 0.0);
+    case OP_INTEGER_TO_REAL:
+        return realValue(static_cast<double>(a.integer));
+    case OP_LNFACT:
+        return realValue(tlv_lnfact(a.integer));
+    case OP_REAL_VALUE:
+        return a;
+    case OP_REAL_NEG:
+        return realValue(-a.real);
+    case OP_REAL_ABS:
+        return realValue(std::fabs(a.real));
+    case OP_SIN:
+        return realValue(std::sin(a.real));
+    case OP_COS:
+        return realValue(std::cos(a.real));
+    case OP_TAN:
+        return realValue(std::tan(a.real));
+    case OP_ATAN:
+        return realValue(std::atan(a.real));
+    case OP_EXP:
+        return realValue(std::exp(a.real));
+    case OP_LN:
+        return realValue(tlv_ln(a.real));
+    case OP_LOG:
+        return realValue(tlv_log10(a.real));
+    case OP_SQRT:
+        return realValue(tlv_sqrt(a.real));
+    case OP_SYMBOL_VALUE:
+        return symbolValue(a.symbol);
+    default:
+        report_assertion(unit, __LINE__, "cannot_resolve_code");
+        return zeroValue();
+    }
+}
+
+VALUE binary(int code, VALUE a, VALUE b) {
+    switch (code) {
+    case OP_BOOLEAN_EQ:
+        return booleanValue((a.boolean != 0) == (b.boolean != 0));
+    case OP_BOOLEAN_NE:
+        return booleanValue((a.boolean != 0) != (b.boolean != 0));
+    case OP_AT_LEAST:
+        return booleanValue(b.integer >= a.integer);
+    case OP_INTEGER_EQ:
+        return booleanValue(a.integer == b.integer);
+    case OP_INTEGER_NE:
+        return booleanValue(a.integer != b.integer);
+    case OP_INTEGER_LT:
+        return booleanValue(a.integer < b.integer);
+    case OP_INTEGER_LE:
+        return booleanValue(a.integer <= b.integer);
+    case OP_INTEGER_GT:
+        return booleanValue(a.integer > b.integer);
+    case OP_INTEGER_GE:
+        return booleanValue(a.integer >= b.integer);
+    case OP_REAL_EQ:
+        return booleanValue(a.real == b.real);
+    case OP_REAL_NE:
+        return booleanValue(a.real != b.real);
+    case OP_REAL_LT:
+        return booleanValue(a.real < b.real);
+    case OP_REAL_LE:
+        return booleanValue(a.real <= b.real);
+    case OP_REAL_GT:
+        return booleanValue(a.real > b.real);
+    case OP_REAL_GE:
+        return booleanValue(a.real >= b.real);
+    case OP_SYMBOL_EQ:
+        return booleanValue(a.symbol == b.symbol);
+    case OP_SYMBOL_NE:
+        return booleanValue(a.symbol != b.symbol);
+    case OP_INTEGER_MUL:
+        return integerValue(tlv_int_mul(a.integer, b.integer));
+    case OP_INTEGER_ADD:
+    case OP_INTEGER_LIST: // the value of an integer list is the sum of its elements
+        return integerValue(tlv_int_add(a.integer, b.integer));
+    case OP_INTEGER_SUB:
+        return integerValue(tlv_int_sub(a.integer, b.integer));
+    case OP_INTEGER_MOD:
+        return integerValue(tlv_int_remainder(a.integer, b.integer));
+    case OP_INTEGER_MIN:
+        return integerValue(tlv_int_min(a.integer, b.integer));
+    case OP_INTEGER_MAX:
+        return integerValue(tlv_int_max(a.integer, b.integer));
+    case OP_REAL_MUL:
+        return realValue(a.real * b.real);
+    case OP_REAL_DIV:
+        return realValue(tlv_real_divide(a.real, b.real));
+    case OP_REAL_ADD:
+        return realValue(a.real + b.real);
+    case OP_REAL_SUB:
+        return realValue(a.real - b.real);
+    case OP_POWER:
+        return realValue(tlv_power(a.real, b.real));
+    case OP_REAL_MIN:
+        return realValue(tlv_real_min(a.real, b.real));
+    case OP_REAL_MAX:
+        return realValue(tlv_real_max(a.real, b.real));
+    default:
+        report_assertion(unit, __LINE__, "cannot_resolve_code");
+        return zeroValue();
+    }
+}
+
+VALUE constantValue(const TLV_OPERAND_PAYLOAD& payload, int domain) {
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return booleanValue(payload.boolean != 0);
+    case DOMAIN_ENTIER:
+        return integerValue(payload.integer);
+    case DOMAIN_REEL:
+        return realValue(payload.real);
+    default:
+        return symbolValue(payload.symbol);
+    }
+}
+
+enum FRAME_KIND : std::uint8_t { FRAME_NODE, FRAME_INIT };
+
+/// One pending evaluation. A node frame evaluates `node` for the evaluator of `domain`;
+/// `stage` counts the operands already asked for. An init frame waits for the value of an
+/// attribute's initial-value expression to store it.
+struct FRAME {
+    const TLV_EXPR* node;
+    ATTRIBUTE_INFO* attribute;
+    std::uint32_t stage;
+    std::uint32_t base;  // random law: first of its elements in the element buffer
+    std::uint32_t count; // random law: number of its elements
+    std::int32_t errors; // init: the reporter's total error count when it started
+    std::uint8_t domain;
+    std::uint8_t kind;
+};
+
+/// The work stacks shared by every evaluation of the thread. Evaluations nest (initial values
+/// on demand, slots evaluating operands in other states) and each one only works above the
+/// stack heights it found, so they share the stacks safely.
+struct WORKSPACE {
+    std::vector<FRAME> frames;
+    std::vector<VALUE> values;
+    std::vector<const TLV_OPERAND*> elements; // parameters of the random law functions
+    std::vector<const TLV_OPERAND*> walk;     // list walks
+    std::vector<double> parameters;
+};
+
+WORKSPACE& workspace() {
+    thread_local WORKSPACE w;
+    return w;
+}
+
+int directDepth = defaultDirectEvaluationDepth;
+
+/// Walks the elements of a comma list left to right; `visit` returns false to stop. False
+/// when an operand of no known form stopped the walk.
+template <typename VISIT>
+bool walkList(const EVAL_EXPR_TAB* table, const TLV_OPERAND& list, VISIT visit) {
+    std::vector<const TLV_OPERAND*>& stack = workspace().walk;
+    const std::size_t base = stack.size();
+    stack.push_back(&list);
+    while (stack.size() > base) {
+        const TLV_OPERAND* operand = stack.back();
+        stack.pop_back();
+        const TLV_EXPR* node = nullptr;
+        switch (operand->form) {
+        case OperandForm::ExprNumber:
+            if (table != nullptr && table->valid(operand->payload.node))
+                node = &(*table)[operand->payload.node];
+            break;
+        case OperandForm::ExprLink:
+            node = operand->payload.link;
+            break;
+        case OperandForm::Constant:
+        case OperandForm::AttributeRef:
+        case OperandForm::ValueSlot:
+            break;
+        default:
+            report_assertion(unit, __LINE__, "nature_cannot_be_solved");
+            stack.resize(base);
+            return false;
+        }
+        if (node != nullptr && is_list_code(node->code)) {
+            stack.push_back(&node->operand2);
+            stack.push_back(&node->operand1);
+            continue;
+        }
+        if (!visit(*operand)) {
+            stack.resize(base);
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+/// The evaluator proper; a friend of ATTR_VALUES so that it reads the buffer and calls the
+/// extension slots without going through the public checks.
+///
+/// Two ways with one meaning: direct recursion for the first levels of an expression, which
+/// is where rule conditions and assigned values spend their time, and the work stack for
+/// whatever lies deeper, for initial values computed on demand and for the parameter lists
+/// of the random law functions. Both use the same shapes, operand orders and arithmetic.
+class EVAL_MACHINE {
+public:
+    static VALUE directNode(ATTR_VALUES& values, const TLV_EXPR& node, int domain, int depth) {
+        if (depth >= directDepth)
+            return runNode(values, node, domain);
+        // Literals and value slots, the most frequent operands, are read here without a call.
+        auto operand = [&values, depth](const TLV_OPERAND& o, int d) {
+            if (o.form == OperandForm::ValueSlot)
+                return read(values, o.payload.slot.location, d);
+            if (o.form == OperandForm::Constant)
+                return constantValue(o.payload, d);
+            return directOperand(values, o, d, depth);
+        };
+        const int code = node.code;
+        const CODE_INFO& info = codeInfo(code);
+        switch (domain == info.domain ? info.shape : std::uint8_t{SHAPE_FOREIGN}) {
+        case SHAPE_FOREIGN:
+            return foreignOperator(values, node, domain);
+        case SHAPE_UNARY:
+            return unary(code, operand(node.operand1, info.operand1));
+        case SHAPE_B_FIRST: {
+            const VALUE b = operand(node.operand2, info.operand2);
+            const VALUE a = operand(node.operand1, info.operand1);
+            return binary(code, a, b);
+        }
+        case SHAPE_A_FIRST: {
+            const VALUE a = operand(node.operand1, info.operand1);
+            const VALUE b = operand(node.operand2, info.operand2);
+            return binary(code, a, b);
+        }
+        case SHAPE_AND:
+        case SHAPE_OR: {
+            const VALUE a = operand(node.operand1, DOMAIN_BOOLEEN);
+            if ((a.boolean != 0) == (info.shape == SHAPE_OR))
+                return a;
+            return operand(node.operand2, DOMAIN_BOOLEEN);
+        }
+        case SHAPE_SELECT: {
+            const VALUE index = operand(node.operand1, DOMAIN_ENTIER);
+            const TLV_OPERAND* element = values.selectListElement(node.operand2, index.integer);
+            return element != nullptr ? operand(*element, domain) : zeroValue();
+        }
+        case SHAPE_RAND:
+            return realValue(currentRng().uniform());
+        default: // random law functions
+            return runNode(values, node, domain);
+        }
+    }
+
+    static VALUE directOperand(ATTR_VALUES& values, const TLV_OPERAND& operand, int domain,
+                               int depth) {
+        switch (operand.form) {
+        case OperandForm::Constant:
+            return constantValue(operand.payload, domain);
+        case OperandForm::ValueSlot:
+            return read(values, operand.payload.slot.location, domain);
+        case OperandForm::ExprLink:
+            if (operand.payload.link != nullptr)
+                return directNode(values, *operand.payload.link, domain, depth + 1);
+            break;
+        case OperandForm::ExprNumber:
+            if (values.table_ != nullptr && values.table_->valid(operand.payload.node))
+                return directNode(values, (*values.table_)[operand.payload.node], domain,
+                                  depth + 1);
+            break;
+        case OperandForm::AttributeRef: {
+            const ATTRIBUTE_INFO* info =
+                values.table_ == nullptr
+                    ? nullptr
+                    : values.table_->attributes().find(operand.payload.attribute.object,
+                                                       operand.payload.attribute.attribute);
+            if (info != nullptr && info->status == InitStatus::Initialised)
+                return read(values, info->location, evaluatorDomain(info->domain));
+            break;
+        }
+        default:
+            break;
+        }
+        // Initial values on demand and operands of unknown form.
+        return runOperand(values, operand, domain);
+    }
+
+    static VALUE runNode(ATTR_VALUES& values, const TLV_EXPR& node, int domain) {
+        WORKSPACE& w = workspace();
+        const std::size_t frameBase = w.frames.size();
+        const std::size_t valueBase = w.values.size();
+        pushNode(w, &node, domain);
+        return run(values, w, frameBase, valueBase);
+    }
+
+    static VALUE runOperand(ATTR_VALUES& values, const TLV_OPERAND& operand, int domain) {
+        VALUE v;
+        if (leaf(values, operand, domain, v))
+            return v;
+        WORKSPACE& w = workspace();
+        const std::size_t frameBase = w.frames.size();
+        const std::size_t valueBase = w.values.size();
+        pushOperand(values, w, operand, domain);
+        return run(values, w, frameBase, valueBase);
+    }
+
+    static VALUE runAttribute(ATTR_VALUES& values, ATTRIBUTE_INFO& attribute) {
+        WORKSPACE& w = workspace();
+        const std::size_t frameBase = w.frames.size();
+        const std::size_t valueBase = w.values.size();
+        pushAttribute(values, w, attribute);
+        return run(values, w, frameBase, valueBase);
+    }
+
+    static VALUE read(const ATTR_VALUES& values, std::uint32_t location, int domain) {
+        switch (domain) {
+        case DOMAIN_BOOLEEN:
+            return booleanValue(values.readBit(location));
+        case DOMAIN_REEL:
+            return realValue(values.readDouble(location));
+        case DOMAIN_ENTIER:
+            return integerValue(static_cast<std::int32_t>(values.readWord(location)));
+        default:
+            return symbolValue(values.readWord(location));
+        }
+    }
+
+private:
+    static VALUE run(ATTR_VALUES& values, WORKSPACE& w, std::size_t frameBase,
+                     std::size_t valueBase) {
+        while (w.frames.size() > frameBase)
+            step(values, w);
+        if (w.values.size() != valueBase + 1)
+            report_assertion(unit, __LINE__, "unbalanced_evaluation");
+        VALUE result = w.values.size() > valueBase ? w.values[valueBase] : zeroValue();
+        w.values.resize(valueBase);
+        return result;
+    }
+
+    static void pushNode(WORKSPACE& w, const TLV_EXPR* node, int domain) {
+        w.frames.push_back(
+            FRAME{node, nullptr, 0, 0, 0, 0, static_cast<std::uint8_t>(domain), FRAME_NODE});
+    }
+
+    /// The value of an operand that needs no evaluation of its own: a literal or a linked
+    /// value slot.
+    static bool leaf(const ATTR_VALUES& values, const TLV_OPERAND& operand, int domain,
+                     VALUE& v) {
+        if (operand.form == OperandForm::Constant) {
+            v = constantValue(operand.payload, domain);
+            return true;
+        }
+        if (operand.form == OperandForm::ValueSlot) {
+            v = read(values, operand.payload.slot.location, domain);
+            return true;
+        }
+        return false;
+    }
+
+    static void pushOperand(ATTR_VALUES& values, WORKSPACE& w, const TLV_OPERAND& operand,
+                            int domain) {
+        switch (operand.form) {
+        case OperandForm::Constant:
+            w.values.push_back(constantValue(operand.payload, domain));
+            return;
+        case OperandForm::ValueSlot:
+            w.values.push_back(read(values, operand.payload.slot.location, domain));
+            return;
+        case OperandForm::ExprLink:
+            if (operand.payload.link != nullptr) {
+                pushNode(w, operand.payload.link, domain);
+                return;
+            }
+            break;
+        case OperandForm::ExprNumber:
+            if (values.table_ != nullptr && values.table_->valid(operand.payload.node)) {
+                pushNode(w, &(*values.table_)[operand.payload.node], domain);
+                return;
+            }
+            break;
+        case OperandForm::AttributeRef: {
+            ATTRIBUTE_INFO* info =
+                values.table_ == nullptr
+                    ? nullptr
+                    : values.table_->attributes().find(operand.payload.attribute.object,
+                                                       operand.payload.attribute.attribute);
+            if (info != nullptr) {
+                pushAttribute(values, w, *info);
+                return;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        w.values.push_back(unknownOperand(values, operand, domain));
+    }
+
+    /// An attribute's value by its status: stored, or computed now from its initial value.
+    static void pushAttribute(ATTR_VALUES& values, WORKSPACE& w, ATTRIBUTE_INFO& info) {
+        const int domain = evaluatorDomain(info.domain);
+        switch (info.status) {
+        case InitStatus::Initialised:
+            w.values.push_back(read(values, info.location, domain));
+            return;
+        case InitStatus::Initialising:
+            process_reporter().report("TLV_init_loop", attributeName(values, info));
+            w.values.push_back(zeroValue());
+            return;
+        case InitStatus::NotInitialised:
+            if (info.initialValue != 0 && values.table_ != nullptr &&
+                values.table_->valid(info.initialValue)) {
+                const TLV_EXPR& root = (*values.table_)[info.initialValue];
+                info.status = InitStatus::Initialising;
+                w.frames.push_back(FRAME{nullptr, &info, 0, 0, 0,
+                                         process_reporter().total_error_count(),
+                                         static_cast<std::uint8_t>(domain), FRAME_INIT});
+                const int rootDomain = evaluatorDomain(operator_row(root.code).result);
+                if (rootDomain != 0) {
+                    pushNode(w, &root, rootDomain);
+                } else {
+                    report_assertion(unit, __LINE__, "incorrect_domain");
+                    w.values.push_back(zeroValue());
+                }
+                return;
+            }
+            if (info.initialValue == 0)
+                process_reporter().report("TLV_attr_used_before_init",
+                                          attributeName(values, info));
+            else
+                report_assertion(unit, __LINE__, "unknown_nature");
+            w.values.push_back(zeroValue());
+            return;
+        case InitStatus::InitFailed:
+        default:
+            w.values.push_back(zeroValue());
+            return;
+        }
+    }
+
+    static const char* attributeName(const ATTR_VALUES& values, const ATTRIBUTE_INFO& info) {
+        return values.table_ == nullptr ? "" : values.table_->attributeName(info);
+    }
+
+    static void finishInit(ATTR_VALUES& values, WORKSPACE& w) {
+        const FRAME frame = w.frames.back();
+        w.frames.pop_back();
+        const VALUE v = w.values.back();
+        w.values.pop_back();
+        if (process_reporter().total_error_count() == frame.errors) {
+            values.setAttributeValue(*frame.attribute, toRecord(v));
+            w.values.push_back(v);
+        } else {
+            frame.attribute->status = InitStatus::InitFailed;
+            w.values.push_back(zeroValue());
+        }
+    }
+
+    static VALUE pop(WORKSPACE& w) {
+        const VALUE v = w.values.back();
+        w.values.pop_back();
+        return v;
+    }
+
+    static void finish(WORKSPACE& w, VALUE v) {
+        w.frames.pop_back();
+        w.values.push_back(v);
+    }
+
+    static VALUE unknownOperand(ATTR_VALUES& values, const TLV_OPERAND& operand, int domain) {
+        switch (domain) {
+        case DOMAIN_BOOLEEN:
+            return booleanValue(values.unknownBooleanOperand(operand));
+        case DOMAIN_ENTIER:
+            return integerValue(values.unknownIntegerOperand(operand));
+        case DOMAIN_REEL:
+            return realValue(values.unknownRealOperand(operand));
+        case DOMAIN_SYMBOLIC:
+            return symbolValue(values.unknownSymbolOperand(operand));
+        default:
+            report_assertion(unit, __LINE__, "incorrect_domain");
+            return zeroValue();
+        }
+    }
+
+    static VALUE foreignOperator(ATTR_VALUES& values, const TLV_EXPR& node, int domain) {
+        switch (domain) {
+        case DOMAIN_BOOLEEN:
+            return booleanValue(values.otherBooleanOperator(node));
+        case DOMAIN_ENTIER:
+            return integerValue(values.otherIntegerOperator(node));
+        case DOMAIN_REEL:
+            return realValue(values.otherRealOperator(node));
+        case DOMAIN_SYMBOLIC:
+            return symbolValue(values.otherSymbolOperator(node));
+        default:
+            report_assertion(unit, __LINE__, "incorrect_domain");
+            return zeroValue();
+        }
+    }
+
+    /// Advances the top frame by one stage. Frames are re-read by index after anything that
+    /// may push: a push can move the stack.
+    static void step(ATTR_VALUES& values, WORKSPACE& w) {
+        FRAME& f = w.frames.back();
+        if (f.kind == FRAME_INIT) {
+            finishInit(values, w);
+            return;
+        }
+        const TLV_EXPR& node = *f.node;
+        const int code = node.code;
+        const CODE_INFO& info = codeInfo(code);
+        const int domain = f.domain;
+        switch (domain == info.domain ? info.shape : std::uint8_t{SHAPE_FOREIGN}) {
+        case SHAPE_FOREIGN: {
+            // The slot may evaluate again (a sequence function): nothing of `f` is used after.
+            const VALUE v = foreignOperator(values, node, domain);
+            finish(w, v);
+            return;
+        }
+        case SHAPE_UNARY: {
+            VALUE a;
+            if (f.stage == 0) {
+                if (!leaf(values, node.operand1, info.operand1, a)) {
+                    f.stage = 1;
+                    pushOperand(values, w, node.operand1, info.operand1);
+                    return;
+                }
+            } else {
+                a = pop(w);
+            }
+            finish(w, unary(code, a));
+            return;
+        }
+        case SHAPE_B_FIRST:
+        case SHAPE_A_FIRST: {
+            const bool aFirst = info.shape == SHAPE_A_FIRST;
+            VALUE a, b;
+            switch (f.stage) {
+            case 0:
+                // Leaves have no side effect, so their order does not matter.
+                if (leaf(values, node.operand1, info.operand1, a) &&
+                    leaf(values, node.operand2, info.operand2, b)) {
+                    finish(w, binary(code, a, b));
+                    return;
+                }
+                f.stage = 1;
+                if (aFirst)
+                    pushOperand(values, w, node.operand1, info.operand1);
+                else
+                    pushOperand(values, w, node.operand2, info.operand2);
+                return;
+            case 1:
+                f.stage = 2;
+                if (aFirst)
+                    pushOperand(values, w, node.operand2, info.operand2);
+                else
+                    pushOperand(values, w, node.operand1, info.operand1);
+                return;
+            default:
+                if (aFirst) {
+                    b = pop(w);
+                    a = pop(w);
+                } else {
+                    a = pop(w);
+                    b = pop(w);
+                }
+                finish(w, binary(code, a, b));
+                return;
+            }
+        }
+        case SHAPE_AND:
+        case SHAPE_OR: {
+            VALUE a;
+            if (f.stage == 0) {
+                if (!leaf(values, node.operand1, DOMAIN_BOOLEEN, a)) {
+                    f.stage = 1;
+                    pushOperand(values, w, node.operand1, DOMAIN_BOOLEEN);
+                    return;
+                }
+            } else {
+                a = pop(w);
+            }
+            const bool decided = (a.boolean != 0) == (info.shape == SHAPE_OR);
+            if (decided) {
+                finish(w, a);
+                return;
+            }
+            // The result is the second operand's value: it takes this frame's place.
+            w.frames.pop_back();
+            pushOperand(values, w, node.operand2, DOMAIN_BOOLEEN);
+            return;
+        }
+        case SHAPE_SELECT: {
+            VALUE index;
+            if (f.stage == 0) {
+                if (!leaf(values, node.operand1, DOMAIN_ENTIER, index)) {
+                    f.stage = 1;
+                    pushOperand(values, w, node.operand1, DOMAIN_ENTIER);
+                    return;
+                }
+            } else {
+                index = pop(w);
+            }
+            w.frames.pop_back();
+            const TLV_OPERAND* element = values.selectListElement(node.operand2, index.integer);
+            if (element != nullptr)
+                pushOperand(values, w, *element, domain);
+            else
+                w.values.push_back(zeroValue());
+            return;
+        }
+        case SHAPE_RAND:
+            finish(w, realValue(currentRng().uniform()));
+            return;
+        case SHAPE_RANDOM_LAW:
+            randomLawStep(values, w);
+            return;
+        }
+    }
+
+    /// A random law function: its parameters evaluated one by one, left to right, then one
+    /// draw of the law.
+    static void randomLawStep(ATTR_VALUES& values, WORKSPACE& w) {
+        const std::size_t top = w.frames.size() - 1;
+        if (w.frames[top].stage == 0) {
+            const std::size_t base = w.elements.size();
+            std::vector<const TLV_OPERAND*>& elements = w.elements;
+            walkList(values.table_, w.frames[top].node->operand1,
+                     [&elements](const TLV_OPERAND& e) {
+                         elements.push_back(&e);
+                         return true;
+                     });
+            w.frames[top].base = static_cast<std::uint32_t>(base);
+            w.frames[top].count = static_cast<std::uint32_t>(w.elements.size() - base);
+            w.frames[top].stage = 1;
+        }
+        FRAME& f = w.frames[top];
+        if (f.stage <= f.count) {
+            const TLV_OPERAND* element = w.elements[f.base + f.stage - 1];
+            ++f.stage;
+            pushOperand(values, w, *element, DOMAIN_REEL);
+            return;
+        }
+        const std::size_t count = f.count;
+        const int law = f.node->code - OP_RAND_EXP + 1;
+        w.elements.resize(f.base);
+        w.parameters.resize(count);
+        const std::size_t first = w.values.size() - count;
+        for (std::size_t k = 0; k < count; ++k)
+            w.parameters[k] = w.values[first + k].real;
+        w.values.resize(first);
+        double draw = 0.0;
+        const char* key =
+            sampleLaw(law, w.parameters.data(), static_cast<int>(count), false, draw);
+        if (key != nullptr)
+            process_reporter().report(key);
+        finish(w, realValue(draw));
+    }
+};
+
+void setDirectEvaluationDepth(int depth) {
+    directDepth = depth < 0 ? 0 : depth;
+}
+
+int directEvaluationDepth() {
+    return directDepth;
+}
+
+// --- ATTR_VALUES: evaluation ---
+
+ValueRecord ATTR_VALUES::evaluate(const TLV_EXPR& node) {
+    const int domain = codeInfo(node.code).result;
+    if (domain == 0) {
+        report_assertion(unit, __LINE__, "incorrect_domain");
+        return ValueRecord{};
+    }
+    return toRecord(EVAL_MACHINE::directNode(*this, node, domain, 0));
+}
+
+bool ATTR_VALUES::evaluateBoolean(const TLV_EXPR& node) {
+    return EVAL_MACHINE::directNode(*this, node, DOMAIN_BOOLEEN, 0).boolean != 0;
+}
+
+std::int32_t ATTR_VALUES::evaluateInteger(const TLV_EXPR& node) {
+    return EVAL_MACHINE::directNode(*this, node, DOMAIN_ENTIER, 0).integer;
+}
+
+double ATTR_VALUES::evaluateReal(const TLV_EXPR& node) {
+    return EVAL_MACHINE::directNode(*this, node, DOMAIN_REEL, 0).real;
+}
+
+SYMBOL ATTR_VALUES::evaluateSymbol(const TLV_EXPR& node) {
+    return EVAL_MACHINE::directNode(*this, node, DOMAIN_SYMBOLIC, 0).symbol;
+}
+
+bool ATTR_VALUES::readBooleanOperand(const TLV_OPERAND& operand) {
+    return EVAL_MACHINE::directOperand(*this, operand, DOMAIN_BOOLEEN, 0).boolean != 0;
+}
+
+std::int32_t ATTR_VALUES::readIntegerOperand(const TLV_OPERAND& operand) {
+    return EVAL_MACHINE::directOperand(*this, operand, DOMAIN_ENTIER, 0).integer;
+}
+
+double ATTR_VALUES::readRealOperand(const TLV_OPERAND& operand) {
+    return EVAL_MACHINE::directOperand(*this, operand, DOMAIN_REEL, 0).real;
+}
+
+SYMBOL ATTR_VALUES::readSymbolOperand(const TLV_OPERAND& operand) {
+    return EVAL_MACHINE::directOperand(*this, operand, DOMAIN_SYMBOLIC, 0).symbol;
+}
+
+ValueRecord ATTR_VALUES::evaluateNumber(EXPR_NUMBER number) {
+    if (table_ == nullptr || !table_->valid(number)) {
+        report_assertion(unit, __LINE__, "unknown_nature");
+        return ValueRecord{};
+    }
+    return evaluate((*table_)[number]);
+}
+
+bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {
+    const int errors = process_reporter().total_error_count();
+    result = evaluateNumber(number);
+    return process_reporter().total_error_count() == errors;
+}
+
+ValueRecord ATTR_VALUES::attributeValue(ATTRIBUTE_INFO& attribute) {
+    return toRecord(EVAL_MACHINE::runAttribute(*this, attribute));
+}
+
+ValueRecord ATTR_VALUES::attributeValue(RECORD_NUMBER object, RECORD_NUMBER attribute) {
+    ATTRIBUTE_INFO* info = table_ == nullptr ? nullptr : table_->attributes().find(object, attribute);
+    if (info == nullptr) {
+        report_assertion(unit, __LINE__, "unknown_nature");
+        return ValueRecord{};
+    }
+    return attributeValue(*info);
+}
+
+const TLV_OPERAND* ATTR_VALUES::selectListElement(const TLV_OPERAND& list,
+                                                  std::int32_t index) const {
+    std::int32_t counter = 0;
+    const TLV_OPERAND* last = nullptr;
+    const bool complete = walkList(table_, list, [&](const TLV_OPERAND& element) {
+        last = &element;
+        return ++counter != index;
+    });
+    return complete ? last : nullptr;
+}
+
+std::size_t ATTR_VALUES::countListElements(const TLV_OPERAND& list) const {
+    std::size_t count = 0;
+    walkList(table_, list, [&count](const TLV_OPERAND&) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+// --- ATTR_VALUES: extension slots ---
+
+bool ATTR_VALUES::unknownBooleanOperand(const TLV_OPERAND&) {
+    report_assertion(unit, __LINE__, "unknown_nature");
+    return false;
+}
+
+std::int32_t ATTR_VALUES::unknownIntegerOperand(const TLV_OPERAND&) {
+    report_assertion(unit, __LINE__, "unknown_nature");
+    return 0;
+}
+
+double ATTR_VALUES::unknownRealOperand(const TLV_OPERAND&) {
+    report_assertion(unit, __LINE__, "unknown_nature");
+    return 0.0;
+}
+
+SYMBOL ATTR_VALUES::unknownSymbolOperand(const TLV_OPERAND&) {
+    report_assertion(unit, __LINE__, "unknown_nature");
+    return 0;
+}
+
+bool ATTR_VALUES::otherBooleanOperator(const TLV_EXPR& node) {
+    if (SEQUENCE_STATE* state = sequenceState())
+        return sequenceBooleanFunction(*state, node);
+    report_assertion(unit, __LINE__, "not_boolean_operator");
+    return false;
+}
+
+std::int32_t ATTR_VALUES::otherIntegerOperator(const TLV_EXPR&) {
+    report_assertion(unit, __LINE__, "not_integer_operator");
+    return 0;
+}
+
+double ATTR_VALUES::otherRealOperator(const TLV_EXPR& node) {
+    if (SEQUENCE_STATE* state = sequenceState())
+        return sequenceRealFunction(*state, node);
+    report_assertion(unit, __LINE__, "not_real_operator");
+    return 0.0;
+}
+
+SYMBOL ATTR_VALUES::otherSymbolOperator(const TLV_EXPR&) {
+    report_assertion(unit, __LINE__, "not_symbolic_operator");
+    return 0;
+}
+
+// --- sequence-dependent functions ---
+
+bool sequenceBooleanFunction(SEQUENCE_STATE& state, const TLV_EXPR& node) {
+    if (node.code != OP_ALREADY_REALIZED) {
+        report_assertion(state_unit, __LINE__, "unknown_foreign_operator");
+        return false;
+    }
+    for (SEQUENCE_STATE* s = &state; s != nullptr; s = s->previousState())
+        if (s->stateValues().readBooleanOperand(node.operand1))
+            return true;
+    return false;
+}
+
+double sequenceRealFunction(SEQUENCE_STATE& state, const TLV_EXPR& node) {
+    switch (node.code) {
+    case OP_CURRENT_DATE:
+        return state.stateCurrentDate();
+    case OP_INTEGRAL: {
+        double sum = state.stateValues().readRealOperand(node.operand1) *
+                     (state.stateCurrentDate() - state.stateDate());
+        for (SEQUENCE_STATE* p = state.previousState(); p != nullptr; p = p->previousState())
+            sum += p->stateValues().readRealOperand(node.operand1) *
+                   (p->stateExitDate() - p->stateDate());
+        return sum;
+    }
+    case OP_STATE_TIME: {
+        auto indicator = [&node](SEQUENCE_STATE& s) {
+            return s.stateValues().readBooleanOperand(node.operand1) ? 1.0 : 0.0;
+        };
+        double sum = indicator(state) * (state.stateCurrentDate() - state.stateDate());
+        for (SEQUENCE_STATE* p = state.previousState(); p != nullptr; p = p->previousState())
+            sum += indicator(*p) * (p->stateExitDate() - p->stateDate());
+        return sum;
+    }
+    default:
+        report_assertion(state_unit, __LINE__, "unknown_foreign_operator");
+        return 0.0;
+    }
+}
+
+// --- EVAL_EXPR_TAB ---
+
+EVAL_EXPR_TAB::EVAL_EXPR_TAB(const SYMBOL_TAB& symbols, const std::vector<RIR_OBJECT>& objects,
+                             ATTRIBUTE_TABLE& attributes)
+    : TLV_EXPR_TAB(1000, &symbols), symbols_(symbols), objects_(objects),
+      attributes_(attributes) {}
+
+void EVAL_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
+                                    SYMBOL& object_name, SYMBOL& attribute_name) const {
+    object_name = attribute_name = 0;
+    if (object == 0 || object > objects_.size())
+        return;
+    const RIR_OBJECT& o = objects_[object - 1];
+    object_name = o.name;
+    if (attribute >= 1 && attribute <= o.attributes.size())
+        attribute_name = o.attributes[attribute - 1].name;
+}
+
+void EVAL_EXPR_TAB::assign(const TLV_EXPR_TAB& source) {
+    nodes_.clear();
+    nodes_.reserve(source.size() < 1000 ? 1000 : source.size());
+    for (std::size_t n = 1; n <= source.size(); ++n)
+        nodes_.push_back(source[static_cast<EXPR_NUMBER>(n)]);
+    linked_ = false;
+}
+
+EXPR_NUMBER EVAL_EXPR_TAB::add(const TLV_EXPR& node) {
+    if (!linked_ || nodes_.size() < nodes_.capacity()) {
+        nodes_.push_back(node);
+        return static_cast<EXPR_NUMBER>(nodes_.size());
+    }
+    // The storage moves: carry every link into the old storage over, by its node's index.
+    const std::uintptr_t oldBase = reinterpret_cast<std::uintptr_t>(nodes_.data());
+    const std::uintptr_t oldEnd = oldBase + nodes_.size() * sizeof(TLV_EXPR);
+    const std::size_t oldCount = nodes_.size();
+    nodes_.push_back(node);
+    for (std::size_t n = 0; n < oldCount; ++n) {
+        for (TLV_OPERAND* operand : {&nodes_[n].operand1, &nodes_[n].operand2}) {
+            if (operand->form != OperandForm::ExprLink)
+                continue;
+            const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(operand->payload.link);
+            if (at >= oldBase && at < oldEnd)
+                operand->payload.link = &nodes_[(at - oldBase) / sizeof(TLV_EXPR)];
+        }
+    }
+    return static_cast<EXPR_NUMBER>(nodes_.size());
+}
+
+bool EVAL_EXPR_TAB::linkReferences(bool resolveAttributes) {
+    bool ok = true;
+    for (TLV_EXPR& node : nodes_) {
+        for (TLV_OPERAND* operand : {&node.operand1, &node.operand2}) {
+            if (operand->form == OperandForm::ExprNumber) {
+                const EXPR_NUMBER number = operand->payload.node;
+                if (!valid(number)) {
+                    report_assertion(unit, __LINE__, "nature_cannot_be_solved");
+                    ok = false;
+                    continue;
+                }
+                operand->payload.raw = 0;
+                operand->payload.link = &nodes_[number - 1];
+                operand->form = OperandForm::ExprLink;
+                linked_ = true;
+            } else if (resolveAttributes && operand->form == OperandForm::AttributeRef) {
+                const ATTRIBUTE_REF ref = operand->payload.attribute;
+                const ATTRIBUTE_INFO* info = attributes_.find(ref.object, ref.attribute);
+                if (info == nullptr) {
+                    report_assertion(unit, __LINE__, "nature_cannot_be_solved");
+                    ok = false;
+                    continue;
+                }
+                operand->payload.slot.location = info->location;
+                operand->payload.slot.numbers = (ref.attribute << 16) | (ref.object & 0xFFFFu);
+                operand->form = OperandForm::ValueSlot;
+            }
+        }
+    }
+    return ok;
+}
+
+const char* EVAL_EXPR_TAB::attributeName(const ATTRIBUTE_INFO& attribute) const {
+    return symbols_.text(attribute.name);
+}
+
+const char* EVAL_EXPR_TAB::objectName(const ATTRIBUTE_INFO& attribute) const {
+    if (attribute.object == 0 || attribute.object > objects_.size())
+        return "";
+    return symbols_.text(objects_[attribute.object - 1].name);
+}
