@@ -2,6 +2,8 @@
 /// POSIX implementation of the platform services.
 #include "foundations/platform/platform.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits.h>
 #include <sys/stat.h>
@@ -137,6 +139,29 @@ bool file_time(const std::string& path, std::time_t& modified) {
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+static bool is_directory(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_directories(const std::string& path) {
+    if (path.empty())
+        return false;
+    // Each prefix ending before a separator is a parent; the last step is the folder itself.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string prefix = path.substr(0, end);
+        if (!is_directory(prefix) && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (end == std::string::npos)
+            break;
+    }
+    return is_directory(path);
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 std::string executable_path() {
     char buffer[PATH_MAX];

@@ -51,6 +51,13 @@ bool file_time(const std::string& path, std::time_t& modified);
 
 bool remove_file(const std::string& path);
 
+/// Creates the folder and any missing parent; true when the folder exists afterwards.
+bool make_directories(const std::string& path);
+
+/// Renames `from` to `to`, replacing `to` in one step: a reader sees the old file or the new
+/// one, never a mixture. Both must be on the same file system.
+bool replace_file(const std::string& from, const std::string& to);
+
 /// The running program's own path, or "" when the system does not tell it.
 std::string executable_path();
 
