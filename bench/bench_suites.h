@@ -1,0 +1,12 @@
+/// @file
+/// Each suite registers its benchmarks for the models it finds in the folder.
+#pragma once
+
+#include <string>
+
+/// Load and verify at each size, beside the floor of reading and checksumming the same text;
+/// the interaction-rule order optimiser on the largest model.
+void register_frontend_benchmarks(const std::string& folder);
+
+/// Compiled-model file write and read of the largest model.
+void register_rir_benchmarks(const std::string& folder);

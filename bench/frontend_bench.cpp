@@ -1,0 +1,85 @@
+/// @file
+/// Front-end benchmarks: load and verify in MB of model text per second, beside the floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "bench_models.h"
+#include "bench_suites.h"
+
+namespace {
+
+void load_and_verify(benchmark::State& state, const BENCH_MODEL& model) {
+    for (auto _ : state) {
+        // Making and freeing the container is not part of a load: the debugger keeps one.
+        state.PauseTiming();
+        auto container = std::make_unique<PARSE_PARAM>();
+        state.ResumeTiming();
+        bool ok = bench_load(*container, model.path);
+        state.PauseTiming();
+        container.reset();
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the model does not load");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * model.bytes);
+    state.counters["text_MB"] = static_cast<double>(model.bytes) / 1e6;
+}
+
+/// The least any front end must do: bring every byte in once and look at it.
+void read_and_checksum(benchmark::State& state, const BENCH_MODEL& model) {
+    std::vector<unsigned char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(model.path.c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("the model cannot be opened");
+            break;
+        }
+        std::uint64_t hash = 14695981039346656037ull; // FNV-1a: one dependent step per byte
+        std::size_t count;
+        while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+            for (std::size_t i = 0; i < count; ++i)
+                hash = (hash ^ buffer[i]) * 1099511628211ull;
+        std::fclose(file);
+        benchmark::DoNotOptimize(hash);
+    }
+    state.SetBytesProcessed(state.iterations() * model.bytes);
+}
+
+void optimise_order(benchmark::State& state, const BENCH_MODEL& model) {
+    PARSE_PARAM container;
+    if (!bench_load(container, model.path)) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    for (auto _ : state) {
+        container.optimise(true);
+        state.PauseTiming();
+        container.optimise(false); // back to declaration order for the next turn
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * model.bytes);
+    state.counters["rules"] = static_cast<double>(container.interactions.size());
+}
+
+} // namespace
+
+void register_frontend_benchmarks(const std::string& folder) {
+    for (const BENCH_MODEL& model : bench_models(folder, {1, 5, 10, 50})) {
+        std::string size = std::to_string(model.size_mb) + "MB";
+        benchmark::RegisterBenchmark(("LoadVerify/" + size).c_str(), load_and_verify, model)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+        benchmark::RegisterBenchmark(("ReadChecksum/" + size).c_str(), read_and_checksum, model)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    }
+    std::vector<BENCH_MODEL> largest = bench_models(folder, {50});
+    if (!largest.empty())
+        benchmark::RegisterBenchmark("OptimiseOrder/50MB", optimise_order, largest.front())
+            ->Unit(benchmark::kMillisecond);
+}
