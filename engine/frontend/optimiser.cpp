@@ -251,7 +251,8 @@ private:
         sub.rules.clear();
         if (n > 0 && !sub.names.empty()) {
             std::string name = model_.symbols.text(saved.names.front());
-            name += "_" + std::to_string(n);
+            name += '_';
+            name += std::to_string(n);
             sub.names.front() = model_.symbols.intern(name);
         }
         model_.steps.push_back(sub);
@@ -273,7 +274,8 @@ private:
             rule.name = source.name;
             if (unit.action_index > 1) {
                 std::string name = model_.symbols.text(source.name);
-                name += "_" + std::to_string(unit.action_index);
+                name += '_';
+                name += std::to_string(unit.action_index);
                 rule.name = model_.symbols.intern(name);
             }
             rule.object = source.object;
