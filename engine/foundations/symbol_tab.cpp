@@ -6,7 +6,9 @@
 
 SYMBOL_TAB::SYMBOL_TAB() { clear(); }
 
-std::uint32_t SYMBOL_TAB::hash(std::string_view s) {
+std::uint32_t SYMBOL_TAB::hash(std::string_view s) { return full_hash(s) % bucket_count; }
+
+std::uint32_t SYMBOL_TAB::full_hash(std::string_view s) {
     std::uint32_t h = 0;
     for (char ch : s) {
         // Each byte counts as a signed 8-bit value widened to 32 bits, so bytes of 0x80 and
@@ -14,13 +16,7 @@ std::uint32_t SYMBOL_TAB::hash(std::string_view s) {
         auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(ch)));
         h = (h << 4) + ((h & 15u) ^ c);
     }
-    return h % bucket_count;
-}
-
-std::string_view SYMBOL_TAB::view(SYMBOL symbol) const {
-    if (symbol == 0 || symbol > pool_.size())
-        return {};
-    return std::string_view(pool_.data() + (symbol - 1));
+    return h;
 }
 
 const char* SYMBOL_TAB::text(SYMBOL symbol) const {
@@ -29,30 +25,33 @@ const char* SYMBOL_TAB::text(SYMBOL symbol) const {
     return pool_.data() + (symbol - 1);
 }
 
-std::uint32_t SYMBOL_TAB::find_entry(std::string_view s, std::uint32_t bucket) const {
-    for (std::uint32_t e = buckets_[bucket]; e != 0; e = entries_[e - 1].next)
-        if (view(entries_[e - 1].symbol) == s)
+std::uint32_t SYMBOL_TAB::find_entry(std::string_view s, std::uint32_t h) const {
+    for (std::uint32_t e = buckets_[h % bucket_count]; e != 0; e = entries_[e - 1].next) {
+        const ENTRY& entry = entries_[e - 1];
+        if (entry.full_hash == h && entry.length == s.size() &&
+            std::memcmp(pool_.data() + (entry.symbol - 1), s.data(), s.size()) == 0)
             return e;
+    }
     return 0;
 }
 
 SYMBOL SYMBOL_TAB::find(std::string_view s) const {
-    std::uint32_t e = find_entry(s, hash(s));
+    std::uint32_t e = find_entry(s, full_hash(s));
     return e == 0 ? 0 : entries_[e - 1].symbol;
 }
 
 SYMBOL SYMBOL_TAB::find(const char* s) const { return s == nullptr ? 0 : find(std::string_view(s)); }
 
-std::uint32_t SYMBOL_TAB::new_entry(SYMBOL symbol) {
+std::uint32_t SYMBOL_TAB::new_entry(SYMBOL symbol, std::string_view s, std::uint32_t h) {
     std::uint32_t e;
     if (free_head_ != 0) {
         e = free_head_;
         free_head_ = entries_[e - 1].next;
     } else {
-        entries_.push_back({0, 0});
+        entries_.push_back({0, 0, 0, 0});
         e = static_cast<std::uint32_t>(entries_.size());
     }
-    entries_[e - 1] = {0, symbol};
+    entries_[e - 1] = {0, symbol, h, static_cast<std::uint32_t>(s.size())};
     ++live_;
     return e;
 }
@@ -88,11 +87,11 @@ SYMBOL SYMBOL_TAB::append(std::string_view s, std::size_t reserve) {
 SYMBOL SYMBOL_TAB::intern(std::string_view s, std::size_t reserve) {
     // An embedded NUL would end the pool string early; only the part before it is a name.
     s = s.substr(0, s.find('\0'));
-    std::uint32_t bucket = hash(s);
-    if (std::uint32_t e = find_entry(s, bucket); e != 0)
+    std::uint32_t h = full_hash(s);
+    if (std::uint32_t e = find_entry(s, h); e != 0)
         return entries_[e - 1].symbol;
     SYMBOL symbol = append(s, reserve);
-    link(new_entry(symbol), bucket);
+    link(new_entry(symbol, s, h), h % bucket_count);
     return symbol;
 }
 
@@ -103,11 +102,11 @@ SYMBOL SYMBOL_TAB::intern(const char* s, std::size_t reserve) {
 bool SYMBOL_TAB::rename(std::string_view old_text, std::string_view new_text) {
     if (new_text.find('\0') != std::string_view::npos)
         return false;
-    std::uint32_t new_bucket = hash(new_text);
-    if (find_entry(new_text, new_bucket) != 0)
+    std::uint32_t new_hash = full_hash(new_text);
+    if (find_entry(new_text, new_hash) != 0)
         return false;
-    std::uint32_t old_bucket = hash(old_text);
-    std::uint32_t e = find_entry(old_text, old_bucket);
+    std::uint32_t old_hash = full_hash(old_text);
+    std::uint32_t e = find_entry(old_text, old_hash);
     if (e == 0)
         return false;
     SYMBOL symbol = entries_[e - 1].symbol;
@@ -121,8 +120,10 @@ bool SYMBOL_TAB::rename(std::string_view old_text, std::string_view new_text) {
         return false;
     std::memset(pool_.data() + start, 0, end - start);
     std::memcpy(pool_.data() + start, new_text.data(), new_text.size());
-    unlink(e, old_bucket);
-    link(e, new_bucket);
+    unlink(e, old_hash % bucket_count);
+    entries_[e - 1].full_hash = new_hash;
+    entries_[e - 1].length = static_cast<std::uint32_t>(new_text.size());
+    link(e, new_hash % bucket_count);
     return true;
 }
 
@@ -136,7 +137,7 @@ void SYMBOL_TAB::truncate(std::size_t pool_mark) {
             ENTRY& entry = entries_[e - 1];
             if (entry.symbol - 1 >= pool_mark) {
                 *at = entry.next;
-                entry = {free_head_, 0};
+                entry = {free_head_, 0, 0, 0};
                 free_head_ = e;
                 --live_;
             } else {
@@ -157,9 +158,9 @@ void SYMBOL_TAB::rebuild() {
     for (std::size_t pos = 0; pos < pool_.size();) {
         std::string_view s(pool_.data() + pos, ::strnlen(pool_.data() + pos, pool_.size() - pos));
         auto symbol = static_cast<SYMBOL>(pos + 1);
-        std::uint32_t bucket = hash(s);
-        if (find_entry(s, bucket) == 0)
-            link(new_entry(symbol), bucket);
+        std::uint32_t h = full_hash(s);
+        if (find_entry(s, h) == 0)
+            link(new_entry(symbol, s, h), h % bucket_count);
         pos += s.size();
         while (pos < pool_.size() && pool_[pos] == '\0')
             ++pos;

@@ -58,20 +58,25 @@ public:
     /// Number of live symbols (the empty string included).
     std::size_t symbol_count() const { return live_; }
 
+    /// The bucket of a string.
     static std::uint32_t hash(std::string_view s);
 
 private:
     struct ENTRY {
         std::uint32_t next; // entry number (1-based) of the next entry in the bucket; 0 ends it
         SYMBOL symbol;      // 0 while the entry is on the free list
+        // The string's full hash and length, so that a walk along a long bucket compares
+        // strings only when these match.
+        std::uint32_t full_hash;
+        std::uint32_t length;
     };
 
-    std::uint32_t new_entry(SYMBOL symbol);
+    static std::uint32_t full_hash(std::string_view s);
+    std::uint32_t new_entry(SYMBOL symbol, std::string_view s, std::uint32_t h);
     void link(std::uint32_t entry, std::uint32_t bucket);
     void unlink(std::uint32_t entry, std::uint32_t bucket);
-    std::uint32_t find_entry(std::string_view s, std::uint32_t bucket) const;
+    std::uint32_t find_entry(std::string_view s, std::uint32_t h) const;
     SYMBOL append(std::string_view s, std::size_t reserve);
-    std::string_view view(SYMBOL symbol) const;
 
     std::vector<char> pool_;
     std::vector<std::uint32_t> buckets_;

@@ -8,6 +8,8 @@
 #include "frontend/model_keywords.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -202,12 +204,20 @@ const char* operator_name(int code) {
 int function_code(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return -1;
-    for (int code = UOP_WRAPPER; code <= UOP_RAND_BETA; ++code) {
-        const char* prefix = operators[code].prefix;
-        if (prefix[0] != '\0' && std::strcmp(shown(prefix), name) == 0)
-            return code;
-    }
-    return -1;
+    // Every bare name of a model is looked up here, so the names are indexed once per keyword
+    // language; the first code of a name wins, as a search from 84 upwards would find.
+    static std::unordered_map<std::string, int> by_language[3];
+    LANGUAGE language = model_keyword_catalogue().language() == LANG_ENGLISH ? LANG_ENGLISH
+                                                                             : LANG_FRENCH;
+    std::unordered_map<std::string, int>& names = by_language[language];
+    if (names.empty())
+        for (int code = UOP_WRAPPER; code <= UOP_RAND_BETA; ++code) {
+            const char* prefix = operators[code].prefix;
+            if (prefix[0] != '\0')
+                names.emplace(shown(prefix), code);
+        }
+    auto found = names.find(name);
+    return found == names.end() ? -1 : found->second;
 }
 
 int random_parameter_count(int code) {
