@@ -26,7 +26,7 @@ const char* SYMBOL_TAB::text(SYMBOL symbol) const {
 }
 
 std::uint32_t SYMBOL_TAB::find_entry(std::string_view s, std::uint32_t h) const {
-    for (std::uint32_t e = buckets_[h % bucket_count]; e != 0; e = entries_[e - 1].next) {
+    for (std::uint32_t e = buckets_[slot(h)]; e != 0; e = entries_[e - 1].next) {
         const ENTRY& entry = entries_[e - 1];
         if (entry.full_hash == h && entry.length == s.size() &&
             std::memcmp(pool_.data() + (entry.symbol - 1), s.data(), s.size()) == 0)
@@ -54,6 +54,15 @@ std::uint32_t SYMBOL_TAB::new_entry(SYMBOL symbol, std::string_view s, std::uint
     entries_[e - 1] = {0, symbol, h, static_cast<std::uint32_t>(s.size())};
     ++live_;
     return e;
+}
+
+void SYMBOL_TAB::grow_if_crowded() {
+    if (live_ <= 2 * buckets_.size())
+        return;
+    buckets_.assign(2 * buckets_.size() + 1, 0);
+    for (std::uint32_t e = 1; e <= entries_.size(); ++e)
+        if (entries_[e - 1].symbol != 0)
+            link(e, slot(entries_[e - 1].full_hash));
 }
 
 void SYMBOL_TAB::link(std::uint32_t entry, std::uint32_t bucket) {
@@ -91,7 +100,8 @@ SYMBOL SYMBOL_TAB::intern(std::string_view s, std::size_t reserve) {
     if (std::uint32_t e = find_entry(s, h); e != 0)
         return entries_[e - 1].symbol;
     SYMBOL symbol = append(s, reserve);
-    link(new_entry(symbol, s, h), h % bucket_count);
+    link(new_entry(symbol, s, h), slot(h));
+    grow_if_crowded();
     return symbol;
 }
 
@@ -120,17 +130,17 @@ bool SYMBOL_TAB::rename(std::string_view old_text, std::string_view new_text) {
         return false;
     std::memset(pool_.data() + start, 0, end - start);
     std::memcpy(pool_.data() + start, new_text.data(), new_text.size());
-    unlink(e, old_hash % bucket_count);
+    unlink(e, slot(old_hash));
     entries_[e - 1].full_hash = new_hash;
     entries_[e - 1].length = static_cast<std::uint32_t>(new_text.size());
-    link(e, new_hash % bucket_count);
+    link(e, slot(new_hash));
     return true;
 }
 
 void SYMBOL_TAB::truncate(std::size_t pool_mark) {
     if (pool_mark >= pool_.size())
         return;
-    for (std::uint32_t b = 0; b < bucket_count; ++b) {
+    for (std::uint32_t b = 0; b < buckets_.size(); ++b) {
         std::uint32_t* at = &buckets_[b];
         while (*at != 0) {
             std::uint32_t e = *at;
@@ -160,7 +170,8 @@ void SYMBOL_TAB::rebuild() {
         auto symbol = static_cast<SYMBOL>(pos + 1);
         std::uint32_t h = full_hash(s);
         if (find_entry(s, h) == 0)
-            link(new_entry(symbol, s, h), h % bucket_count);
+            link(new_entry(symbol, s, h), slot(h));
+        grow_if_crowded();
         pos += s.size();
         while (pos < pool_.size() && pool_[pos] == '\0')
             ++pos;

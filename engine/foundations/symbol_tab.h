@@ -15,6 +15,10 @@ using SYMBOL = std::uint32_t;
 /// and any reserved NUL bytes) is an external format.
 class SYMBOL_TAB {
 public:
+    /// The bucket count of the string hash, as compiled models record it. In memory the table
+    /// starts with this many buckets and doubles them as names accumulate, so that a large
+    /// model's names stay a short walk away; which strings exist, their symbols and the pool
+    /// do not depend on it.
     static constexpr std::uint32_t bucket_count = 1013;
     static constexpr std::size_t initial_pool_capacity = 4096;
 
@@ -72,6 +76,10 @@ private:
     };
 
     static std::uint32_t full_hash(std::string_view s);
+    std::uint32_t slot(std::uint32_t full) const {
+        return full % static_cast<std::uint32_t>(buckets_.size());
+    }
+    void grow_if_crowded();
     std::uint32_t new_entry(SYMBOL symbol, std::string_view s, std::uint32_t h);
     void link(std::uint32_t entry, std::uint32_t bucket);
     void unlink(std::uint32_t entry, std::uint32_t bucket);
