@@ -3,12 +3,17 @@
 #include "tlv0.h"
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <string_view>
 
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/scanner.h"
+#include "exec/exec_messages.h"
+#include "exec/model_printer.h"
+#include "exec/tlv_model.h"
 #include "rir/rir_file.h"
 #include "tlv0_messages.h"
 
@@ -36,6 +41,7 @@ struct MODEL_OPTIONS {
     std::vector<std::string> files;
     std::string output;    // -o
     bool optimise = false; // -optim
+    std::vector<std::string> groups; // -grp, repeated
     bool help = false;
 };
 
@@ -63,6 +69,12 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
                 return false;
             }
             options.output = args[++i];
+        } else if (arg == "-grp") {
+            if (i + 1 == args.size()) {
+                reporter.report("ALL_waiting_for_parameter", arg.c_str());
+                return false;
+            }
+            options.groups.push_back(args[++i]);
         } else if (arg == "-optim") {
             options.optimise = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -151,6 +163,75 @@ int tlv0_compile(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+bool has_extension(const std::string& path, const char* extension) {
+    std::size_t n = std::strlen(extension);
+    return path.size() >= n && path.compare(path.size() - n, n, extension) == 0;
+}
+
+/// Loads a model for the engine: a compiled file as it is, a model text through the front end
+/// and a compiled file in the temporary folder, as the debugger does at each start.
+bool load_executable_model(const std::string& path, TLV_MODEL& model) {
+    ERROR_REPORTER& reporter = process_reporter();
+    std::string compiled = path;
+    std::string temporary;
+    if (!has_extension(path, ".rir")) {
+        int errors = reporter.total_error_count();
+        PARSE_PARAM source;
+        if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
+            reporter.report("CLI_model_rejected", path.c_str(),
+                            reporter.total_error_count() - errors);
+            return false;
+        }
+        temporary = platform::join_path(platform::temp_dir(),
+                                        "tlv0_" + std::to_string(::getpid()) + ".rir");
+        if (!write_rir(source, temporary.c_str()))
+            return false;
+        compiled = temporary;
+    }
+    bool ok = model.read(compiled.c_str());
+    if (!temporary.empty())
+        platform::remove_file(temporary);
+    if (!ok)
+        reporter.report("CLI_error_in_loading_rir", path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int tlv0_print(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    register_engine_messages();
+    ERROR_REPORTER& reporter = process_reporter();
+    MODEL_OPTIONS options;
+    if (!read_options(args, options))
+        return 1;
+    if (options.help) {
+        print_usage("CLI_print_usage");
+        return 0;
+    }
+    if (options.files.size() != 1) {
+        if (options.files.empty())
+            reporter.report("CLI_no_model");
+        else
+            reporter.report("ALL_parameter_error", 3, options.files[1].c_str());
+        return 1;
+    }
+    start_command(options);
+    int errors = reporter.total_error_count();
+    TLV_MODEL model;
+    if (!load_executable_model(options.files.front(), model))
+        return 1;
+    if (!model.buildSubModel(options.groups, true) || !model.layoutReferenceValues() ||
+        !model.completeModel(true) || reporter.total_error_count() != errors)
+        return 1;
+    std::string text;
+    printModel(model, text);
+    platform::console_write(stdout, text);
+    return 0;
+}
+
 int tlv0_main(const std::vector<std::string>& args) {
     register_tlv0_messages();
     if (args.empty()) {
@@ -168,6 +249,8 @@ int tlv0_main(const std::vector<std::string>& args) {
         return tlv0_check(rest);
     if (command == "compile")
         return tlv0_compile(rest);
+    if (command == "print")
+        return tlv0_print(rest);
     process_reporter().report("CLI_unknown_command", command.c_str());
     return 1;
 }

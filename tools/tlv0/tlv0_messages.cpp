@@ -17,6 +17,8 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "The model %s has %d error(s)."},
     {"CLI_no_output", 6, "Le fichier compilé à écrire n'est pas donné (-o FICHIER.rir).",
      "No compiled file to write is given (-o FILE.rir)."},
+    {"CLI_error_in_loading_rir", 6, "Le fichier compilé %s ne peut pas être lu.",
+     "The compiled file %s can't be read."},
     {"CLI_model_compiled", 2, "Le modèle %s est compilé dans %s.",
      "The model %s is compiled into %s."},
     {nullptr, 0, nullptr, nullptr},
@@ -31,6 +33,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "Commandes :\n"
      "  check    charge et vérifie un modèle (.tv)\n"
      "  compile  compile un modèle en fichier RIR (.rir)\n"
+     "  print    écrit le texte d'un modèle compilé\n"
      "\n"
      "tlv0 COMMANDE --help décrit une commande.\n",
      "Usage: tlv0 COMMAND [OPTIONS] ...\n"
@@ -40,6 +43,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "Commands:\n"
      "  check    load and verify a model (.tv)\n"
      "  compile  compile a model into a RIR file (.rir)\n"
+     "  print    write the text of a compiled model\n"
      "\n"
      "tlv0 COMMAND --help describes a command.\n"},
     {"CLI_check_usage",
@@ -72,6 +76,25 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -optim      optimise the order of the interaction rules of each step\n"
      "  -o FILE     the compiled file to write\n"},
+    {"CLI_print_usage",
+     "Usage : tlv0 print [-lang f|e] [-grp GROUPE]... MODELE.tv|MODELE.rir\n"
+     "\n"
+     "Charge le modèle (un modèle .tv est d'abord compilé), construit le sous-modèle des\n"
+     "groupes donnés (tous sans -grp), calcule les valeurs initiales et écrit le texte du\n"
+     "modèle compilé sur la sortie standard.\n"
+     "Code de sortie : 0 si le texte est écrit, 1 sinon.\n"
+     "\n"
+     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n",
+     "Usage: tlv0 print [-lang f|e] [-grp GROUP]... MODEL.tv|MODEL.rir\n"
+     "\n"
+     "Loads the model (a .tv model is compiled first), builds the sub-model of the given\n"
+     "groups (all without -grp), computes the initial values and writes the text of the\n"
+     "compiled model to standard output.\n"
+     "Exit status: 0 when the text is written, 1 otherwise.\n"
+     "\n"
+     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {nullptr, nullptr, nullptr},
 };
 
