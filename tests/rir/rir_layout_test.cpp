@@ -319,6 +319,68 @@ TEST_F(RirTest, ReferencesOutsideTheirTablesAreRefused) {
     platform::remove_file(bad);
 }
 
+/// Appends the optional auxiliary and analysis-target sections to a written file, as other
+/// writers of the format may, and points the directory at them.
+TEST_F(RirTest, OptionalSectionsAreReadWhenListed) {
+    BYTES b = bytes;
+    auto put = [&b](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto put_double = [&put](double d) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        put(static_cast<std::uint32_t>(bits));
+        put(static_cast<std::uint32_t>(bits >> 32));
+    };
+    auto set_entry = [&b](int section, std::uint32_t offset, std::uint32_t length) {
+        for (int i = 0; i < 4; ++i) {
+            b[16 + 8 * section + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+            b[20 + 8 * section + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        }
+    };
+    auto aux = static_cast<std::uint32_t>(b.size());
+    put(2);
+    put_double(0.25);
+    put_double(4.0);
+    put(1);        // one record
+    put(7);        // its code
+    for (std::uint32_t v : {1u, 11u, 2u, 21u, 22u, 1u}) // two integer lists, then one real
+        put(v);
+    put_double(1.5);
+    set_entry(4, aux, static_cast<std::uint32_t>(b.size()) - aux);
+    auto targets = static_cast<std::uint32_t>(b.size());
+    for (std::uint32_t v : {1u, 1u, 2u, 3u, 4u}) // one target of four words
+        put(v);
+    set_entry(12, targets, static_cast<std::uint32_t>(b.size()) - targets);
+    std::string with_options = temp_path("talven_rir_options.rir");
+    write_bytes(with_options, b);
+
+    BINFILE file;
+    ASSERT_TRUE(file.open(with_options.c_str(), "rb"));
+    RIR_MODEL loaded;
+    ASSERT_TRUE(read_rir(file, loaded));
+    ASSERT_TRUE(read_rir_optional_sections(file, loaded));
+    EXPECT_EQ(loaded.aux.values, (std::vector<double>{0.25, 4.0}));
+    ASSERT_EQ(loaded.aux.records.size(), 1u);
+    EXPECT_EQ(loaded.aux.records[0].code, 7);
+    EXPECT_EQ(loaded.aux.records[0].first, std::vector<std::int32_t>{11});
+    EXPECT_EQ(loaded.aux.records[0].second, (std::vector<std::int32_t>{21, 22}));
+    EXPECT_EQ(loaded.aux.records[0].values, std::vector<double>{1.5});
+    ASSERT_EQ(loaded.analysis_targets.size(), 1u);
+    EXPECT_EQ(loaded.analysis_targets[0].words[3], 4);
+
+    // The same sections cut short fail instead of reading past them.
+    set_entry(12, targets, 12);
+    write_bytes(with_options, b);
+    BINFILE cut;
+    ASSERT_TRUE(cut.open(with_options.c_str(), "rb"));
+    RIR_MODEL short_targets;
+    ASSERT_TRUE(read_rir(cut, short_targets));
+    EXPECT_FALSE(read_rir_optional_sections(cut, short_targets));
+    platform::remove_file(with_options);
+}
+
 TEST(RirWrite, FailedWriteLeavesThePreviousFile) {
     set_process_language(LANG_ENGLISH);
     process_reporter().install_accumulator();
