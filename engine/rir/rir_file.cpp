@@ -471,8 +471,16 @@ void read_group_sets(CURSOR& c, RIR_MODEL& m) {
         s.groups = c.numbers();
 }
 
+/// Bytes of all the groups' membership arrays together: far more than the groups and group
+/// sets of any model need. Each array has one byte per group set, so a file could otherwise
+/// ask for the square of its own size.
+constexpr std::uint64_t max_membership_bytes = std::uint64_t{1} << 26;
+
 void read_groups(CURSOR& c, RIR_MODEL& m) {
-    m.groups.resize(c.count(12));
+    std::size_t count = c.count(12);
+    if (static_cast<std::uint64_t>(count) * m.group_sets.size() > max_membership_bytes)
+        c.fail();
+    m.groups.resize(c.ok() ? count : 0);
     for (RIR_GROUP& g : m.groups) {
         g.name = c.symbol();
         g.label = c.symbol();
@@ -640,11 +648,14 @@ private:
         return true;
     }
 
-    /// Operand forms and references of every node, and no node reachable from itself: the
-    /// evaluator follows node references and must come to an end.
+    /// Operand forms and references of every node; no node reachable from itself, and none
+    /// the operand of two nodes. The evaluator and the printer follow node references as a
+    /// tree, which the writer always gives: a shared node would be walked once per path to it,
+    /// and a few dozen nodes sharing their operands would never be walked to the end.
     void check_expressions() {
         const TLV_EXPR_TAB& nodes = m_.expressions;
         std::size_t n = nodes.size();
+        std::vector<bool> has_parent(n + 1, false);
         for (EXPR_NUMBER e = 1; e <= n && ok_; ++e) {
             const TLV_EXPR& node = nodes[e];
             const TLV_OPERAND* operands[2] = {&node.operand1, &node.operand2};
@@ -658,7 +669,9 @@ private:
                     ok_ = ok_ && attribute(op.payload.attribute.object, op.payload.attribute.attribute);
                     break;
                 case OperandForm::ExprNumber:
-                    ok_ = ok_ && expression(op.payload.node, false);
+                    ok_ = ok_ && expression(op.payload.node, false) && !has_parent[op.payload.node];
+                    if (ok_)
+                        has_parent[op.payload.node] = true;
                     break;
                 default:
                     ok_ = false;
