@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/actions.h"
 #include "exec/attr_values.h"
 #include "exec/eval_expr.h"
 #include "rir/rir_model.h"
@@ -100,6 +101,23 @@ public:
     ATTR_VALUES referenceValues;
     /// 0 until completion succeeded.
     int completion = 0;
+    /// Simultaneity and dependence checks of the firings: 0 off, 1 warn, 2 error.
+    std::int32_t simultaneityMode = 0;
+    std::int32_t dependenceMode = 0;
+    /// Applies this model's actions; the states' rule phases and firings go through it.
+    TLV_AFFECTATION_TAB actionTable{*this};
+    /// Breakpoint flags set by the debugger, by rule number (index 0 for rule 1); a rule beyond
+    /// the end of its list has none.
+    std::vector<std::uint8_t> interactionBreakpoints;
+    std::vector<std::uint8_t> occurrenceBreakpoints;
+    bool interactionBreakpoint(RECORD_NUMBER rule) const {
+        return rule >= 1 && rule <= interactionBreakpoints.size() &&
+               interactionBreakpoints[rule - 1] != 0;
+    }
+    bool occurrenceBreakpoint(RECORD_NUMBER rule) const {
+        return rule >= 1 && rule <= occurrenceBreakpoints.size() &&
+               occurrenceBreakpoints[rule - 1] != 0;
+    }
 
 private:
     /// Per attribute (model-order index), one rule list per stage; empty until first used.

@@ -1,0 +1,52 @@
+/// @file
+/// Rule actions: assignments and the solving of linear equation systems into a state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "exec/attr_values.h"
+#include "rir/rir_model.h"
+
+class TLV_MODEL;
+
+/// Applies the actions of a model (its TLV_AFFECTATION table, numbered from 1) to states.
+/// Keeps its solver work areas between calls so that a saturation turn allocates nothing once
+/// the largest system has been solved.
+class TLV_AFFECTATION_TAB {
+public:
+    explicit TLV_AFFECTATION_TAB(TLV_MODEL& model) : model_(model) {}
+    TLV_AFFECTATION_TAB(const TLV_AFFECTATION_TAB&) = delete;
+    TLV_AFFECTATION_TAB& operator=(const TLV_AFFECTATION_TAB&) = delete;
+    virtual ~TLV_AFFECTATION_TAB() = default;
+
+    bool applyAction(RECORD_NUMBER action, ATTR_VALUES& state);
+    /// Every action in order, even after a failure; true only when all succeeded.
+    bool applyActions(const std::vector<RECORD_NUMBER>& actions, ATTR_VALUES& state);
+    /// Solves one system (number from 1) and stores the solution with change detection.
+    bool solveSystem(RECORD_NUMBER system, ATTR_VALUES& state);
+
+    TLV_MODEL& model() { return model_; }
+
+protected:
+    /// An action of a kind this table does not know: assertion line, its expression evaluated,
+    /// failure.
+    virtual bool applyUnknownAction(const TLV_AFFECTATION& action, ATTR_VALUES& state);
+
+private:
+    TLV_MODEL& model_;
+    std::vector<ATTRIBUTE_INFO*> unknowns_;
+    std::vector<double> coefficients_; // per kept equation, one per term
+    std::vector<std::size_t> termStart_;
+    std::vector<RECORD_NUMBER> kept_;
+    std::vector<double> rightHandSides_;
+    std::vector<double> matrix_;
+    std::vector<double> scale_;
+    std::vector<std::size_t> permutation_;
+};
+
+/// Solves `a` x = `b` in place (n-by-n, row major; b receives x) by Crout LU decomposition with
+/// implicit partial pivoting and substitution. False when the matrix is singular: a row of
+/// zeros or a pivot exactly 0. `scale` and `permutation` are work areas.
+bool solveLinearSystem(std::size_t n, std::vector<double>& a, std::vector<double>& b,
+                       std::vector<double>& scale, std::vector<std::size_t>& permutation);

@@ -1,0 +1,595 @@
+/// @file
+/// States of a sequence: the planning of the occurrence rules, the designation of what fires,
+/// the firing that creates the successor, and the interactive state with its probabilities.
+#include "exec/tlv_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "exec/laws.h"
+#include "foundations/error_reporter.h"
+#include "foundations/process.h"
+
+namespace {
+
+bool isConstantTime(std::int32_t law) {
+    return law == LAW_C_T || law == LAW_C_T_M;
+}
+
+/// The rule's law values: each alternative's probability for an instantaneous rule, else the
+/// parameters of its first transition.
+void evaluateLawValues(const RIR_OCCURRENCE& rule, ATTR_VALUES& state,
+                       std::vector<double>& values) {
+    values.clear();
+    if (rule.transitions.empty())
+        return;
+    const TLV_EXPR_TAB& nodes = *state.expressions();
+    if (rule.law == LAW_INS) {
+        for (const RIR_TRANSITION& t : rule.transitions)
+            values.push_back(t.law_parameters.empty()
+                                 ? 0.0
+                                 : state.evaluateReal(nodes[t.law_parameters.front()]));
+        return;
+    }
+    const RIR_TRANSITION& first = rule.transitions.front();
+    for (std::size_t p = 0; p < first.law_parameters.size(); ++p) {
+        const TLV_EXPR& node = nodes[first.law_parameters[p]];
+        values.push_back(lawParameterIsInteger(rule.law, static_cast<int>(p + 1))
+                             ? static_cast<double>(state.evaluateInteger(node))
+                             : state.evaluateReal(node));
+    }
+}
+
+double firstValue(const RULE_RECORD& record) {
+    return record.lawValues.empty() ? 0.0 : record.lawValues.front();
+}
+
+/// The law value of the chosen transition: its probability or the rule's rate.
+double chosenValue(const RIR_OCCURRENCE& rule, const RULE_RECORD& record) {
+    const std::size_t index = rule.law == LAW_INS && record.choice > 0 ? record.choice - 1 : 0;
+    return index < record.lawValues.size() ? record.lawValues[index] : 0.0;
+}
+
+std::string ruleLabel(const TLV_MODEL& model, const RIR_OCCURRENCE& rule) {
+    std::string text = model.symbols.text(rule.object);
+    text += '(';
+    text += model.symbols.text(rule.name);
+    text += ')';
+    return text;
+}
+
+} // namespace
+
+OCCURRENCE_REPORTS& occurrenceReports() {
+    static OCCURRENCE_REPORTS reports;
+    return reports;
+}
+
+void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
+                      RULE_RECORD& record) {
+    if (rule.condition != 0 && !state.evaluateBoolean((*state.expressions())[rule.condition])) {
+        record.choice = 0;
+        record.date = -1.0;
+        return;
+    }
+    // Law values are few: compare through a small local copy only when the record has some.
+    const bool hadValues = record.valued;
+    std::vector<double> previous;
+    if (hadValues)
+        previous.swap(record.lawValues);
+    evaluateLawValues(rule, state, record.lawValues);
+    record.valued = true;
+    const bool changed = !hadValues || previous.size() != record.lawValues.size() ||
+                         !std::equal(previous.begin(), previous.end(), record.lawValues.begin());
+
+    if (t <= record.date) {
+        if (rule.law == LAW_C_T) {
+            if (changed)
+                record.date = t + firstValue(record);
+        } else {
+            record.date = t;
+            record.choice = 1;
+        }
+        return;
+    }
+    record.date = t;
+    record.choice = 1;
+    if (rule.law == LAW_C_T)
+        record.date = t + firstValue(record);
+    else if (rule.law == LAW_INS) {
+        for (std::size_t a = 1; a < record.lawValues.size(); ++a)
+            if (record.lawValues[a] > record.lawValues[record.choice - 1])
+                record.choice = static_cast<std::uint32_t>(a + 1);
+    }
+}
+
+// --- TLV_STATE ---
+
+TLV_STATE::TLV_STATE(TLV_MODEL& owner)
+    : ATTR_VALUES(owner.referenceValues), model(&owner),
+      records(owner.selectedOccurrences.size()) {}
+
+TLV_STATE::TLV_STATE(const TLV_STATE& source)
+    : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model), records(source.records),
+      constantTimeCount(source.constantTimeCount), timedCount(source.timedCount),
+      alternativesCount(source.alternativesCount), currentDate(source.date), date(source.date),
+      nextDate(source.nextDate), stateKind(source.stateKind) {}
+
+TLV_STATE::~TLV_STATE() {
+    // Unlinked one by one so that a long sequence does not recurse once per state.
+    TLV_STATE* next = successor;
+    successor = nullptr;
+    while (next != nullptr) {
+        TLV_STATE* after = next->successor;
+        next->successor = nullptr;
+        delete next;
+        next = after;
+    }
+}
+
+TLV_STATE* TLV_STATE::clone() const {
+    return new TLV_STATE(*this);
+}
+
+bool TLV_STATE::computePlanning() {
+    nextDate = -1.0;
+    nextConstantDate = -1.0;
+    stateKind = STATE_ABSORBING;
+    constantTimeCount = timedCount = alternativesCount = 0;
+    active.clear();
+    bool first = true;
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        const RIR_OCCURRENCE& rule = ruleAt(i);
+        RULE_RECORD& record = records[i];
+        updateRuleRecord(rule, *this, date, record);
+        if (record.choice == 0)
+            continue;
+        const std::int32_t law = rule.law;
+        if (stateKind == STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law))
+            continue;
+        if (first || record.date < nextDate)
+            nextDate = record.date;
+        first = false;
+        if (stateKind != STATE_INSTANTANEOUS) {
+            stateKind = law == LAW_INS ? STATE_INSTANTANEOUS : STATE_TIMED;
+            if (stateKind == STATE_INSTANTANEOUS) {
+                active.clear();
+                constantTimeCount = timedCount = 0;
+            }
+        }
+        if (isConstantTime(law)) {
+            if (nextConstantDate < 0.0 || record.date < nextConstantDate) {
+                nextConstantDate = record.date;
+                if (constantTimeCount > 0) {
+                    std::size_t kept = 0;
+                    for (std::uint32_t index : active)
+                        if (records[index].date == date)
+                            active[kept++] = index;
+                    active.resize(kept);
+                    constantTimeCount = 0;
+                }
+            } else if (record.date > nextConstantDate) {
+                continue;
+            }
+        }
+        if (stateKind != STATE_INSTANTANEOUS) {
+            if (isConstantTime(law))
+                ++constantTimeCount;
+            if (law != LAW_C_T)
+                ++timedCount;
+        }
+        if (law == LAW_INS && rule.transitions.size() > 1)
+            ++alternativesCount;
+        if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS)
+            active.push_back(i);
+    }
+    checkSimultaneity();
+    return true;
+}
+
+void TLV_STATE::checkSimultaneity() {
+    if (model->simultaneityMode == 0 || (alternativesCount <= 1 && constantTimeCount <= 1))
+        return;
+    OCCURRENCE_REPORTS& reports = occurrenceReports();
+    std::string text;
+    bool dropped = false;
+    bool instantaneousKept = false;
+    bool constantKept = false;
+    bool timedKept = false;
+    constantTimeCount = timedCount = alternativesCount = 0;
+    std::size_t kept = 0;
+    for (std::uint32_t index : active) {
+        const RIR_OCCURRENCE& rule = ruleAt(index);
+        RULE_RECORD& record = records[index];
+        if (record.date != nextDate) {
+            active[kept++] = index;
+            continue;
+        }
+        const std::int32_t law = rule.law;
+        const bool timedOther =
+            stateKind != STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law);
+        if (reports.simultaneity && !timedOther)
+            text += " " + ruleLabel(*model, rule);
+        const bool keep = !instantaneousKept && (!constantKept || (timedOther && !timedKept));
+        if (!keep) {
+            record.reset();
+            dropped = true;
+            continue;
+        }
+        active[kept++] = index;
+        if (isConstantTime(law)) {
+            ++constantTimeCount;
+            constantKept = true;
+        }
+        if (timedOther || law == LAW_C_T_M)
+            ++timedCount;
+        if (timedOther)
+            timedKept = true;
+        if (law == LAW_INS) {
+            instantaneousKept = true;
+            if (rule.transitions.size() > 1)
+                ++alternativesCount;
+        }
+    }
+    active.resize(kept);
+    if (dropped && reports.simultaneity) {
+        const bool warn = model->simultaneityMode == 1;
+        if (model->simultaneityMode == 1 || model->simultaneityMode == 2)
+            reports.simultaneity = false;
+        process_reporter().report(warn ? "TLVSEQ_simultaneous_occurrences"
+                                       : "TLVSEQ_simultaneous_occurrences_error",
+                                  text.c_str());
+    }
+}
+
+void TLV_STATE::resetPlanning() {
+    link(nullptr);
+    for (RULE_RECORD& record : records)
+        record.reset();
+    nextDate = -1.0;
+    active.clear();
+}
+
+void TLV_STATE::link(TLV_STATE* next) {
+    if (successor != nullptr) {
+        successor->predecessor = predecessor;
+        delete successor;
+    }
+    successor = next;
+    if (next != nullptr)
+        next->predecessor = this;
+}
+
+bool TLV_STATE::checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule) {
+    OCCURRENCE_REPORTS& reports = occurrenceReports();
+    if (model->dependenceMode == 0 || !reports.dependence || rule.condition == 0)
+        return true;
+    if (next.evaluateBoolean((*next.expressions())[rule.condition]))
+        return true;
+    if (model->dependenceMode == 1 || model->dependenceMode == 2)
+        reports.dependence = false;
+    const std::string label = ruleLabel(*model, rule);
+    return !process_reporter().report(model->dependenceMode == 1
+                                          ? "TLVSEQ_dependent_occurrences"
+                                          : "TLVSEQ_dependent_occurrences_error",
+                                      label.c_str());
+}
+
+bool TLV_STATE::fireCandidate(TLV_STATE& next, std::uint32_t index, bool dryRun) {
+    const RIR_OCCURRENCE& rule = ruleAt(index);
+    RULE_RECORD& record = next.records[index];
+    bool ok = checkDependence(next, rule);
+    if (ok && !dryRun && record.choice >= 1 && record.choice <= rule.transitions.size())
+        ok = model->actionTable.applyActions(rule.transitions[record.choice - 1].inducing, next);
+    record.reset();
+    return ok;
+}
+
+TLV_STATE* TLV_STATE::fireNext(bool dryRun) {
+    if (nextDate < date)
+        return nullptr;
+    TLV_STATE* next = clone();
+    next->date = next->currentDate = nextDate;
+    next->nextDate = -1.0;
+    link(next);
+    const double due = nextDate;
+    for (std::uint32_t index : active) {
+        if (next->records[index].date != due)
+            continue;
+        if (!fireCandidate(*next, index, dryRun))
+            return nullptr;
+    }
+    return next;
+}
+
+TLV_STATE* TLV_STATE::advance(bool dryRun) {
+    TLV_STATE* next = fireNext(dryRun);
+    if (next == nullptr || dryRun)
+        return next;
+    return next->runInteractionRules() ? next : nullptr;
+}
+
+bool TLV_STATE::runInteractionRules() {
+    return ::runInteractionRules(model->actionTable, *this);
+}
+
+FIRING_SET TLV_STATE::firingSet() const {
+    FIRING_SET set;
+    set.date = nextDate;
+    for (std::uint32_t index : active)
+        if (records[index].date == nextDate)
+            set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
+    return set;
+}
+
+bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
+    const auto refuse = [] { return !process_reporter().report("TLVSEQ_error_choose_transition"); };
+    if (rule == 0 || transition == 0) {
+        if (stateKind == STATE_INSTANTANEOUS)
+            return true;
+        int total = 0;
+        bool constant = false;
+        for (std::uint32_t index : active) {
+            if (records[index].date != nextDate)
+                continue;
+            if (ruleAt(index).law == LAW_C_T)
+                constant = true;
+            else
+                ++total;
+        }
+        return total + (constant ? 1 : 0) == 1 ? true : refuse();
+    }
+    if (rule > records.size() || records[rule - 1].choice == 0)
+        return refuse();
+    const RIR_OCCURRENCE& chosen = ruleAt(rule - 1);
+    RULE_RECORD& record = records[rule - 1];
+    if (chosen.law == LAW_INS) {
+        if (transition > chosen.transitions.size())
+            return refuse();
+        record.choice = transition;
+        process_reporter().report("TLVSEQ_info_transition_set",
+                                  model->symbols.text(chosen.transitions[transition - 1].name));
+        return true;
+    }
+    if (transition != 1)
+        return refuse();
+    if (isConstantTime(chosen.law)) {
+        if (record.date != nextConstantDate)
+            return refuse();
+        nextDate = nextConstantDate;
+        for (std::uint32_t i = 0; i < records.size(); ++i)
+            if (records[i].choice != 0 && !isConstantTime(ruleAt(i).law))
+                records[i].date = excludedDate;
+        return true;
+    }
+    record.date = date;
+    nextDate = date;
+    for (std::uint32_t i = 0; i < records.size(); ++i)
+        if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T)
+            records[i].date = excludedDate;
+    return true;
+}
+
+bool TLV_STATE::chooseTransitionByNames(const char* object, const char* rule,
+                                        const char* transition) {
+    if (stateKind == STATE_ABSORBING) {
+        process_reporter().report("TLVSEQ_error_transition_not_fired");
+        return false;
+    }
+    if (object == nullptr || object[0] == '\0')
+        return setTransition(0, 0);
+    const SYMBOL objectName = model->symbols.find(object);
+    if (objectName == 0 || model->object_number(objectName) == 0) {
+        process_reporter().report("TLVSEQ_error_object_not_defined", object);
+        return false;
+    }
+    const auto sameName = [this](SYMBOL symbol, const char* name) {
+        const char* text = symbol == 0 ? "" : model->symbols.text(symbol);
+        return std::string(text) == (name == nullptr ? "" : name);
+    };
+    for (std::uint32_t index : active) {
+        const RIR_OCCURRENCE& candidate = ruleAt(index);
+        if (candidate.object != objectName ||
+            (rule != nullptr && rule[0] != '\0' && !sameName(candidate.name, rule)))
+            continue;
+        for (std::size_t a = 0; a < candidate.transitions.size(); ++a)
+            if (sameName(candidate.transitions[a].name, transition))
+                return setTransition(index + 1, static_cast<std::uint32_t>(a + 1));
+    }
+    process_reporter().report("TLVSEQ_error_choose_transition_failed",
+                              transition == nullptr ? "" : transition);
+    return false;
+}
+
+bool TLV_STATE::setTransitionDuration(double duration, bool report) {
+    const auto refuse = [report] {
+        if (report)
+            process_reporter().report("TLVSEQ_error_trans_duration");
+        return false;
+    };
+    const double tolerance = duration * 1e-7;
+    if (stateKind == STATE_INSTANTANEOUS)
+        return duration == 0.0 ? true : refuse();
+    if (duration < 0.0)
+        return refuse();
+    if (nextConstantDate >= 0.0 && date + duration > nextConstantDate + tolerance)
+        return refuse();
+    for (std::uint32_t index : active) {
+        RULE_RECORD& record = records[index];
+        if (record.date != nextDate)
+            continue;
+        const std::int32_t law = ruleAt(index).law;
+        if (law == LAW_INS || law == LAW_C_T_M)
+            return refuse();
+        if (law == LAW_C_T)
+            return std::fabs(duration - (record.date - date)) <= tolerance ? true : refuse();
+        record.date = date + duration;
+        nextDate = record.date;
+        return true;
+    }
+    return refuse();
+}
+
+// --- TLV_STATE_INT ---
+
+std::size_t TLV_STATE_INT::usedRulesCapacity = usedRulesReserve;
+
+TLV_STATE_INT::TLV_STATE_INT(TLV_MODEL& owner) : TLV_STATE(owner) {}
+
+TLV_STATE* TLV_STATE_INT::clone() const {
+    auto* copy = new TLV_STATE_INT(*this);
+    copy->position = STEPPING_POSITION{};
+    copy->usedRules.clear();
+    return copy;
+}
+
+bool TLV_STATE_INT::computePlanning() {
+    rateSum = 0.0;
+    stepProbability = 0.0;
+    TLV_STATE::computePlanning();
+    if (stateKind == STATE_INSTANTANEOUS || timedCount == 0) {
+        rateSum = 1.0;
+        stepProbability = 1.0;
+        if (stateKind == STATE_INSTANTANEOUS)
+            for (std::uint32_t index : active)
+                if (records[index].date == nextDate)
+                    stepProbability *= chosenValue(ruleAt(index), records[index]);
+        return true;
+    }
+    stepProbability = -1.0;
+    for (std::uint32_t index : active) {
+        if (ruleAt(index).law != LAW_EXP)
+            continue;
+        RULE_RECORD& record = records[index];
+        const double rate = firstValue(record);
+        if (stepProbability < 0.0) {
+            record.date = nextDate == nextConstantDate ? excludedDate : nextDate;
+            stepProbability = rate;
+        } else {
+            record.date = excludedDate;
+        }
+        rateSum += rate;
+    }
+    if (rateSum <= 0.0)
+        stepProbability = -1.0; // no exponential candidate: not defined
+    else
+        stepProbability /= rateSum;
+    return true;
+}
+
+void TLV_STATE_INT::recomputeStepProbability() {
+    if (rateSum <= 0.0) {
+        stepProbability = rateSum;
+        return;
+    }
+    stepProbability = 1.0 / rateSum;
+    for (std::uint32_t index : active) {
+        if (records[index].date != nextDate)
+            continue;
+        const RIR_OCCURRENCE& rule = ruleAt(index);
+        if (rule.law == LAW_C_T)
+            stepProbability = -1.0;
+        else
+            stepProbability *= chosenValue(rule, records[index]);
+    }
+}
+
+bool TLV_STATE_INT::setTransition(std::uint32_t rule, std::uint32_t transition) {
+    if (!TLV_STATE::setTransition(rule, transition))
+        return false;
+    recomputeStepProbability();
+    return true;
+}
+
+void TLV_STATE_INT::resetPlanning() {
+    TLV_STATE::resetPlanning();
+    position = STEPPING_POSITION{};
+}
+
+bool TLV_STATE_INT::runInteractionRules() {
+    usedRules.clear();
+    if (usedRulesCapacity != 0)
+        usedRules.reserve(usedRulesCapacity);
+    return runInteractionRulesInteractive(model->actionTable, *this, position,
+                                          usedRulesCapacity != 0 ? &usedRules : nullptr) ==
+           PHASE_DONE;
+}
+
+void TLV_STATE_INT::setCumulativeValues(TLV_STATE_INT& next) const {
+    if (cumulativeMeanDate < 0.0)
+        next.cumulativeMeanDate = -1.0;
+    else if (stepProbability >= 0.0 && timedCount > 0 && rateSum > 0.0)
+        next.cumulativeMeanDate = cumulativeMeanDate + 1.0 / rateSum;
+    else
+        next.cumulativeMeanDate = cumulativeMeanDate + (nextDate - date);
+    next.cumulativeProbability = cumulativeProbability * std::fabs(stepProbability);
+}
+
+TLV_STATE_INT* TLV_STATE_INT::fireAndLink(bool dryRun) {
+    auto* next = static_cast<TLV_STATE_INT*>(fireNext(dryRun));
+    if (next != nullptr)
+        setCumulativeValues(*next);
+    return next;
+}
+
+TLV_STATE_INT* TLV_STATE_INT::createSuccessor() {
+    if (date > nextDate)
+        return nullptr;
+    auto* next = static_cast<TLV_STATE_INT*>(clone());
+    next->date = next->currentDate = nextDate;
+    next->nextDate = -1.0;
+    link(next);
+    setCumulativeValues(*next);
+    return next;
+}
+
+bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
+    position.mode = mode;
+    watchTriggered = false;
+    if (position.stage == 0 && predecessor != nullptr) {
+        TLV_STATE& source = *predecessor;
+        const RECORD_NUMBER resumed = position.rule;
+        for (std::uint32_t index : source.active) {
+            if (source.records[index].date != source.nextDate)
+                continue;
+            // Candidates are met in growing rule number: the position tells which are done.
+            const RECORD_NUMBER number = model->selectedOccurrences[index];
+            if (resumed != 0 && (number < resumed || (number == resumed && position.resumeAfter)))
+                continue;
+            position.rule = number;
+            position.resumeAfter = false;
+            if ((mode == STEP_BY_RULE || mode == 1) && number != resumed &&
+                (mode == STEP_BY_RULE || model->occurrenceBreakpoint(number)))
+                return true;
+            if (!source.fireCandidate(*this, index, false))
+                return false;
+            if (watchTriggered) {
+                watchTriggered = false;
+                position.resumeAfter = true;
+                return true;
+            }
+        }
+        position.rule = 0;
+        position.index = 0;
+        position.resumeAfter = false;
+    }
+    if (position.stage == 0 || position.stage > model->stages.size()) {
+        usedRules.clear();
+        if (usedRulesCapacity != 0)
+            usedRules.reserve(usedRulesCapacity);
+    }
+    USED_RULES* used = usedRulesCapacity != 0 ? &usedRules : nullptr;
+    for (;;) {
+        const int result = runInteractionRulesInteractive(model->actionTable, *this, position, used);
+        if (result == PHASE_FAILED)
+            return false;
+        if (result == PHASE_DONE)
+            break;
+        if (mode == STEP_BY_RULE || mode == 1)
+            return true;
+        if (mode == STEP_BY_STAGE && position.rule == 0)
+            return true;
+    }
+    usedRules.shrink_to_fit();
+    return true;
+}

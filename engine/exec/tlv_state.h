@@ -1,0 +1,170 @@
+/// @file
+/// States of a sequence: the planning of the occurrence rules, the designation of what fires,
+/// the firing that creates the successor, and the interactive state with its probabilities.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exec/sequence_state.h"
+#include "exec/stages.h"
+#include "exec/tlv_model.h"
+
+/// Date of a possible rule that the current choice excludes.
+constexpr double excludedDate = 1e100;
+
+/// What a state knows of one selected occurrence rule.
+struct RULE_RECORD {
+    double date = -1.0;
+    std::uint32_t choice = 0; // 0: not possible; else the chosen transition, from 1
+    bool valued = false;      // `lawValues` were evaluated at least once
+    std::vector<double> lawValues;
+
+    void reset() {
+        date = -1.0;
+        choice = 0;
+        valued = false;
+        lawValues.clear();
+    }
+};
+
+/// The once-per-sequence reporting of simultaneous and dependent occurrences; set when a
+/// sequence starts, cleared by the first report.
+struct OCCURRENCE_REPORTS {
+    bool simultaneity = false;
+    bool dependence = false;
+};
+OCCURRENCE_REPORTS& occurrenceReports();
+
+enum STATE_KIND : std::int32_t {
+    STATE_ABSORBING = 0,
+    STATE_INSTANTANEOUS = 1,
+    STATE_TIMED = 2,
+};
+
+/// Re-evaluates a rule's possibility and law values into its record at date `t`.
+void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
+                      RULE_RECORD& record);
+
+/// (rule number in the model, chosen transition) of what fires from a state, and the date.
+struct FIRING_SET {
+    std::vector<std::pair<RECORD_NUMBER, std::uint32_t>> firings;
+    double date = -1.0;
+};
+
+class TLV_STATE : public ATTR_VALUES, public SEQUENCE_STATE {
+public:
+    /// A first state: the model's reference values, one new record per selected rule.
+    explicit TLV_STATE(TLV_MODEL& model);
+    TLV_STATE& operator=(const TLV_STATE&) = delete;
+    /// Deletes the successor chain first.
+    ~TLV_STATE() override;
+
+    virtual int kind() const { return 1; }
+    /// A new state of the same class with this state's values, records, counts and kind,
+    /// dated at this state's date and linked to nothing.
+    virtual TLV_STATE* clone() const;
+    virtual bool computePlanning();
+    virtual void resetPlanning();
+    /// `fireNext`, then (unless `dryRun`) the new state's interaction-rule phase.
+    virtual TLV_STATE* advance(bool dryRun);
+    /// Creates the successor at the next date and fires into it the candidates due then.
+    /// Null when there is no next event or the firing failed (the successor stays linked).
+    virtual TLV_STATE* fireNext(bool dryRun);
+    virtual bool runInteractionRules();
+    virtual FIRING_SET firingSet() const;
+
+    /// Designates the rule (index from 1 in the selected rules) and transition that fire;
+    /// (0, 0) accepts the default choice when it is unambiguous.
+    virtual bool setTransition(std::uint32_t rule, std::uint32_t transition);
+    /// Designates by the object's name, the rule's name (none: any rule of the object) and the
+    /// transition's name (none: a transition without name); no object name accepts the
+    /// default choice.
+    bool chooseTransitionByNames(const char* object, const char* rule, const char* transition);
+    /// Sets the sojourn duration of the candidate due first; a refusal raises its message
+    /// only with `report`.
+    bool setTransitionDuration(double duration, bool report);
+
+    SEQUENCE_STATE* sequenceState() override { return this; }
+    ATTR_VALUES& stateValues() override { return *this; }
+    SEQUENCE_STATE* previousState() const override { return predecessor; }
+    double stateDate() const override { return date; }
+    double stateCurrentDate() const override { return currentDate; }
+    double stateExitDate() const override { return nextDate; }
+
+    /// The selected rule behind an active-list entry or record index.
+    const RIR_OCCURRENCE& ruleAt(std::size_t index) const {
+        return model->occurrences[model->selectedOccurrences[index] - 1];
+    }
+
+    TLV_STATE* predecessor = nullptr;
+    TLV_STATE* successor = nullptr;
+    TLV_MODEL* model;
+    std::vector<RULE_RECORD> records;
+    /// Indexes of the candidates in the selected rules, in sub-model order.
+    std::vector<std::uint32_t> active;
+    std::int32_t constantTimeCount = 0;
+    std::int32_t timedCount = 0;
+    std::int32_t alternativesCount = 0;
+    double currentDate = 0.0;
+    double date = 0.0;
+    double nextDate = -1.0;
+    double nextConstantDate = -1.0;
+    std::int32_t stateKind = STATE_ABSORBING;
+
+    /// Fires into `next` the candidate of record index `index`: dependence check, INDUCING
+    /// actions (unless `dryRun`), record reset. False when the firing fails.
+    bool fireCandidate(TLV_STATE& next, std::uint32_t index, bool dryRun);
+
+protected:
+    TLV_STATE(const TLV_STATE& source);
+    /// Makes `next` this state's successor, deleting a previous one.
+    void link(TLV_STATE* next);
+    /// Drops simultaneous candidates at the next date when the model asks for it.
+    void checkSimultaneity();
+    /// The dependence check of one candidate in the successor `next`; false when the firing
+    /// must fail.
+    bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);
+};
+
+/// The state the debugger walks: probabilities, cumulative values and the pausing phase.
+class TLV_STATE_INT : public TLV_STATE {
+public:
+    explicit TLV_STATE_INT(TLV_MODEL& model);
+
+    TLV_STATE* clone() const override;
+    bool computePlanning() override;
+    void resetPlanning() override;
+    bool runInteractionRules() override;
+    bool setTransition(std::uint32_t rule, std::uint32_t transition) override;
+
+    /// `fireNext` and the successor's cumulative values.
+    TLV_STATE_INT* fireAndLink(bool dryRun);
+    /// The successor at the next date, linked and with its cumulative values, nothing fired;
+    /// null when there is no next event.
+    TLV_STATE_INT* createSuccessor();
+    /// On a successor made by `createSuccessor`: fires the predecessor's candidates due now,
+    /// then runs the interaction-rule phase, pausing as `mode` asks (a STEPPING_MODE; 1 runs
+    /// to the next breakpoint or watchpoint, 3 or more runs the whole state). A call after a
+    /// pause resumes where it stopped. True when done or paused (the position then is not
+    /// all zero), false on failure.
+    bool advanceInteractive(std::int32_t mode);
+    /// True while an advance is paused in this state.
+    bool paused() const { return position.rule != 0 || position.stage != 0; }
+
+    double rateSum = 0.0;
+    double stepProbability = 0.0; // -1: not defined
+    double cumulativeMeanDate = 0.0;
+    double cumulativeProbability = 1.0;
+    STEPPING_POSITION position;
+    USED_RULES usedRules;
+    /// Reserve of the used-rules lists; 0 records no rule.
+    static std::size_t usedRulesCapacity;
+
+protected:
+    TLV_STATE_INT(const TLV_STATE_INT& source) = default;
+    void setCumulativeValues(TLV_STATE_INT& next) const;
+    void recomputeStepProbability();
+};
