@@ -31,6 +31,9 @@ void PARSE_PARAM::create_implicit_groups() {
 }
 
 void PARSE_PARAM::clear() {
+    system_index_.reset();
+    group_index_.reset();
+    type_index_.reset();
     symbols.clear();
     expressions.clear();
     equations.clear();
@@ -136,13 +139,13 @@ RECORD_NUMBER PARSE_PARAM::step_number(SYMBOL name) const {
 }
 
 RECORD_NUMBER PARSE_PARAM::system_number(SYMBOL name) const {
-    return first_named(systems.systems, name, [](const PARSE_SYSTEM& s) { return s.name; });
+    return system_index_.find(systems.systems, name, [](const PARSE_SYSTEM& s) { return s.name; });
 }
 
 RECORD_NUMBER PARSE_PARAM::group_number(SYMBOL name) const {
-    return first_named(groups.groups, name, [](const PARSE_GROUP& g) { return g.name; });
+    return group_index_.find(groups.groups, name, [](const PARSE_GROUP& g) { return g.name; });
 }
 
 RECORD_NUMBER PARSE_PARAM::type_number(SYMBOL name) const {
-    return first_named(types, name, [](const PARSE_TYPE& t) { return t.name; });
+    return type_index_.find(types, name, [](const PARSE_TYPE& t) { return t.name; });
 }

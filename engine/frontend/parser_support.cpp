@@ -253,16 +253,25 @@ void PARSER_WORK::commit_effect() {
 }
 
 void PARSER_WORK::commit_attribute() {
-    bool known = std::any_of(object_.attributes.begin(), object_.attributes.end(),
-                             [this](const PARSE_ATTRIBUTE& a) { return a.name == attribute_.name; });
+    // The names of the open object's attributes, kept beside them: an object may declare
+    // thousands, and a scan per entry would make reading it quadratic. The set follows the
+    // attributes as they are appended and is rebuilt whenever another object is opened.
+    if (attribute_names_.size() != object_.attributes.size()) {
+        attribute_names_.clear();
+        for (const PARSE_ATTRIBUTE& a : object_.attributes)
+            attribute_names_.insert(a.name);
+    }
+    bool known = attribute_names_.count(attribute_.name) != 0;
     if (known)
         process_reporter().report("SCAN_attribute_declared_twice", attribute_.line,
                                   text(attribute_.name));
     else if (attribute_.domain == DOMAIN_NONE)
         process_reporter().report("SCAN_attribute_domain_unknown", attribute_.line,
                                   text(attribute_.name));
-    else
+    else {
+        attribute_names_.insert(attribute_.name);
         object_.attributes.push_back(std::move(attribute_));
+    }
     attribute_ = PARSE_ATTRIBUTE{};
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/parse_param.h"
@@ -196,6 +197,7 @@ private:
     std::vector<EQUATION_PART> parts_;
 
     PARSE_OBJECT object_;
+    std::unordered_set<SYMBOL> attribute_names_; // names of object_.attributes
     PARSE_INTERFACE interface_;
     PARSE_ATTRIBUTE attribute_;
     PARSE_EQUATION equation_;
