@@ -1031,13 +1031,7 @@ EVAL_EXPR_TAB::EVAL_EXPR_TAB(const SYMBOL_TAB& symbols, const std::vector<RIR_OB
 
 void EVAL_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
                                     SYMBOL& object_name, SYMBOL& attribute_name) const {
-    object_name = attribute_name = 0;
-    if (object == 0 || object > objects_.size())
-        return;
-    const RIR_OBJECT& o = objects_[object - 1];
-    object_name = o.name;
-    if (attribute >= 1 && attribute <= o.attributes.size())
-        attribute_name = o.attributes[attribute - 1].name;
+    rir_attribute_names(objects_, object, attribute, object_name, attribute_name);
 }
 
 void EVAL_EXPR_TAB::assign(const TLV_EXPR_TAB& source) {

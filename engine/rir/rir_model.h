@@ -128,6 +128,11 @@ struct RIR_DIRECTORY {
     std::uint32_t length[section_count] = {};
 };
 
+/// The names of (object number, attribute number) in a loaded model's objects; 0 for what
+/// the numbers do not designate.
+void rir_attribute_names(const std::vector<RIR_OBJECT>& objects, std::uint32_t object,
+                         std::uint32_t attribute, SYMBOL& object_name, SYMBOL& attribute_name);
+
 /// The compiled expressions of a loaded model; attribute references are named from the
 /// model's objects.
 class RIR_EXPR_TAB : public TLV_EXPR_TAB {

@@ -95,18 +95,18 @@ void start_command(const MODEL_OPTIONS& options) {
     scanner_set_language(LANG_NONE);
 }
 
-} // namespace
-
-int tlv0_check(const std::vector<std::string>& args) {
-    register_tlv0_messages();
+/// Reads the options of a command on one model and chooses the languages. Gives -1 when the
+/// command goes on, else its exit status: 0 after the usage text, 1 after a wrong command line.
+int read_model_command(const std::vector<std::string>& args, const char* usage,
+                       MODEL_OPTIONS& options) {
     ERROR_REPORTER& reporter = process_reporter();
-    MODEL_OPTIONS options;
     if (!read_options(args, options))
         return 1;
     if (options.help) {
-        print_usage("CLI_check_usage");
+        print_usage(usage);
         return 0;
     }
+    start_command(options);
     if (options.files.size() != 1) {
         if (options.files.empty())
             reporter.report("CLI_no_model");
@@ -114,7 +114,17 @@ int tlv0_check(const std::vector<std::string>& args) {
             reporter.report("ALL_parameter_error", 3, options.files[1].c_str());
         return 1;
     }
-    start_command(options);
+    return -1;
+}
+
+} // namespace
+
+int tlv0_check(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    ERROR_REPORTER& reporter = process_reporter();
+    MODEL_OPTIONS options;
+    if (int status = read_model_command(args, "CLI_check_usage", options); status >= 0)
+        return status;
     const char* path = options.files.front().c_str();
     int errors = reporter.total_error_count();
     PARSE_PARAM model;
@@ -130,24 +140,12 @@ int tlv0_compile(const std::vector<std::string>& args) {
     register_tlv0_messages();
     ERROR_REPORTER& reporter = process_reporter();
     MODEL_OPTIONS options;
-    if (!read_options(args, options))
-        return 1;
-    if (options.help) {
-        print_usage("CLI_compile_usage");
-        return 0;
-    }
-    if (options.files.size() != 1) {
-        if (options.files.empty())
-            reporter.report("CLI_no_model");
-        else
-            reporter.report("ALL_parameter_error", 3, options.files[1].c_str());
-        return 1;
-    }
+    if (int status = read_model_command(args, "CLI_compile_usage", options); status >= 0)
+        return status;
     if (options.output.empty()) {
         reporter.report("CLI_no_output");
         return 1;
     }
-    start_command(options);
     const char* path = options.files.front().c_str();
     int errors = reporter.total_error_count();
     PARSE_PARAM model;
@@ -205,20 +203,8 @@ int tlv0_print(const std::vector<std::string>& args) {
     register_engine_messages();
     ERROR_REPORTER& reporter = process_reporter();
     MODEL_OPTIONS options;
-    if (!read_options(args, options))
-        return 1;
-    if (options.help) {
-        print_usage("CLI_print_usage");
-        return 0;
-    }
-    if (options.files.size() != 1) {
-        if (options.files.empty())
-            reporter.report("CLI_no_model");
-        else
-            reporter.report("ALL_parameter_error", 3, options.files[1].c_str());
-        return 1;
-    }
-    start_command(options);
+    if (int status = read_model_command(args, "CLI_print_usage", options); status >= 0)
+        return status;
     int errors = reporter.total_error_count();
     TLV_MODEL model;
     if (!load_executable_model(options.files.front(), model))
