@@ -1,0 +1,58 @@
+/// @file
+/// Probability that a sequence of exponential sojourns, with its branching probabilities,
+/// completes before a mission time.
+#pragma once
+
+#include <span>
+#include <vector>
+
+/// The three safeguards of the computation. Engine-wide; all 0 keeps it exact up to rounding.
+struct SEQUENCE_PROBABILITY_BOUNDS {
+    /// At least 1: the largest scaled values are dropped while their mean times stay within it.
+    double fastStateBound = 0.0;
+    /// Scaled values at most this are treated as 0.
+    double smallValueBound = 0.0;
+    /// Relative gap under which a scaled value joins the previous pole.
+    double mergeTolerance = 0.0;
+};
+
+/// The engine-wide bounds, which the debugger sets.
+SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds();
+
+/// What the computation reads from the states of a sequence.
+struct SEQUENCE_PROBABILITY_INPUT {
+    /// Rate sum of every state, from the first state to the current one included.
+    std::span<const double> rateSums;
+    /// Cumulative probability of the current state.
+    double cumulativeProbability = 1.0;
+    /// Step probability of the current state; only its absolute value counts.
+    double stepProbability = 1.0;
+};
+
+/// Work arrays a sequence keeps between calls; every call rebuilds them.
+struct SEQUENCE_PROBABILITY_WORK {
+    /// Scaled values (rate sum times mission time), ascending; one slot more than states.
+    std::vector<double> scaledValues;
+    /// Distinct poles, pole 0 being 0.0.
+    std::vector<double> poles;
+    /// Multiplicity of every pole.
+    std::vector<int> multiplicities;
+    /// Number of distinct poles of the last call (0 when no residue was computed).
+    int poleCount = 0;
+};
+
+/// Probability that a sum of independent exponential sojourns of the given rates is at most
+/// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0.
+double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
+                          SEQUENCE_PROBABILITY_WORK& work,
+                          const SEQUENCE_PROBABILITY_BOUNDS& bounds);
+
+/// Cumulative probability times the time factor times the absolute step probability.
+/// Negative times give 0.0.
+double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT& input,
+                           SEQUENCE_PROBABILITY_WORK& work,
+                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);
+
+/// The same with the engine-wide bounds.
+double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT& input,
+                           SEQUENCE_PROBABILITY_WORK& work);

@@ -1,0 +1,265 @@
+/// @file
+/// The probability of a sequence over a mission time against the distribution functions of
+/// sums of exponentials written out here (exponential, hypoexponential, Erlang, and a
+/// uniformised chain for mixed multiplicities), and the effect of each safeguard.
+#include "simulation/sequence_probability.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr double relative = 1e-9;
+
+::testing::AssertionResult close(double actual, double expected) {
+    if (std::fabs(actual - expected) <= relative * std::fabs(expected)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "actual " << actual << " expected " << expected << " (relative error "
+           << std::fabs(actual - expected) / std::fabs(expected) << ")";
+}
+
+/// 1 - sum over i of (product over j != i of r_j / (r_j - r_i)) e^(-r_i t); rates distinct.
+double hypoexponential(const std::vector<double>& rates, double t) {
+    double survival = 0.0;
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+        double weight = 1.0;
+        for (std::size_t j = 0; j < rates.size(); ++j) {
+            if (j != i) {
+                weight *= rates[j] / (rates[j] - rates[i]);
+            }
+        }
+        survival += weight * std::exp(-rates[i] * t);
+    }
+    return 1.0 - survival;
+}
+
+/// 1 - e^(-rt) sum over k < n of (rt)^k / k!.
+double erlang(int n, double rate, double t) {
+    double term = 1.0;
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) {
+            term *= rate * t / k;
+        }
+        sum += term;
+    }
+    return 1.0 - std::exp(-rate * t) * sum;
+}
+
+/// Absorption before t of the chain that visits the phases in turn, by uniformisation:
+/// only positive terms, so any rates and repetitions are accurate.
+double uniformised(const std::vector<double>& rates, double t) {
+    double fastest = 0.0;
+    for (double rate : rates) {
+        fastest = std::max(fastest, rate);
+    }
+    const double mean = fastest * t;
+    std::vector<double> phase(rates.size() + 1, 0.0);
+    phase[0] = 1.0;
+    double poisson = std::exp(-mean);
+    double absorbed = 0.0;
+    for (int k = 0; k < 100000; ++k) {
+        if (k > 0) {
+            poisson *= mean / k;
+            std::vector<double> next(phase.size(), 0.0);
+            next.back() = phase.back();
+            for (std::size_t i = 0; i < rates.size(); ++i) {
+                const double leave = rates[i] / fastest;
+                next[i] += phase[i] * (1.0 - leave);
+                next[i + 1] += phase[i] * leave;
+            }
+            phase = next;
+        }
+        absorbed += poisson * phase.back();
+        if (k > mean && poisson < 1e-20) {
+            break;
+        }
+    }
+    return absorbed;
+}
+
+double timeFactor(const std::vector<double>& rates, double t,
+                  const SEQUENCE_PROBABILITY_BOUNDS& bounds = {}) {
+    SEQUENCE_PROBABILITY_WORK work;
+    return sequenceTimeFactor(t, rates, work, bounds);
+}
+
+struct CLOSED_FORM_CASE {
+    const char* label;
+    std::vector<double> rates;
+    double missionTime;
+    double expected;
+};
+
+TEST(SequenceProbability, MatchesTheClosedFormsWithExactBounds) {
+    const std::vector<CLOSED_FORM_CASE> cases = {
+        {"one state", {0.5}, 3.0, 1.0 - std::exp(-1.5)},
+        {"one fast state", {40.0}, 1.0, 1.0 - std::exp(-40.0)},
+        {"one slow state", {1e-3}, 2.0, -std::expm1(-2e-3)},
+        {"two distinct", {1.0, 3.0}, 0.7, hypoexponential({1.0, 3.0}, 0.7)},
+        {"two distinct unordered", {3.0, 1.0}, 0.7, hypoexponential({1.0, 3.0}, 0.7)},
+        {"three distinct", {0.2, 1.5, 4.0}, 2.0, hypoexponential({0.2, 1.5, 4.0}, 2.0)},
+        {"four distinct", {5.0, 0.3, 2.0, 1.1}, 1.3, hypoexponential({0.3, 1.1, 2.0, 5.0}, 1.3)},
+        {"two equal", {2.0, 2.0}, 0.9, erlang(2, 2.0, 0.9)},
+        {"three equal", {0.7, 0.7, 0.7}, 4.0, erlang(3, 0.7, 4.0)},
+        {"five equal", {1.0, 1.0, 1.0, 1.0, 1.0}, 3.0, erlang(5, 1.0, 3.0)},
+        {"repeated and distinct", {1.0, 2.0, 1.0, 3.0, 3.0, 3.0}, 2.5,
+         uniformised({1.0, 1.0, 2.0, 3.0, 3.0, 3.0}, 2.5)},
+        {"two pairs", {0.5, 2.5, 0.5, 2.5}, 1.7, uniformised({0.5, 0.5, 2.5, 2.5}, 1.7)},
+    };
+    for (const CLOSED_FORM_CASE& c : cases) {
+        EXPECT_TRUE(close(timeFactor(c.rates, c.missionTime), c.expected)) << c.label;
+    }
+}
+
+TEST(SequenceProbability, ReferencesAgreeWithEachOther) {
+    EXPECT_TRUE(close(uniformised({0.2, 1.5, 4.0}, 2.0), hypoexponential({0.2, 1.5, 4.0}, 2.0)));
+    EXPECT_TRUE(close(uniformised({0.7, 0.7, 0.7}, 4.0), erlang(3, 0.7, 4.0)));
+}
+
+TEST(SequenceProbability, OneStateGivesTheStepProbabilityTimesTheExponential) {
+    const double rate = 1.25;
+    const double step = 0.3;
+    const std::vector<double> rates = {rate};
+    SEQUENCE_PROBABILITY_WORK work;
+    for (double t : {0.01, 0.5, 2.0, 10.0}) {
+        const double value = sequenceProbability(t, {rates, 1.0, step}, work, {});
+        EXPECT_TRUE(close(value, step * (1.0 - std::exp(-rate * t)))) << t;
+    }
+}
+
+TEST(SequenceProbability, MultipliesTheCumulativeAndTheAbsoluteStepProbabilities) {
+    const std::vector<double> rates = {1.0, 3.0};
+    SEQUENCE_PROBABILITY_WORK work;
+    const double expected = 0.4 * 0.25 * hypoexponential({1.0, 3.0}, 0.7);
+    EXPECT_TRUE(close(sequenceProbability(0.7, {rates, 0.4, 0.25}, work, {}), expected));
+    EXPECT_TRUE(close(sequenceProbability(0.7, {rates, 0.4, -0.25}, work, {}), expected));
+}
+
+TEST(SequenceProbability, NegativeTimeGivesZero) {
+    const std::vector<double> rates = {1.0, 2.0};
+    SEQUENCE_PROBABILITY_WORK work;
+    EXPECT_EQ(sequenceProbability(-1.0, {rates, 1.0, 1.0}, work, {}), 0.0);
+    EXPECT_EQ(sequenceTimeFactor(-1.0, rates, work, {}), 0.0);
+    EXPECT_EQ(sequenceProbability(0.0, {rates, 1.0, 1.0}, work, {}), 0.0);
+}
+
+TEST(SequenceProbability, KeepsTheScaledValuesAscending) {
+    const std::vector<double> rates = {3.0, 1.0, 2.0, 1.0};
+    SEQUENCE_PROBABILITY_WORK work;
+    sequenceTimeFactor(2.0, rates, work, {});
+    EXPECT_EQ(work.scaledValues, (std::vector<double>{2.0, 2.0, 4.0, 6.0}));
+    EXPECT_EQ(work.poleCount, 4);
+    EXPECT_EQ(work.poles, (std::vector<double>{0.0, 2.0, 4.0, 6.0}));
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 2, 1, 1}));
+}
+
+TEST(SequenceProbability, ToleranceZeroMergesOnlyExactlyEqualValues) {
+    SEQUENCE_PROBABILITY_WORK work;
+    const std::vector<double> equal = {2.0, 2.0};
+    sequenceTimeFactor(1.0, equal, work, {});
+    EXPECT_EQ(work.poleCount, 2);
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 2}));
+
+    const std::vector<double> near = {2.0, 2.001};
+    const double value = sequenceTimeFactor(1.0, near, work, {});
+    EXPECT_EQ(work.poleCount, 3);
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(close(value, uniformised(near, 1.0)));
+}
+
+TEST(SequenceProbability, MergeToleranceJoinsCloseValuesIntoTheirMean) {
+    SEQUENCE_PROBABILITY_WORK work;
+    const std::vector<double> near = {2.0, 2.001};
+    // (2.001 - 2) / 2.001 is about 5e-4: below 1e-3, above 1e-4.
+    const double merged = sequenceTimeFactor(1.0, near, work, {0.0, 0.0, 1e-3});
+    EXPECT_EQ(work.poleCount, 2);
+    EXPECT_DOUBLE_EQ(work.poles[1], 2.0005);
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 2}));
+    // The product keeps the values themselves; the residues see one pole at the mean.
+    EXPECT_TRUE(close(merged, 2.0 * 2.001 / (2.0005 * 2.0005) * erlang(2, 2.0005, 1.0)));
+
+    sequenceTimeFactor(1.0, near, work, {0.0, 0.0, 1e-4});
+    EXPECT_EQ(work.poleCount, 3);
+
+    // Each merge averages with the pole as it stands, not with all merged values.
+    const std::vector<double> three = {1.0, 1.0001, 1.0002};
+    const double chain = sequenceTimeFactor(1.0, three, work, {0.0, 0.0, 1e-3});
+    const double pole = (1.00005 + 1.0002) / 2.0;
+    EXPECT_EQ(work.poleCount, 2);
+    EXPECT_DOUBLE_EQ(work.poles[1], pole);
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(
+        close(chain, 1.0 * 1.0001 * 1.0002 / (pole * pole * pole) * erlang(3, pole, 1.0)));
+}
+
+TEST(SequenceProbability, FastStateBoundDropsTheLargestValues) {
+    const std::vector<double> rates = {1.0, 100.0, 1000.0};
+    // Below 1: nothing dropped.
+    EXPECT_TRUE(close(timeFactor(rates, 1.0, {0.999, 0.0, 0.0}), hypoexponential(rates, 1.0)));
+    EXPECT_TRUE(close(timeFactor(rates, 1.0, {-5.0, 0.0, 0.0}), hypoexponential(rates, 1.0)));
+    // 1: the largest value alone already makes 1 + 1/1000 exceed it.
+    EXPECT_TRUE(close(timeFactor(rates, 1.0, {1.0, 0.0, 0.0}), hypoexponential({1.0, 100.0}, 1.0)));
+    // 1.005: 1.001 stays within, 1.011 exceeds; both dropped.
+    EXPECT_TRUE(close(timeFactor(rates, 1.0, {1.005, 0.0, 0.0}), 1.0 - std::exp(-1.0)));
+    // 1.0111: 1.011 stays within, so the walk goes on and the last value, which makes the
+    // sum exceed the bound, is dropped too.
+    EXPECT_EQ(timeFactor(rates, 1.0, {1.0111, 0.0, 0.0}), 1.0);
+    // Large: everything dropped, the empty product is the factor.
+    EXPECT_EQ(timeFactor(rates, 1.0, {100.0, 0.0, 0.0}), 1.0);
+
+    SEQUENCE_PROBABILITY_WORK work;
+    sequenceTimeFactor(1.0, rates, work, {1.005, 0.0, 0.0});
+    EXPECT_EQ(work.scaledValues, (std::vector<double>{1.0}));
+}
+
+TEST(SequenceProbability, SmallValuesJoinThePoleAtZero) {
+    // One value below the bound: its product factor stays, its pole moves to 0, which gives
+    // x times the integral over [0, 1] of the distribution function of the others.
+    const double small = 1e-3;
+    const double a = 2.0;
+    const double b = 3.0;
+    const double integral = 1.0 - (b * (1.0 - std::exp(-a)) / a - a * (1.0 - std::exp(-b)) / b)
+                                      / (b - a);
+    SEQUENCE_PROBABILITY_WORK work;
+    const std::vector<double> rates = {a, small, b};
+    const double value = sequenceTimeFactor(1.0, rates, work, {0.0, 0.01, 0.0});
+    EXPECT_EQ(work.poleCount, 3);
+    EXPECT_EQ(work.poles, (std::vector<double>{0.0, a, b}));
+    EXPECT_EQ(work.multiplicities, (std::vector<int>{2, 1, 1}));
+    EXPECT_TRUE(close(value, small * integral));
+
+    // Bound 0: the exact value.
+    EXPECT_TRUE(close(timeFactor(rates, 1.0), hypoexponential({small, a, b}, 1.0)));
+
+    // Every value small: the product itself.
+    const std::vector<double> tiny = {1e-3, 2e-3};
+    EXPECT_EQ(sequenceTimeFactor(1.0, tiny, work, {0.0, 0.01, 0.0}), 1e-3 * 2e-3);
+    EXPECT_EQ(work.poleCount, 0);
+    // A value equal to the bound counts as small.
+    EXPECT_EQ(timeFactor({0.01}, 1.0, {0.0, 0.01, 0.0}), 0.01);
+}
+
+TEST(SequenceProbability, NoStateGivesTheEmptyProduct) {
+    EXPECT_EQ(timeFactor({}, 1.0), 1.0);
+}
+
+TEST(SequenceProbability, UsesTheEngineWideBounds) {
+    SEQUENCE_PROBABILITY_BOUNDS& bounds = sequenceProbabilityBounds();
+    EXPECT_EQ(bounds.fastStateBound, 0.0);
+    EXPECT_EQ(bounds.smallValueBound, 0.0);
+    EXPECT_EQ(bounds.mergeTolerance, 0.0);
+    const std::vector<double> rates = {1.0, 100.0, 1000.0};
+    SEQUENCE_PROBABILITY_WORK work;
+    EXPECT_TRUE(close(sequenceProbability(1.0, {rates, 1.0, 1.0}, work),
+                      hypoexponential(rates, 1.0)));
+    bounds.fastStateBound = 1.005;
+    EXPECT_TRUE(close(sequenceProbability(1.0, {rates, 1.0, 1.0}, work), 1.0 - std::exp(-1.0)));
+    bounds = {};
+}
+
+}  // namespace
