@@ -600,47 +600,23 @@ EXPR_NUMBER PARSER_WORK::expression(const PARSE_OPERAND& operand) {
 }
 
 PARSE_OPERAND PARSER_WORK::reference(EXPR_NUMBER number, int line) const {
-    PARSE_OPERAND r;
-    r.kind = OPERAND_NODE;
-    r.payload.node = number;
-    r.line = line;
-    return r;
+    return node_operand(number, line);
 }
 
 PARSE_OPERAND PARSER_WORK::integer_constant(const PARSE_VALUE& token) const {
-    PARSE_OPERAND c;
-    c.kind = OPERAND_CONSTANT;
-    c.payload.integer = token.integer;
-    c.line = token.line;
-    c.domain = DOMAIN_ENTIER;
-    return c;
+    return integer_operand(token.integer, token.line);
 }
 
 PARSE_OPERAND PARSER_WORK::real_constant(const PARSE_VALUE& token) const {
-    PARSE_OPERAND c;
-    c.kind = OPERAND_CONSTANT;
-    c.payload.real = token.real;
-    c.line = token.line;
-    c.domain = DOMAIN_REEL;
-    return c;
+    return real_operand(token.real, token.line);
 }
 
 PARSE_OPERAND PARSER_WORK::symbol_constant(const PARSE_VALUE& token) const {
-    PARSE_OPERAND c;
-    c.kind = OPERAND_CONSTANT;
-    c.payload.symbol = token.symbol;
-    c.line = token.line;
-    c.domain = DOMAIN_SYMBOLIC;
-    return c;
+    return symbol_operand(token.symbol, token.line);
 }
 
 PARSE_OPERAND PARSER_WORK::boolean_constant(int line, bool value) const {
-    PARSE_OPERAND c;
-    c.kind = OPERAND_CONSTANT;
-    c.payload.boolean = value ? 1 : 0;
-    c.line = line;
-    c.domain = DOMAIN_BOOLEEN;
-    return c;
+    return boolean_operand(value, line);
 }
 
 PARSE_OPERAND PARSER_WORK::node(int code, const PARSE_OPERAND& operand, int line) {
@@ -657,11 +633,7 @@ PARSE_OPERAND PARSER_WORK::leaf_node(int code, int line) {
 }
 
 PARSE_OPERAND PARSER_WORK::identifier(SYMBOL object, SYMBOL attribute, int line) const {
-    PARSE_OPERAND id;
-    id.kind = OPERAND_IDENTIFIER;
-    id.payload.names = NAME_PAIR{object, attribute};
-    id.line = line;
-    return id;
+    return identifier_operand(object, attribute, line);
 }
 
 PARSE_OPERAND PARSER_WORK::call(const PARSE_VALUE& name, const PARSE_OPERAND& argument) {
