@@ -59,15 +59,6 @@ PARSE_OPERAND node_operand(EXPR_NUMBER node, int line) {
     return operand;
 }
 
-RECORD_NUMBER first_object_named(const std::vector<PARSE_OBJECT>* objects, SYMBOL name) {
-    if (objects == nullptr || name == 0)
-        return 0;
-    for (std::size_t i = 0; i < objects->size(); ++i)
-        if ((*objects)[i].name == name)
-            return static_cast<RECORD_NUMBER>(i + 1);
-    return 0;
-}
-
 RECORD_NUMBER first_attribute_named(const PARSE_OBJECT& object, SYMBOL name) {
     if (name == 0)
         return 0;
@@ -119,7 +110,7 @@ PARSE_EXPR_TAB::PARSE_EXPR_TAB(SYMBOL_TAB& symbols, std::size_t block_size, int 
 
 void PARSE_EXPR_TAB::set_objects(std::vector<PARSE_OBJECT>* objects) {
     objects_ = objects;
-    reset_object_index();
+    object_index_.reset();
     compiled_.set_objects(objects);
 }
 
@@ -162,22 +153,9 @@ const PARSE_OBJECT* PARSE_EXPR_TAB::object_named(SYMBOL name) const {
 }
 
 RECORD_NUMBER PARSE_EXPR_TAB::object_number_of(SYMBOL name) const {
-    if (objects_ == nullptr || name == 0)
+    if (objects_ == nullptr)
         return 0;
-    if (objects_->size() < indexed_objects_)
-        reset_object_index();
-    for (; indexed_objects_ < objects_->size(); ++indexed_objects_)
-        object_index_.emplace((*objects_)[indexed_objects_].name,
-                              static_cast<RECORD_NUMBER>(indexed_objects_ + 1));
-    auto found = object_index_.find(name);
-    if (found == object_index_.end())
-        return 0;
-    // The table may have been refilled since it was indexed: trust only a matching name.
-    if ((*objects_)[found->second - 1].name != name) {
-        reset_object_index();
-        return first_object_named(objects_, name);
-    }
-    return found->second;
+    return object_index_.find(*objects_, name, [](const PARSE_OBJECT& o) { return o.name; });
 }
 
 const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
@@ -329,7 +307,7 @@ void PARSE_EXPR_TAB::rollback() {
 }
 
 void PARSE_EXPR_TAB::clear() {
-    reset_object_index();
+    object_index_.reset();
     nodes_.clear();
     compiled_.clear();
     sequence_functions_ = 0;

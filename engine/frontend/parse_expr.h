@@ -5,13 +5,13 @@
 
 #include "foundations/symbol_tab.h"
 #include "frontend/block_table.h"
+#include "frontend/name_index.h"
 #include "frontend/operator_table.h"
 #include "frontend/parse_records.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 /// Kind of a parse-time operand.
@@ -313,14 +313,8 @@ protected:
     std::uint8_t mark_sequence_functions_ = 0;
 
 private:
-    /// First object of each name, extended as objects are appended: a model of many objects
-    /// names them in every rule, and a scan per reference would make its loading quadratic.
-    mutable std::unordered_map<SYMBOL, RECORD_NUMBER> object_index_;
-    mutable std::size_t indexed_objects_ = 0;
-    void reset_object_index() const {
-        object_index_.clear();
-        indexed_objects_ = 0;
-    }
+    /// A model of many objects names them in every rule.
+    NAME_INDEX<PARSE_OBJECT> object_index_;
 
 private:
     struct TYPING_FRAME;
@@ -348,7 +342,5 @@ private:
     const PARSE_ATTRIBUTE* attribute_of(const PARSE_OPERAND& identifier) const;
 };
 
-/// The number of the first object named `name` in `objects`, 0 when none.
-RECORD_NUMBER first_object_named(const std::vector<PARSE_OBJECT>* objects, SYMBOL name);
 /// The number of the first attribute named `name` in `object`, 0 when none.
 RECORD_NUMBER first_attribute_named(const PARSE_OBJECT& object, SYMBOL name);

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundations/symbol_tab.h"
+#include "frontend/name_index.h"
 #include "frontend/parse_expr.h"
 #include "frontend/parse_records.h"
 
@@ -33,40 +33,6 @@ struct PARSE_GROUP_TAB {
 struct PARSE_GROUP_SET_TAB {
     std::vector<PARSE_GROUP_SET> sets;
     RECORD_NUMBER default_set = 0; // {all, without name}
-};
-
-/// First record of each name in a table that grows at its end, extended on each lookup: the
-/// front end checks every declared group, system and class against the earlier ones, which a
-/// scan per lookup would make quadratic. A hit is checked against the table, so a table
-/// refilled since is indexed again.
-template <typename RECORD>
-class NAME_INDEX {
-public:
-    template <typename NAME_OF>
-    RECORD_NUMBER find(const std::vector<RECORD>& table, SYMBOL name, NAME_OF name_of) const {
-        if (name == 0)
-            return 0;
-        if (table.size() < indexed_)
-            reset();
-        for (; indexed_ < table.size(); ++indexed_)
-            index_.emplace(name_of(table[indexed_]), static_cast<RECORD_NUMBER>(indexed_ + 1));
-        auto found = index_.find(name);
-        if (found == index_.end())
-            return 0;
-        if (name_of(table[found->second - 1]) != name) {
-            reset();
-            return find(table, name, name_of);
-        }
-        return found->second;
-    }
-    void reset() const {
-        index_.clear();
-        indexed_ = 0;
-    }
-
-private:
-    mutable std::unordered_map<SYMBOL, RECORD_NUMBER> index_;
-    mutable std::size_t indexed_ = 0;
 };
 
 class PARSE_PARAM {
