@@ -675,6 +675,6 @@ bool PARSE_EXPR_TAB::check_and_compile(EXPR_NUMBER& number, int expected,
                                        const PARSE_OBJECT* owner) {
     if (!check_domain(number, expected, owner))
         return false;
-    number = compile_expression(number);
+    number = compile_expression(number, owner);
     return true;
 }

@@ -216,7 +216,7 @@ TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
     case OPERAND_IDENTIFIER: {
         const NAME_PAIR& names = operand.payload.names;
         if (names.object != 0) {
-            RECORD_NUMBER o = object_number_of(names.object);
+            RECORD_NUMBER o = compiled_object_number(names.object);
             RECORD_NUMBER a =
                 o == 0 ? 0 : first_attribute_named((*objects_)[o - 1], names.attribute);
             if (a != 0) {
@@ -240,9 +240,30 @@ TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
     return out;
 }
 
-EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root) {
+/// Typing resolved a name to the expression's own object, or to GLOBAL, whichever paragraph of
+/// that name it is; a lookup by name would find the first paragraph and its attributes.
+RECORD_NUMBER PARSE_EXPR_TAB::compiled_object_number(SYMBOL name) const {
+    if (objects_ != nullptr && !objects_->empty()) {
+        const PARSE_OBJECT* first = &objects_->front();
+        if (compile_owner_ != nullptr && compile_owner_->name == name && compile_owner_ >= first &&
+            compile_owner_ < first + objects_->size())
+            return static_cast<RECORD_NUMBER>(compile_owner_ - first + 1);
+        if (global_object_ >= 1 && global_object_ <= objects_->size() &&
+            (*objects_)[global_object_ - 1].name == name)
+            return global_object_;
+    }
+    return object_number_of(name);
+}
+
+EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner) {
     if (!nodes_.valid(root))
         return 0;
+    struct OWNER_SCOPE {
+        const PARSE_OBJECT*& slot;
+        const PARSE_OBJECT* saved;
+        ~OWNER_SCOPE() { slot = saved; }
+    } owner_scope{compile_owner_, compile_owner_};
+    compile_owner_ = owner;
     struct FRAME {
         EXPR_NUMBER node;
         int stage;

@@ -263,7 +263,9 @@ public:
     bool constant_value(EXPR_NUMBER number, PARSE_OPERAND& constant) const;
 
     /// Compiles the typed tree of `number`; gives the number of its root's compiled node.
-    EXPR_NUMBER compile_expression(EXPR_NUMBER number);
+    /// `owner` is the object the expression was typed for: its names designate that object
+    /// even when an earlier paragraph has the same name.
+    EXPR_NUMBER compile_expression(EXPR_NUMBER number, const PARSE_OBJECT* owner = nullptr);
 
     /// Resolves an attribute reference: `object_name` (0 when none) is looked up unless it is
     /// the owner's, else the owner is used; an attribute missing there is looked up in the
@@ -315,6 +317,8 @@ protected:
 private:
     /// A model of many objects names them in every rule.
     NAME_INDEX<PARSE_OBJECT> object_index_;
+    const PARSE_OBJECT* compile_owner_ = nullptr;
+    RECORD_NUMBER compiled_object_number(SYMBOL name) const;
 
 private:
     struct TYPING_FRAME;

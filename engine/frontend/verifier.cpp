@@ -163,7 +163,8 @@ private:
                 if (is_constant(attribute)) {
                     // Already checked against its domain; a failed one has been reported.
                     if (failed_constants_.count(&attribute) == 0)
-                        attribute.value = expressions_.compile_expression(attribute.value);
+                        attribute.value =
+                            expressions_.compile_expression(attribute.value, &object);
                 } else {
                     ok = expressions_.check_and_compile(attribute.value, attribute.domain,
                                                         &object) &&

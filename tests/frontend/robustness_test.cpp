@@ -77,4 +77,28 @@ TEST_F(LoaderRobustness, HugeNamesAndDeepNesting) {
     load_checked(nested + "OBJET o ;");
 }
 
+TEST_F(LoaderRobustness, SecondParagraphOfAnObjectNameRefersToItself) {
+    // Two paragraphs may give the same object name; each paragraph's attribute values name
+    // its own attributes, which the first paragraph need not have.
+    set_process_language(LANG_NONE);
+    scanner_set_language(0);
+    PARSE_PARAM model;
+    ::testing::internal::CaptureStderr();
+    bool ok = load_model_text(model, "OBJECT pump ;\n  ATTRIBUTE a = TRUE DOMAIN BOOLEAN ;\n"
+                                     "OBJECT pump ;\n  ATTRIBUTE on = TRUE DOMAIN BOOLEAN ;\n"
+                                     "    speed = on DOMAIN REAL ;\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ok) << process_reporter().accumulated_text();
+    const PARSE_ATTRIBUTE& speed = model.objects[1].attributes[1];
+    EXPECT_EQ(model.expressions.compiled().text(speed.value), "on(pump)");
+    // Below the conversion to a real: the reference to the second paragraph's `on`.
+    const PARSE_TLV_EXPR_TAB& nodes = model.expressions.compiled();
+    const TLV_OPERAND* operand = &nodes[speed.value].operand1;
+    while (operand->form == OperandForm::ExprNumber)
+        operand = &nodes[operand->payload.node].operand1;
+    ASSERT_EQ(operand->form, OperandForm::AttributeRef);
+    EXPECT_EQ(operand->payload.attribute.object, 2u);
+    EXPECT_EQ(operand->payload.attribute.attribute, 1u);
+}
+
 } // namespace

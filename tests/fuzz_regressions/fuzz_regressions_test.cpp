@@ -36,6 +36,9 @@ const FIXTURE_CASE fixture_cases[] = {
     // Line ends inside a string literal, counted from the largest line.
     {READER::model, "lines_counted_past_the_largest_line", false,
      "big.tv(2147483647) : Error on '\"a"},
+    // A second paragraph of an object name: its attributes were compiled as references into
+    // the first paragraph, which has none of them.
+    {READER::model, "second_paragraph_of_an_object_name", true, ""},
 };
 
 std::string fixture_path(const FIXTURE_CASE& c) {
