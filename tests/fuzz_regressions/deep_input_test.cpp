@@ -95,6 +95,23 @@ const DEEP_CASE deep_cases[] = {
      "The tag </a> is lacking in the XML file."},
     {"xml_deep_mismatched_elements", READER::xml, [] { return repeat("<a>", deep) + "</b>"; },
      false, "Tags </b> and </a> doesn't match."},
+    {"sequence_deep_wrappers", READER::sequence,
+     [] {
+         return repeat("<a>", deep) +
+                "<LISTE_SEQUENCES><SEQUENCE><BRANCHE><TRANSITION TRANS=\"t\" OBJET=\"o\" "
+                "REGLE=\"r\"/></BRANCHE></SEQUENCE></LISTE_SEQUENCES>" +
+                repeat("</a>", deep);
+     },
+     true, ""},
+    {"sequence_deep_wrappers_without_sequence", READER::sequence,
+     [] { return repeat("<a><b/>", deep) + repeat("</a>", deep); }, false,
+     "No sequence can be read in the file:"},
+    {"configuration_deep_elements", READER::configuration,
+     [] {
+         return "<TLF0_CONFIG><TLV0_FILE NAME=\"m.tv\"/>" + repeat("<a>", deep) +
+                repeat("</a>", deep) + "</TLF0_CONFIG>";
+     },
+     true, ""},
 };
 
 class DeepInput : public ::testing::TestWithParam<DEEP_CASE> {};

@@ -2,6 +2,8 @@
 /// The readers' entries run on bytes for the regression tests.
 #include "reader_runs.h"
 
+#include "debugger/configuration.h"
+#include "debugger/sequence_file.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "foundations/xml.h"
@@ -11,6 +13,7 @@
 #include "rir/rir_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -95,6 +98,10 @@ const char* reader_name(READER reader) {
         return "xml";
     case READER::rir:
         return "rir";
+    case READER::sequence:
+        return "sequence";
+    case READER::configuration:
+        return "configuration";
     }
     return "";
 }
@@ -157,6 +164,45 @@ READER_RUN run_rir(const std::string& bytes) {
     return run;
 }
 
+READER_RUN run_sequence(const std::string& bytes) {
+    std::string path = temp_file(".fds");
+    if (!write_file(path, bytes))
+        return READER_RUN{};
+    READER_RUN run;
+    {
+        COLLECT collect;
+        CSequenceList sequences;
+        run = collect.done(loadSequenceFile(path, sequences));
+    }
+    platform::remove_file(path);
+    return run;
+}
+
+READER_RUN run_configuration(const std::string& bytes) {
+    std::string base = temp_file("_configuration");
+    std::string input = platform::join_path(base, "in");
+    std::string output = platform::join_path(base, "out");
+    std::string inputFolder = platform::join_path(input, CConfiguration::folderName);
+    std::string inputFile = platform::join_path(inputFolder, CConfiguration::fileName);
+    std::string outputFolder = platform::join_path(output, CConfiguration::folderName);
+    std::string outputFile = platform::join_path(outputFolder, CConfiguration::fileName);
+    if (!platform::make_directories(inputFolder) || !write_file(inputFile, bytes))
+        return READER_RUN{};
+    platform::remove_file(outputFile);
+    READER_RUN run;
+    {
+        COLLECT collect;
+        CConfiguration user({}, input);
+        user.load();
+        CConfiguration merged({input}, output);
+        merged.load();
+        run = collect.done(merged.save());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+    return run;
+}
+
 READER_RUN run_reader(READER reader, const std::string& bytes) {
     switch (reader) {
     case READER::model:
@@ -167,6 +213,10 @@ READER_RUN run_reader(READER reader, const std::string& bytes) {
         return run_xml(bytes);
     case READER::rir:
         return run_rir(bytes);
+    case READER::sequence:
+        return run_sequence(bytes);
+    case READER::configuration:
+        return run_configuration(bytes);
     }
     return READER_RUN{};
 }

@@ -13,7 +13,7 @@ struct READER_RUN {
 };
 
 /// The readers, by the name of their fuzz target and fixture folder.
-enum class READER { model, expression, xml, rir };
+enum class READER { model, expression, xml, rir, sequence, configuration };
 const char* reader_name(READER reader);
 
 /// `load` on a file holding the bytes.
@@ -26,6 +26,11 @@ READER_RUN run_xml(const std::string& bytes);
 /// `read_rir` and the optional sections on a file holding the bytes, then the text of every
 /// expression of a model that was read.
 READER_RUN run_rir(const std::string& bytes);
+/// `loadSequenceFile` on a file holding the bytes.
+READER_RUN run_sequence(const std::string& bytes);
+/// The bytes as the user's configuration file, loaded; then read as the system file and the
+/// merged configuration saved into a folder of its own. ok when the save succeeded.
+READER_RUN run_configuration(const std::string& bytes);
 
 READER_RUN run_reader(READER reader, const std::string& bytes);
 
