@@ -80,19 +80,6 @@ const char* BASE_EXPR_TAB::symbol_text(SYMBOL symbol) const {
     return names_ != nullptr ? names_->text(symbol) : "";
 }
 
-void BASE_EXPR_TAB::object_attribute_names(const std::vector<PARSE_OBJECT>* objects,
-                                           std::uint32_t object, std::uint32_t attribute,
-                                           SYMBOL& object_name, SYMBOL& attribute_name) {
-    object_name = 0;
-    attribute_name = 0;
-    if (objects == nullptr || object == 0 || object > objects->size())
-        return;
-    const PARSE_OBJECT& o = (*objects)[object - 1];
-    object_name = o.name;
-    if (attribute >= 1 && attribute <= o.attributes.size())
-        attribute_name = o.attributes[attribute - 1].name;
-}
-
 void PARSE_TLV_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
                                          SYMBOL& object_name, SYMBOL& attribute_name) const {
     object_attribute_names(objects_, object, attribute, object_name, attribute_name);

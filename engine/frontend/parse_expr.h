@@ -127,12 +127,22 @@ public:
     /// The text of a symbol of the table's symbol table ("" without one).
     const char* symbol_text(SYMBOL symbol) const;
 
-protected:
-    /// Names of the objects table; for the tables that know the model's objects.
-    static void object_attribute_names(const std::vector<PARSE_OBJECT>* objects,
-                                       std::uint32_t object, std::uint32_t attribute,
-                                       SYMBOL& object_name, SYMBOL& attribute_name);
+    /// Names of (object number, attribute number) in an objects table, the front end's or a
+    /// loaded model's; 0 for what the numbers do not designate.
+    template <typename OBJECT>
+    static void object_attribute_names(const std::vector<OBJECT>* objects, std::uint32_t object,
+                                       std::uint32_t attribute, SYMBOL& object_name,
+                                       SYMBOL& attribute_name) {
+        object_name = attribute_name = 0;
+        if (objects == nullptr || object == 0 || object > objects->size())
+            return;
+        const OBJECT& o = (*objects)[object - 1];
+        object_name = o.name;
+        if (attribute >= 1 && attribute <= o.attributes.size())
+            attribute_name = o.attributes[attribute - 1].name;
+    }
 
+protected:
     const SYMBOL_TAB* names_;
 };
 

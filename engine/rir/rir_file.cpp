@@ -758,13 +758,7 @@ bool BINFILE::write(const void* data, std::size_t size) {
 
 void rir_attribute_names(const std::vector<RIR_OBJECT>& objects, std::uint32_t object,
                          std::uint32_t attribute, SYMBOL& object_name, SYMBOL& attribute_name) {
-    object_name = attribute_name = 0;
-    if (object == 0 || object > objects.size())
-        return;
-    const RIR_OBJECT& o = objects[object - 1];
-    object_name = o.name;
-    if (attribute >= 1 && attribute <= o.attributes.size())
-        attribute_name = o.attributes[attribute - 1].name;
+    BASE_EXPR_TAB::object_attribute_names(&objects, object, attribute, object_name, attribute_name);
 }
 
 void RIR_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
