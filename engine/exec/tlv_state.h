@@ -94,6 +94,9 @@ public:
     double stateCurrentDate() const override { return currentDate; }
     double stateExitDate() const override { return nextDate; }
 
+    /// Deletes the successor chain, keeping this state's planning.
+    void dropSuccessors() { link(nullptr); }
+
     /// The selected rule behind an active-list entry or record index.
     const RIR_OCCURRENCE& ruleAt(std::size_t index) const {
         return model->occurrences[model->selectedOccurrences[index] - 1];
