@@ -1,9 +1,15 @@
 # Runs one program and compares its exit status, standard output and standard error with the
 # expected files of a golden test. Variables: PROGRAM, ARGS_FILE (one argument per line),
-# WORKDIR, EXPECTED_STATUS, EXPECTED_OUT and EXPECTED_ERR (files; absent means "must be empty").
+# WORKDIR, EXPECTED_STATUS, EXPECTED_OUT and EXPECTED_ERR (files; absent means "must be empty"),
+# and INPUT_FILE, the standard input when it exists (else none).
 file(STRINGS ${ARGS_FILE} args)
+set(input /dev/null)
+if(DEFINED INPUT_FILE AND EXISTS "${INPUT_FILE}")
+  set(input ${INPUT_FILE})
+endif()
 execute_process(COMMAND ${PROGRAM} ${args}
                 WORKING_DIRECTORY ${WORKDIR}
+                INPUT_FILE ${input}
                 RESULT_VARIABLE status
                 OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)

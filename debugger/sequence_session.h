@@ -25,13 +25,17 @@ struct CRecordedStep {
 };
 
 /// Where a replay stopped: nowhere (the whole sequence replayed), at a branch (its duration
-/// or its advance failed) or at one of its transitions (not found or not fireable).
+/// or its advance failed) or at one of its transitions (not found or not fireable). A replay
+/// that could not begin (no simulation running, or its first state not restored) says so
+/// apart: it proves nothing about the sequence.
 struct CReplayStop {
-    enum class Kind { none, branch, transition };
+    enum class Kind { none, branch, transition, notRunning };
 
     Kind kind = Kind::none;
     std::size_t branch = 0;     ///< index in the sequence's branches
     std::size_t transition = 0; ///< index in the branch's transitions, for Kind::transition
+
+    bool operator==(const CReplayStop&) const = default;
 };
 
 /// The simulation session as the sequence operations see it. Rule indices are positions in
@@ -70,7 +74,5 @@ public:
     virtual void stopSimulation() = 0;
 };
 
-// Still to come, written against CSequenceSession once the simulation service exists:
-//   CRecordedSequence sequenceFromSession(const CSequenceSession&);
-//   CReplayStop replaySequence(CSequenceSession&, const CRecordedSequence&, bool report);
-//   bool verifySequences(CSequenceSession&, CSequenceList&, ...);
+// The operations written against it (recording, replaying, verifying) are in
+// debugger/sequence_ops.h.

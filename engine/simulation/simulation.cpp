@@ -123,15 +123,23 @@ bool TLV_SIMULATION::selectGroups(const std::vector<std::string>& names, bool op
     groups.reserve(names.size());
     bool known = true;
     for (const std::string& name : names) {
+        const auto isGroup = [this](const std::string& text) {
+            const SYMBOL symbol = model_->symbols.find(text.c_str());
+            for (const RIR_GROUP& g : model_->groups)
+                if (symbol != 0 && g.name == symbol)
+                    return true;
+            return false;
+        };
         std::string group = name;
         if (group == "TOUT")
             group = keywordInMessageLanguage("TLV0_group_all");
         else if (group == "SANS_NOM")
             group = keywordInMessageLanguage("TLV0_group_without_name");
-        const SYMBOL symbol = model_->symbols.find(group.c_str());
-        bool named = false;
-        for (const RIR_GROUP& g : model_->groups)
-            named = named || (symbol != 0 && g.name == symbol);
+        // A model read in the other language than the messages names its implicit groups in
+        // its own words: the name as given still designates them.
+        if (!isGroup(group) && isGroup(name))
+            group = name;
+        const bool named = isGroup(group);
         // Every name is checked, so that the user learns of all the wrong ones at once.
         if (!named && process_reporter().report("TLV_unknown_group", group.c_str()))
             known = false;

@@ -299,6 +299,36 @@ TEST_F(STAGE_TEST, TurnLimitsAndTurnCounts) {
     }
 }
 
+TEST_F(STAGE_TEST, AnUnstableStageReportedAsAWarningLetsThePhaseGoOn) {
+    // A catalogue that lowers the message to a warning keeps the values of the last turn and
+    // goes on with the next stage.
+    ASSERT_TRUE(compile("STEPS_ORDER flip ; after ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE b = FALSE DOMAIN BOOLEAN ;\n"
+                        "            n = 0 DOMAIN INTEGER ;\n"
+                        "            done = FALSE DOMAIN BOOLEAN ;\n"
+                        "  INTERACTION\n"
+                        "    t STEP flip THEN b <-- NOT b, n <-- n + 1 ;\n"
+                        "    a STEP after THEN done <-- TRUE ;\n"));
+    const ERROR_MESSAGE* original = &process_reporter().message("TLV_stage_not_stable");
+    const ERROR_MESSAGE_ROW warning[] = {
+        {"TLV_stage_not_stable", 3, original->french, original->english},
+        {nullptr, 0, nullptr, nullptr},
+    };
+    const ERROR_MESSAGE_ROW restore[] = {
+        {"TLV_stage_not_stable", original->criticity, original->french, original->english},
+        {nullptr, 0, nullptr, nullptr},
+    };
+    model->maxTurns = 5;
+    process_reporter().register_messages(warning);
+    const bool ok = runPhase();
+    process_reporter().register_messages(restore);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(messages, "Warning : Stage flip is not stable after 5 turns.\n");
+    EXPECT_EQ(integer("n"), 5);
+    EXPECT_TRUE(boolean("done"));
+}
+
 TEST_F(STAGE_TEST, ThePhaseRestoresTheReinitialisedAttributesFirst) {
     ASSERT_TRUE(compile("STEPS_ORDER s ;\n"
                         "GLOBAL\n"

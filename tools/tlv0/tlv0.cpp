@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "foundations/platform/platform.h"
@@ -15,6 +17,12 @@
 #include "exec/model_printer.h"
 #include "exec/tlv_model.h"
 #include "rir/rir_file.h"
+#include "debugger/configuration.h"
+#include "debugger/sequence_ops.h"
+#include "debugger/simulation_session.h"
+#include "debugger/user_expression.h"
+#include "simulation/simulation.h"
+#include "stepper.h"
 #include "tlv0_messages.h"
 
 namespace {
@@ -43,6 +51,11 @@ struct MODEL_OPTIONS {
     bool optimise = false; // -optim
     std::vector<std::string> groups; // -grp, repeated
     bool help = false;
+    bool allowJson = false; // the command knows --json and --seq: the stepper
+    bool json = false;
+    std::string sequenceFile; // --seq
+    /// The command takes expressions, which may begin with a minus sign.
+    bool allowExpressions = false;
 };
 
 /// Reads `-lang X` and plain arguments; reports a wrong option with its 1-based position.
@@ -77,7 +90,17 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
             options.groups.push_back(args[++i]);
         } else if (arg == "-optim") {
             options.optimise = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
+        } else if (arg == "--json" && options.allowJson) {
+            options.json = true;
+        } else if (arg == "--seq" && options.allowJson) {
+            if (i + 1 == args.size()) {
+                reporter.report("ALL_waiting_for_parameter", arg.c_str());
+                return false;
+            }
+            options.sequenceFile = args[++i];
+        } else if (arg.size() > 1 && arg[0] == '-' &&
+                   !(options.allowExpressions && !options.files.empty())) {
+            // After the model, an expression may well begin with a minus sign.
             reporter.report("ALL_parameter_error", position, arg.c_str());
             return false;
         } else {
@@ -218,6 +241,193 @@ int tlv0_print(const std::vector<std::string>& args) {
     return 0;
 }
 
+namespace {
+
+/// A simulation started for a console command: from a model text through the debugging
+/// session (expressions can then be read), from a compiled file through the simulation
+/// service alone.
+class CONSOLE_SIMULATION {
+public:
+    ~CONSOLE_SIMULATION() {
+        session_.reset();
+        unloadModel();
+        if (!compiled_.empty())
+            platform::remove_file(compiled_);
+    }
+
+    /// Starts with the whole initial phase run, so that the first state is planned.
+    bool start(const MODEL_OPTIONS& options) {
+        ERROR_REPORTER& reporter = process_reporter();
+        const std::string& path = options.files.front();
+        if (has_extension(path, ".rir")) {
+            std::vector<std::string> groups = options.groups;
+            return loadRir(path.c_str()) && selectGroups(groups, false) && startRun();
+        }
+        int errors = reporter.total_error_count();
+        if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
+            reporter.report("CLI_model_rejected", path.c_str(),
+                            reporter.total_error_count() - errors);
+            return false;
+        }
+        session_ = std::make_unique<CSimulationSession>(source_,
+                                                        model_keyword_catalogue().language());
+        CStartOptions start;
+        start.groups = options.groups.empty() ? modelGroupNames(source_) : options.groups;
+        start.interactive = false;
+        // Private to this run: another program may be simulating from the usual file.
+        compiled_ = platform::join_path(platform::temp_dir(),
+                                        "tlv0_" + std::to_string(::getpid()) + "_model.rir");
+        start.compiledFile = compiled_;
+        return session_->start(start);
+    }
+
+    CUserExpressions* expressions() { return session_ ? session_->expressions() : nullptr; }
+    CSequenceSession* session() { return session_.get(); }
+
+private:
+    PARSE_PARAM source_;
+    std::unique_ptr<CSimulationSession> session_;
+    std::string compiled_;
+};
+
+} // namespace
+
+int tlv0_step(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    registerSessionMessages();
+    MODEL_OPTIONS options;
+    options.allowJson = true;
+    if (int status = read_model_command(args, "CLI_step_usage", options); status >= 0)
+        return status;
+    CSequenceList sequences;
+    if (!options.sequenceFile.empty() && !loadSequenceFile(options.sequenceFile, sequences))
+        return 1;
+    CONSOLE_SIMULATION simulation;
+    if (!simulation.start(options))
+        return 1;
+    TLV0_STEPPER stepper(simulation.expressions(), simulation.session(), stdout, options.json);
+    stepper.sequences = std::move(sequences);
+    stepper.run(stdin);
+    return 0;
+}
+
+int tlv0_eval(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    registerSessionMessages();
+    ERROR_REPORTER& reporter = process_reporter();
+    MODEL_OPTIONS options;
+    options.allowExpressions = true;
+    if (!read_options(args, options))
+        return 1;
+    if (options.help) {
+        print_usage("CLI_eval_usage");
+        return 0;
+    }
+    start_command(options);
+    if (options.files.empty()) {
+        reporter.report("CLI_no_model");
+        return 1;
+    }
+    if (options.files.size() == 1) {
+        reporter.report("CLI_no_expression");
+        return 1;
+    }
+    if (has_extension(options.files.front(), ".rir")) {
+        reporter.report("CLI_eval_needs_source");
+        return 1;
+    }
+    MODEL_OPTIONS model = options;
+    model.files.resize(1);
+    CONSOLE_SIMULATION simulation;
+    if (!simulation.start(model))
+        return 1;
+    CUserExpressions& expressions = *simulation.expressions();
+    TLV_STATE_INT& state = *currentSequence()->currentState();
+    bool all = true;
+    for (std::size_t i = 1; i < options.files.size(); ++i) {
+        std::string text = options.files[i];
+        if (platform::console_conversion_enabled())
+            text = platform::utf8_to_latin1(text);
+        const std::size_t index = expressions.add(text);
+        std::string line;
+        if (index == 0) {
+            platform::console_write(stderr, expressions.lastMessages());
+            all = false;
+        } else {
+            const CUserValue value = expressions.evaluate(index, state);
+            all = all && value.ok;
+            line = expressions.valueText(value, CBooleanWords::english);
+        }
+        platform::console_write(stdout, line + "\n");
+    }
+    return all ? 0 : 1;
+}
+
+int tlv0_verify(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    registerSessionMessages();
+    ERROR_REPORTER& reporter = process_reporter();
+    MODEL_OPTIONS options;
+    if (!read_options(args, options))
+        return 1;
+    if (options.help) {
+        print_usage("CLI_verify_usage");
+        return 0;
+    }
+    start_command(options);
+    if (options.files.empty()) {
+        reporter.report("CLI_no_model");
+        return 1;
+    }
+    if (options.files.size() == 1) {
+        reporter.report("CLI_no_sequence_file");
+        return 1;
+    }
+    if (options.files.size() > 2) {
+        reporter.report("ALL_parameter_error", 4, options.files[2].c_str());
+        return 1;
+    }
+    const std::string& path = options.files.front();
+    int errors = reporter.total_error_count();
+    PARSE_PARAM source;
+    if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
+        reporter.report("CLI_model_rejected", path.c_str(), reporter.total_error_count() - errors);
+        return 1;
+    }
+    // The calculation options are those the engineer last chose for this model; the console
+    // reads the configuration and never writes it.
+    CConfiguration configuration(platform::system_config_dirs(), platform::user_config_dir());
+    const CFileSettings& record = configuration.selectFile(path);
+    CSimulationSession session(source, model_keyword_catalogue().language());
+    CStartOptions& start = session.options;
+    start.groups = !options.groups.empty()  ? options.groups
+                   : !record.groups.empty() ? record.groups
+                                            : modelGroupNames(source);
+    start.optimiseRuleOrder = record.optimRI;
+    start.maxTurns = record.maxTurn;
+    start.maxTurnsFixed = record.maxTurnFix;
+    start.forbidSimultaneous = record.altarica != 0;
+    start.checkIndependence = record.occDependence != 0;
+    start.interactive = false;
+    const std::string compiled = platform::join_path(
+        platform::temp_dir(), "tlv0_" + std::to_string(::getpid()) + "_model.rir");
+    start.compiledFile = compiled;
+    CSequenceList sequences;
+    std::optional<std::string> verified;
+    if (!options.output.empty())
+        verified = options.output;
+    const bool ran = verifySequences(session, sequences, options.files[1], verified);
+    platform::remove_file(compiled);
+    // The window colours the failed sequences; the console names them.
+    if (ran)
+        for (std::size_t i = 0; i < sequences.size(); ++i)
+            if (sequences[i].validity.state == SequenceValidity::State::failed)
+                reporter.report("CLI_sequence_failed", static_cast<int>(i + 1),
+                                sequences[i].name.c_str(),
+                                sequences[i].validity.errorText.c_str());
+    return ran ? 0 : 1;
+}
+
 int tlv0_main(const std::vector<std::string>& args) {
     register_tlv0_messages();
     if (args.empty()) {
@@ -237,6 +447,12 @@ int tlv0_main(const std::vector<std::string>& args) {
         return tlv0_compile(rest);
     if (command == "print")
         return tlv0_print(rest);
+    if (command == "step")
+        return tlv0_step(rest);
+    if (command == "eval")
+        return tlv0_eval(rest);
+    if (command == "verify")
+        return tlv0_verify(rest);
     process_reporter().report("CLI_unknown_command", command.c_str());
     return 1;
 }

@@ -20,3 +20,18 @@ int tlv0_compile(const std::vector<std::string>& args);
 /// on the fly), builds the sub-model of the groups (all when none), computes the initial values
 /// and writes the model text to standard output; 0 on success, 1 otherwise.
 int tlv0_print(const std::vector<std::string>& args);
+
+/// `step [-lang f|e] [-grp G]... [--json] MODEL.tv|MODEL.rir`: starts a simulation and runs the
+/// stepper's commands read from standard input; 0 at the end of the input or after quit, 1
+/// when the simulation does not start.
+int tlv0_step(const std::vector<std::string>& args);
+
+/// `eval [-lang f|e] [-grp G]... MODEL.tv EXPRESSION...`: the value of each expression in the
+/// initial state, one line each; 1 when one is wrong or the simulation does not start.
+int tlv0_eval(const std::vector<std::string>& args);
+
+/// `verify [-lang f|e] [-grp G]... MODEL.tv SEQUENCES.fds [-o VERIFIED.fds]`: replays every
+/// sequence of the file with the model's recorded calculation options, reports each failure
+/// and the summary, and writes the sequences with their validity when asked; 0 when the
+/// verification ran, whatever it found, 1 when it could not run.
+int tlv0_verify(const std::vector<std::string>& args);

@@ -21,6 +21,20 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "The compiled file %s can't be read."},
     {"CLI_model_compiled", 2, "Le modèle %s est compilé dans %s.",
      "The model %s is compiled into %s."},
+    {"CLI_eval_needs_source", 6,
+     "Les expressions se lisent dans le texte du modèle : donnez le fichier .tv.",
+     "Expressions are read against the model text: give the .tv file."},
+    {"CLI_step_needs_source", 6,
+     "Les séquences se rejouent sur le texte du modèle : donnez le fichier .tv.",
+     "Sequences are replayed on the model text: give the .tv file."},
+    {"CLI_step_unknown_rule", 6, "La règle %s(%s) n'existe pas.",
+     "There is no rule %s(%s)."},
+    {"CLI_step_unknown_attribute", 6, "L'attribut %s(%s) n'existe pas.",
+     "There is no attribute %s(%s)."},
+    {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
+    {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
+    {"CLI_no_sequence_file", 6, "Aucun fichier de séquences n'est donné.",
+     "No sequence file given."},
     {nullptr, 0, nullptr, nullptr},
 };
 
@@ -34,6 +48,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  check    charge et vérifie un modèle (.tv)\n"
      "  compile  compile un modèle en fichier RIR (.rir)\n"
      "  print    écrit le texte d'un modèle compilé\n"
+     "  step     fait avancer une simulation, une commande par ligne\n"
+     "  eval     écrit la valeur d'expressions dans l'état initial\n"
+     "  verify   rejoue et vérifie les séquences d'un fichier (.fds)\n"
      "\n"
      "tlv0 COMMANDE --help décrit une commande.\n",
      "Usage: tlv0 COMMAND [OPTIONS] ...\n"
@@ -44,6 +61,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  check    load and verify a model (.tv)\n"
      "  compile  compile a model into a RIR file (.rir)\n"
      "  print    write the text of a compiled model\n"
+     "  step     walk a simulation, one command a line\n"
+     "  eval     write the values of expressions in the initial state\n"
+     "  verify   replay and verify the sequences of a file (.fds)\n"
      "\n"
      "tlv0 COMMAND --help describes a command.\n"},
     {"CLI_check_usage",
@@ -95,6 +115,71 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
+    {"CLI_step_usage",
+     "Usage : tlv0 step [-lang f|e] [-grp GROUPE]... [--json] [--seq SEQUENCES.fds]\n"
+     "                  MODELE.tv|MODELE.rir\n"
+     "\n"
+     "Démarre une simulation du modèle et lit une commande par ligne sur l'entrée standard\n"
+     "(help les décrit) ; chaque commande reçoit une réponse, en texte ou, avec --json, en un\n"
+     "objet JSON par ligne. Les expressions (eval) demandent le texte du modèle (.tv).\n"
+     "Code de sortie : 0 après quit ou la fin de l'entrée, 1 si la simulation ne démarre pas.\n"
+     "\n"
+     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
+     "  --json       une réponse JSON par ligne\n"
+     "  --seq FICHIER  les séquences à rejouer (replay N)\n",
+     "Usage: tlv0 step [-lang f|e] [-grp GROUP]... [--json] [--seq SEQUENCES.fds]\n"
+     "                 MODEL.tv|MODEL.rir\n"
+     "\n"
+     "Starts a simulation of the model and reads one command a line from standard input\n"
+     "(help lists them); every command gets a reply, as text or, with --json, as one JSON\n"
+     "object a line. Expressions (eval) need the model text (.tv).\n"
+     "Exit status: 0 after quit or the end of the input, 1 when the simulation does not start.\n"
+     "\n"
+     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -grp GROUP  a group to simulate; the option may be repeated\n"
+     "  --json      one JSON reply a line\n"
+     "  --seq FILE  the sequences to replay (replay N)\n"},
+    {"CLI_eval_usage",
+     "Usage : tlv0 eval [-lang f|e] [-grp GROUPE]... MODELE.tv EXPRESSION...\n"
+     "\n"
+     "Démarre une simulation du modèle et écrit, une ligne par expression et dans l'ordre, la\n"
+     "valeur de chaque expression dans l'état initial, après ses règles d'interaction. Une\n"
+     "expression incorrecte donne une ligne vide ; les messages vont sur la sortie d'erreur.\n"
+     "Code de sortie : 0 si toutes les expressions sont évaluées, 1 sinon.\n"
+     "\n"
+     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n",
+     "Usage: tlv0 eval [-lang f|e] [-grp GROUP]... MODEL.tv EXPRESSION...\n"
+     "\n"
+     "Starts a simulation of the model and writes, one line per expression and in order, the\n"
+     "value of each expression in the initial state, after its interaction rules. A wrong\n"
+     "expression gives an empty line; messages go to standard error.\n"
+     "Exit status: 0 when every expression is evaluated, 1 otherwise.\n"
+     "\n"
+     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -grp GROUP  a group to simulate; the option may be repeated\n"},
+    {"CLI_verify_usage",
+     "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... MODELE.tv SEQUENCES.fds [-o VERIFIEES.fds]\n"
+     "\n"
+     "Rejoue chaque séquence du fichier avec les options de calcul enregistrées pour le modèle\n"
+     "et écrit chaque échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et\n"
+     "leur validité dans un autre fichier.\n"
+     "Code de sortie : 0 si la vérification a eu lieu, quel que soit son bilan, 1 sinon.\n"
+     "\n"
+     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
+     "  -o FICHIER   le fichier des séquences vérifiées\n",
+     "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... MODEL.tv SEQUENCES.fds [-o VERIFIED.fds]\n"
+     "\n"
+     "Replays every sequence of the file with the calculation options recorded for the model\n"
+     "and writes each failure and the summary to standard error; with -o, writes the sequences\n"
+     "and their validity to another file.\n"
+     "Exit status: 0 when the verification ran, whatever it found, 1 otherwise.\n"
+     "\n"
+     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -grp GROUP  a group to simulate; the option may be repeated\n"
+     "  -o FILE     the file of the verified sequences\n"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,114 @@
+/// @file
+/// The stepper on what the golden transcripts cannot show: a compiled model without its
+/// text, and sequences saved to a file and read back.
+#include "stepper.h"
+#include "tlv0.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "debugger/sequence_file.h"
+#include "debugger/simulation_session.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "frontend/loader.h"
+#include "simulation/simulation.h"
+
+namespace {
+
+std::string temp_file(const char* name) {
+    return platform::join_path(platform::temp_dir(), std::to_string(::getpid()) + "_step_" + name);
+}
+
+const std::string fixture = std::string(FIXTURES_DIR) + "/simulation/two_pumps.tv";
+
+/// Runs commands through a stepper writing to a temporary file; gives what it wrote.
+std::string run(TLV0_STEPPER& stepper, std::FILE* out, const std::vector<std::string>& commands) {
+    for (const std::string& c : commands)
+        stepper.execute(c);
+    std::fflush(out);
+    std::rewind(out);
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        text.append(buffer, n);
+    return text;
+}
+
+class STEPPER_TEST : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_process_language(LANG_ENGLISH);
+        registerSessionMessages();
+        out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+    }
+    void TearDown() override {
+        unloadModel();
+        std::fclose(out);
+        platform::remove_file(compiled);
+        platform::remove_file(saved);
+        set_process_language(LANG_NONE);
+    }
+    std::FILE* out = nullptr;
+    std::string compiled = temp_file("model.rir");
+    std::string saved = temp_file("saved.fds");
+};
+
+TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
+    process_reporter().install_accumulator();
+    ASSERT_EQ(tlv0_main({"compile", fixture, "-o", compiled}), 0);
+    process_reporter().remove_accumulator();
+    process_reporter().install_accumulator();
+    ASSERT_TRUE(loadRir(compiled.c_str()) && selectGroups({}, false) && startRun());
+    process_reporter().remove_accumulator();
+    TLV0_STEPPER stepper(nullptr, nullptr, out, true);
+    const std::string text = run(stepper, out, {"next state", "eval fed(GLOBAL)", "record"});
+    EXPECT_EQ(text,
+              "{\"command\":\"next\",\"date\":0.0,\"messages\":[\"Info    : Action completed\"],"
+              "\"ok\":true,\"paused\":false}\n"
+              "{\"command\":\"eval\",\"messages\":[\"Error   : Expressions are read against the "
+              "model text: give the .tv file.\"],\"ok\":false}\n"
+              "{\"command\":\"record\",\"messages\":[\"Error   : Sequences are replayed on the "
+              "model text: give the .tv file.\"],\"ok\":false}\n");
+}
+
+TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
+    PARSE_PARAM model;
+    process_reporter().install_accumulator();
+    ASSERT_TRUE(load(model, fixture.c_str()));
+    CSimulationSession session(model, LANG_ENGLISH);
+    CStartOptions options;
+    options.groups = modelGroupNames(model);
+    options.interactive = false;
+    options.compiledFile = compiled;
+    ASSERT_TRUE(session.start(options));
+    process_reporter().remove_accumulator();
+
+    TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
+                       "save " + saved});
+    CSequenceList read;
+    ASSERT_TRUE(loadSequenceFile(saved, read));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].branches.size(), 2u);
+    EXPECT_EQ(read[0].branches[0].duration, 7.0);
+    ASSERT_EQ(read[0].branches[0].transitions.size(), 1u);
+    EXPECT_EQ(read[0].branches[0].transitions[0],
+              (CSequenceTransition{"failure", "P2", "breaks"}));
+
+    // Replayed from the first state, the sequence leads to the same state.
+    const double date = session.currentState()->date;
+    stepper.sequences = read;
+    std::fflush(out);
+    const long before = std::ftell(out);
+    run(stepper, out, {"first", "replay 1"});
+    EXPECT_EQ(session.currentState()->date, date);
+    std::fseek(out, before, SEEK_SET);
+    EXPECT_NE(run(stepper, out, {}).find("replayed\n"), std::string::npos);
+}
+
+} // namespace

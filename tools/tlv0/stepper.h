@@ -1,0 +1,56 @@
+/// @file
+/// The scriptable stepper behind `tlv0 step`: one command a line on a running simulation,
+/// one reply per command, as readable text or as one JSON object a line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "debugger/sequence_file.h"
+
+class CSequenceSession;
+class CUserExpressions;
+
+class TLV0_STEPPER {
+public:
+    /// Works on the simulation service's running simulation. `expressions` and `session` are
+    /// null when the model came compiled, without its text: expressions cannot be read and
+    /// sequences cannot be recorded or replayed then.
+    TLV0_STEPPER(CUserExpressions* expressions, CSequenceSession* session, std::FILE* out,
+                 bool json);
+
+    /// The sequences `replay` chooses from; `record` adds to them and `save` writes them.
+    CSequenceList sequences;
+
+    /// Runs one command line (ISO-8859-1) and writes its reply. False after `quit`.
+    bool execute(const std::string& line);
+    /// Runs every line of `in` until `quit` or its end.
+    void run(std::FILE* in);
+
+private:
+    struct REPLY;
+
+    void plan(REPLY& reply);
+    void choose(const std::vector<std::string>& words, REPLY& reply);
+    void duration(const std::vector<std::string>& words, REPLY& reply);
+    void next(const std::vector<std::string>& words, REPLY& reply);
+    void action(int identifier, REPLY& reply);
+    void state(const std::vector<std::string>& words, bool changedOnly, REPLY& reply);
+    void used(REPLY& reply);
+    void evaluate(const std::string& text, REPLY& reply);
+    void breakpoint(const std::vector<std::string>& words, REPLY& reply);
+    void watch(const std::vector<std::string>& words, REPLY& reply);
+    void clear(REPLY& reply);
+    void probability(const std::vector<std::string>& words, REPLY& reply);
+    void record(REPLY& reply);
+    void save(const std::string& path, REPLY& reply);
+    void replay(const std::vector<std::string>& words, REPLY& reply);
+    void listSequences(REPLY& reply);
+    void write(const REPLY& reply);
+
+    CUserExpressions* expressions_;
+    CSequenceSession* session_;
+    std::FILE* out_;
+    bool json_;
+};
