@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -109,6 +110,38 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     EXPECT_EQ(session.currentState()->date, date);
     std::fseek(out, before, SEEK_SET);
     EXPECT_NE(run(stepper, out, {}).find("replayed\n"), std::string::npos);
+}
+
+TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
+    const std::string sequences = std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds";
+    // The options are those of the model's record, here the defaults: no configuration.
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
+    process_reporter().install_accumulator();
+    const int status = tlv0_main({"verify", "-lang", "e", fixture, sequences, "-o", saved});
+    const std::string messages = process_reporter().accumulated_text();
+    process_reporter().remove_accumulator();
+    ASSERT_EQ(status, 0) << messages;
+    EXPECT_NE(messages.find("Verification finished: 3 errors in 5 sequences verified"),
+              std::string::npos)
+        << messages;
+    CSequenceList read;
+    ASSERT_TRUE(loadSequenceFile(saved, read));
+    ASSERT_EQ(read.size(), 5u);
+    const SequenceValidity expected[] = {
+        SequenceValidity::valid(),
+        SequenceValidity::valid(),
+        SequenceValidity::failed("Error in branch 2 transition 1"), // no rule of P3
+        SequenceValidity::failed("Error in branch 1 transition 1"), // a running pump's repair
+        SequenceValidity::failed("Error in branch 1"),              // a negative duration
+    };
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].validity, expected[i]) << read[i].name;
+
+    // A sequence file that cannot be read: the verification did not run.
+    process_reporter().install_accumulator();
+    EXPECT_EQ(tlv0_main({"verify", fixture, fixture}), 1);
+    process_reporter().remove_accumulator();
 }
 
 } // namespace
