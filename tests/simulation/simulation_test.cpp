@@ -441,6 +441,41 @@ TEST_F(SIMULATION_TEST, ACompiledFileIsAwaitedThenRefused) {
     platform::remove_file(damaged);
 }
 
+TEST_F(SIMULATION_TEST, TheFirstAnalysisTargetMetByTheCurrentState) {
+    ASSERT_TRUE(run()) << started;
+    TLV_MODEL& model = *currentModel();
+    // Conditions from the model's own expressions: the first rule's condition holds in the
+    // first state (P1 runs), the second's (P1 stopped) does not.
+    const EXPR_NUMBER running = model.occurrences[0].condition;
+    const EXPR_NUMBER stopped = model.occurrences[1].condition;
+    ASSERT_NE(running, 0u);
+    ASSERT_NE(stopped, 0u);
+    const auto target = [](EXPR_NUMBER condition, std::int32_t id, std::int32_t kind) {
+        RIR_ANALYSIS_TARGET t;
+        t.words[0] = static_cast<std::int32_t>(condition);
+        t.words[1] = id;
+        t.words[2] = kind;
+        return t;
+    };
+    model.analysis_targets = {
+        target(stopped, 7, 0),  // 1: condition false
+        target(running, 7, 1),  // 2: instantaneous states only
+        target(running, 8, 2),  // 3: timed states only
+        target(running, 7, 0),  // 4: any kind
+        target(99999, 7, 0),    // 5: a condition the table cannot name
+    };
+    TLV_SEQUENCE_INT& sequence = *currentSequence();
+    ASSERT_EQ(state().stateKind, STATE_TIMED);
+    EXPECT_EQ(sequence.firstTargetMet(1, 0), 3u);
+    EXPECT_EQ(sequence.firstTargetMet(1, 7), 4u);
+    EXPECT_EQ(sequence.firstTargetMet(4, 7), 4u);
+    EXPECT_EQ(sequence.firstTargetMet(5, 7), 0u);
+    EXPECT_EQ(sequence.firstTargetMet(1, 9), 0u);
+    // Once P1 has failed, only the first target's condition holds.
+    ASSERT_TRUE(sequence.advance(3));
+    EXPECT_EQ(sequence.firstTargetMet(1, 0), 1u);
+}
+
 TEST_F(SIMULATION_TEST, DurationAccessorsOfStates) {
     ASSERT_TRUE(run()) << started;
     // Exponential candidates only: no constant-time date.
