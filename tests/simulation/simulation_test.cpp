@@ -481,6 +481,33 @@ TEST_F(SIMULATION_TEST, DurationAccessorsOfStates) {
     // Exponential candidates only: no constant-time date.
     EXPECT_EQ(nextConstantTimeDate(state()), -1.0);
     EXPECT_EQ(constantTimeSojourn(state()), 0.0);
+    unloadModel();
+
+    const std::string timer = compileFixture("timer.tv", "timer.rir");
+    ASSERT_FALSE(timer.empty());
+    {
+        CAPTURE capture;
+        ASSERT_TRUE(loadRir(timer.c_str()) && selectGroups({}, false) && startRun())
+            << capture.text();
+    }
+    platform::remove_file(timer);
+    // The valve's delay bounds the sojourn; another timed candidate leaves it free below.
+    EXPECT_EQ(nextConstantTimeDate(state()), 5.0);
+    EXPECT_EQ(constantTimeSojourn(state()), 0.0);
+    // Once the alarm has rung, the delay alone decides when the state is left.
+    ACTION_ARGUMENTS duration;
+    duration.duration = 2.0;
+    ASSERT_TRUE(doAction(ACTION_SET_DURATION, duration));
+    ASSERT_TRUE(currentSequence()->advance(3));
+    EXPECT_EQ(state().date, 2.0);
+    EXPECT_EQ(nextConstantTimeDate(state()), 5.0);
+    EXPECT_EQ(constantTimeSojourn(state()), 5.0);
+    // Beyond the delay, a sojourn is refused.
+    duration.duration = 4.0;
+    CAPTURE capture;
+    EXPECT_FALSE(doAction(ACTION_SET_DURATION, duration));
+    EXPECT_NE(capture.text().find("Error while modifying the transition duration."),
+              std::string::npos);
 }
 
 } // namespace
