@@ -60,6 +60,49 @@ void accumulateResidue(SEQUENCE_PROBABILITY_WORK& work, int j, double coefficien
     ++multiplicities[j];
 }
 
+/// The leaves the recursion would expand the residue of pole `j` into, up to `limit`.
+double recursionLeaves(const SEQUENCE_PROBABILITY_WORK& work, int j, double limit) {
+    double leaves = 1.0;
+    for (int order = 1; order < work.multiplicities[j] && leaves <= limit; ++order)
+        leaves *= static_cast<double>(work.poleCount);
+    return leaves;
+}
+
+/// The residue of pole `j`, R = (-1)^M [t^M] e^{-(p_j + t)} prod_{i != j} (d_i - t)^{-m_i}
+/// with d_i = p_i - p_j and M = m_j - 1, which is what the recursion sums: the factors'
+/// Taylor series at p_j are multiplied, truncated at order M.
+double seriesResidue(const SEQUENCE_PROBABILITY_WORK& work, int j) {
+    const int order = work.multiplicities[j] - 1;
+    // Coefficients of e^{u}, then of (1 + u/d)^{-m} for each other pole, with u = -t.
+    std::vector<double> product(static_cast<std::size_t>(order) + 1);
+    product[0] = 1.0;
+    for (int n = 1; n <= order; ++n)
+        product[n] = product[n - 1] / n;
+    double base = std::exp(-work.poles[j]);
+    std::vector<double> factor(product.size());
+    std::vector<double> next(product.size());
+    for (int i = 0; i < work.poleCount; ++i) {
+        if (i == j)
+            continue;
+        const double gap = work.poles[i] - work.poles[j];
+        const int m = work.multiplicities[i];
+        for (int power = 0; power < m; ++power)
+            base /= gap;
+        // C(m + n - 1, n) (-1/gap)^n, from one to the next.
+        factor[0] = 1.0;
+        for (int n = 1; n <= order; ++n)
+            factor[n] = factor[n - 1] * (static_cast<double>(m + n - 1) / n) * (-1.0 / gap);
+        for (int n = 0; n <= order; ++n) {
+            double sum = 0.0;
+            for (int k = 0; k <= n; ++k)
+                sum += product[k] * factor[n - k];
+            next[n] = sum;
+        }
+        product.swap(next);
+    }
+    return base * product[order];
+}
+
 /// Sorted insertion, a new value going after the equal ones.
 void insertAscending(std::vector<double>& values, double value) {
     values.insert(std::upper_bound(values.begin(), values.end(), value), value);
@@ -70,6 +113,11 @@ void insertAscending(std::vector<double>& values, double value) {
 SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
     static SEQUENCE_PROBABILITY_BOUNDS bounds;
     return bounds;
+}
+
+double& residueRecursionLimit() {
+    static double limit = 1e5;
+    return limit;
 }
 
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
@@ -132,8 +180,12 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
     work.poleCount = static_cast<int>(work.poles.size());
 
     SIGNED_SUMS sums;
+    const double limit = residueRecursionLimit();
     for (int j = 0; j < work.poleCount; ++j) {
-        accumulateResidue(work, j, 1.0, sums.positive, sums.negative);
+        if (recursionLeaves(work, j, limit) <= limit)
+            accumulateResidue(work, j, 1.0, sums.positive, sums.negative);
+        else
+            addTerm(seriesResidue(work, j), sums.positive, sums.negative);
     }
     return product * (sums.positive - sums.negative);
 }

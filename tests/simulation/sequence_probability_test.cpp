@@ -116,6 +116,29 @@ TEST(SequenceProbability, MatchesTheClosedFormsWithExactBounds) {
     }
 }
 
+TEST(SequenceProbability, HighMultiplicitiesTakeTheSeriesAndAgreeWithTheRecursion) {
+    // A sequence that keeps coming back to the same states: the recursion would need
+    // 3^59 leaf terms for these.
+    std::vector<double> rates;
+    for (int i = 0; i < 24; ++i)
+        rates.push_back(i % 2 == 0 ? 0.9 : 2.2);
+    EXPECT_TRUE(close(timeFactor(rates, 12.0), uniformised(rates, 12.0)));
+    EXPECT_TRUE(close(timeFactor(std::vector<double>(60, 1.5), 45.0), erlang(60, 1.5, 45.0)));
+
+    // Below the limit both ways give the same residues.
+    const std::vector<std::vector<double>> small = {
+        {1.0, 2.0, 1.0, 3.0, 3.0, 3.0}, {0.5, 2.5, 0.5, 2.5}, {0.7, 0.7, 0.7, 0.7, 1.9}};
+    const double saved = residueRecursionLimit();
+    for (const std::vector<double>& r : small) {
+        residueRecursionLimit() = 1e5;
+        const double recursion = timeFactor(r, 2.0);
+        residueRecursionLimit() = 0.0;
+        const double series = timeFactor(r, 2.0);
+        EXPECT_TRUE(close(series, recursion));
+    }
+    residueRecursionLimit() = saved;
+}
+
 TEST(SequenceProbability, ReferencesAgreeWithEachOther) {
     EXPECT_TRUE(close(uniformised({0.2, 1.5, 4.0}, 2.0), hypoexponential({0.2, 1.5, 4.0}, 2.0)));
     EXPECT_TRUE(close(uniformised({0.7, 0.7, 0.7}, 4.0), erlang(3, 0.7, 4.0)));
