@@ -5,8 +5,12 @@
 #include <string>
 
 /// Load and verify at each size, beside the floor of reading and checksumming the same text;
-/// the interaction-rule order optimiser on the largest model.
+/// the interaction-rule order optimiser on the 5 and 50 MB models.
 void register_frontend_benchmarks(const std::string& folder);
 
 /// Compiled-model file write and read of the largest model.
 void register_rir_benchmarks(const std::string& folder);
+
+/// Initial values and initial saturation of the 100 000-object model, the never-stabilising
+/// stage beside a hand-written loop doing the same work, and a whole sequence's probability.
+void register_engine_benchmarks(const std::string& folder);

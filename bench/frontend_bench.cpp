@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "bench_models.h"
@@ -78,8 +79,21 @@ void register_frontend_benchmarks(const std::string& folder) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
     }
-    std::vector<BENCH_MODEL> largest = bench_models(folder, {50});
-    if (!largest.empty())
-        benchmark::RegisterBenchmark("OptimiseOrder/50MB", optimise_order, largest.front())
+    // One object of 20 000 attributes, each named by a rule of its own: lookups of attributes
+    // by name must not scan the object.
+    const std::string wide = folder + "/model-wide.tv";
+    std::error_code error;
+    if (std::filesystem::exists(wide, error)) {
+        auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(wide, error));
+        benchmark::RegisterBenchmark("LoadVerify/WideObject", load_and_verify,
+                                     BENCH_MODEL{0, wide, bytes})
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    }
+    // Two sizes ten times apart show how the optimiser grows with the model.
+    for (const BENCH_MODEL& model : bench_models(folder, {5, 50}))
+        benchmark::RegisterBenchmark(
+            ("OptimiseOrder/" + std::to_string(model.size_mb) + "MB").c_str(), optimise_order,
+            model)
             ->Unit(benchmark::kMillisecond);
 }

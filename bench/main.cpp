@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     // Suites skip what they cannot find, so a folder with fewer models still runs.
     register_frontend_benchmarks(folder);
     register_rir_benchmarks(folder);
+    register_engine_benchmarks(folder);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

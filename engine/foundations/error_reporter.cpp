@@ -2,6 +2,8 @@
 /// The error reporter.
 #include "foundations/error_reporter.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "foundations/foundations_messages.h"
@@ -21,38 +23,49 @@ std::string format_text(const char* format, std::va_list args) {
 }
 
 /// Context texts only substitute %s and %d themselves; any other conversion falls back to
-/// the standard printf rules for the whole text.
-std::string format_context(const char* format, std::va_list args) {
+/// the standard printf rules for the whole text. The text is built into `text`, whose storage
+/// is reused: a context is pushed for every construct of a model although a correct model
+/// never shows one, so building it costs no allocation once the stack has been that deep.
+void format_context(const char* format, std::va_list args, std::string& text) {
     bool simple = true;
-    for (const char* p = format; *p != '\0'; ++p)
-        if (*p == '%') {
-            if (p[1] != 's' && p[1] != 'd') {
-                simple = false;
-                break;
-            }
-            ++p;
+    for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p + 2, '%'))
+        if (p[1] != 's' && p[1] != 'd') {
+            simple = false;
+            break;
         }
-    if (!simple)
-        return format_text(format, args);
-    std::string text;
+    if (!simple) {
+        text = format_text(format, args);
+        return;
+    }
+    text.clear();
     std::va_list copy;
     va_copy(copy, args);
-    for (const char* p = format; *p != '\0' && text.size() < ERROR_REPORTER::max_text; ++p) {
-        if (*p == '%' && p[1] == 's') {
-            const char* s = va_arg(copy, const char*);
-            text.append(s != nullptr ? s : "");
-            ++p;
-        } else if (*p == '%' && p[1] == 'd') {
-            text.append(std::to_string(va_arg(copy, int)));
-            ++p;
-        } else {
-            text.push_back(*p);
+    // Literal runs and arguments are appended whole; cutting the whole text at the end gives
+    // the same prefix as stopping at the limit.
+    const char* p = format;
+    while (*p != '\0' && text.size() < ERROR_REPORTER::max_text) {
+        const char* percent = std::strchr(p, '%');
+        if (percent == nullptr) {
+            text.append(p);
+            break;
         }
+        text.append(p, static_cast<std::size_t>(percent - p));
+        if (text.size() >= ERROR_REPORTER::max_text)
+            break;
+        if (percent[1] == 's') {
+            const char* arg = va_arg(copy, const char*);
+            if (arg != nullptr)
+                text.append(arg);
+        } else {
+            char digits[16];
+            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(copy, int));
+            text.append(digits, static_cast<std::size_t>(result.ptr - digits));
+        }
+        p = percent + 2;
     }
     va_end(copy);
     if (text.size() > ERROR_REPORTER::max_text)
         text.resize(ERROR_REPORTER::max_text);
-    return text;
 }
 
 std::string cut(const char* s, std::size_t max) {
@@ -128,7 +141,8 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
         return convert ? platform::latin1_to_utf8(s) : s;
     };
 
-    for (const MESSAGE_CONTEXT& c : contexts_) {
+    for (std::size_t i = 0; i < depth_; ++i) {
+        const MESSAGE_CONTEXT& c = contexts_[i];
         if (c.line != 0)
             output(c.file + "(" + std::to_string(c.line) + ") : " + shown(c.text) + "\n", false);
         else
@@ -184,8 +198,14 @@ bool ERROR_REPORTER::report_text(int criticity, const char* format, ...) {
 }
 
 bool ERROR_REPORTER::vreport_at(const char* file, int line, const char* key, std::va_list args) {
-    contexts_.push_back({cut(file, max_file_name), line, std::string()});
-    int depth = context_depth() - 1;
+    if (contexts_.size() == depth_)
+        contexts_.emplace_back();
+    MESSAGE_CONTEXT& c = contexts_[depth_];
+    c.file = cut(file, max_file_name);
+    c.line = line;
+    c.text.clear();
+    int depth = context_depth();
+    ++depth_;
     bool result = vreport(key, args);
     pop_context(depth);
     return result;
@@ -200,18 +220,35 @@ bool ERROR_REPORTER::report_at(const char* file, int line, const char* key, ...)
 }
 
 int ERROR_REPORTER::vpush_context(const char* file, int line, const char* key, std::va_list args) {
-    MESSAGE_CONTEXT c;
-    if (file == nullptr && contexts_.size() >= 2) {
-        const MESSAGE_CONTEXT& below = contexts_[contexts_.size() - 2];
+    // Entries above the depth keep their strings, so that a push reuses their storage.
+    if (contexts_.size() == depth_)
+        contexts_.emplace_back();
+    MESSAGE_CONTEXT& c = contexts_[depth_];
+    if (file == nullptr && depth_ >= 2) {
+        const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
         c.file = below.file;
         c.line = below.line;
     } else {
-        c.file = cut(file, max_file_name);
+        std::size_t length = file != nullptr ? std::strlen(file) : 0;
+        c.file.assign(file != nullptr ? file : "", std::min(length, max_file_name));
         c.line = line;
     }
-    c.text = format_context(message(key).text(language()), args);
-    contexts_.push_back(std::move(c));
+    format_context(context_message(key).text(language()), args, c.text);
+    ++depth_;
     return context_depth() - 1;
+}
+
+const ERROR_MESSAGE& ERROR_REPORTER::context_message(const char* key) {
+    // The few keys of the contexts come back for every construct of a model: their symbols
+    // are remembered by address and confirmed by text, which costs less than interning.
+    CONTEXT_KEY& slot =
+        context_keys_[(reinterpret_cast<std::uintptr_t>(key) >> 3) % context_keys_.size()];
+    if (slot.key != key || slot.symbol == 0 ||
+        std::strcmp(message_keys().text(slot.symbol), key) != 0) {
+        slot.key = key;
+        slot.symbol = message_keys().intern(key);
+    }
+    return messages_.record_of(slot.symbol);
 }
 
 int ERROR_REPORTER::push_context(const char* file, int line, const char* key, ...) {
@@ -223,14 +260,16 @@ int ERROR_REPORTER::push_context(const char* file, int line, const char* key, ..
 }
 
 int ERROR_REPORTER::pop_context() {
-    if (!contexts_.empty())
-        contexts_.pop_back();
+    if (depth_ > 0)
+        --depth_;
     return context_depth();
 }
 
 int ERROR_REPORTER::pop_context(int depth) {
-    while (!contexts_.empty() && context_depth() > depth)
-        contexts_.pop_back();
+    if (depth < 0)
+        depth = 0;
+    if (context_depth() > depth)
+        depth_ = static_cast<std::size_t>(depth);
     return context_depth();
 }
 

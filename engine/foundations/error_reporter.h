@@ -2,6 +2,7 @@
 /// The error reporter: every diagnostic of the system goes through one, by message key.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -52,7 +53,7 @@ public:
     int pop_context();
     /// Removes entries until the depth is at most `depth`; gives the new depth.
     int pop_context(int depth);
-    int context_depth() const { return static_cast<int>(contexts_.size()); }
+    int context_depth() const { return static_cast<int>(depth_); }
 
     int minimum_criticity() const { return minimum_criticity_; }
     void set_minimum_criticity(int criticity) { minimum_criticity_ = criticity; }
@@ -87,12 +88,22 @@ private:
 
     enum class FORM { keyword, plain };
 
+    /// A context key's symbol, remembered by the key's address.
+    struct CONTEXT_KEY {
+        const char* key = nullptr;
+        SYMBOL symbol = 0;
+    };
+
+    const ERROR_MESSAGE& context_message(const char* key);
+
     bool emit(int criticity, const char* format, std::va_list args, FORM form);
     void output(const std::string& line, bool flush);
 
     DISPLAY_CATALOGUE& catalogue_;
     CORRESP_TAB<ERROR_MESSAGE> messages_;
-    std::vector<MESSAGE_CONTEXT> contexts_;
+    std::vector<MESSAGE_CONTEXT> contexts_; // the first depth_ are in force
+    std::size_t depth_ = 0;
+    std::array<CONTEXT_KEY, 32> context_keys_{};
     int minimum_criticity_ = 1;
     int error_count_ = 0;
     int warning_count_ = 0;

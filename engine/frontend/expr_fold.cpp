@@ -45,13 +45,13 @@ const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::attribute_of(const PARSE_OPERAND& identif
     const NAME_PAIR& names = identifier.payload.names;
     const PARSE_OBJECT* object = names.object != 0 ? object_named(names.object) : current_object_;
     if (object != nullptr) {
-        if (RECORD_NUMBER a = first_attribute_named(*object, names.attribute))
+        if (RECORD_NUMBER a = attribute_named(*object, names.attribute))
             return &object->attributes[a - 1];
     }
     if (names.object == 0 && objects_ != nullptr && global_object_ >= 1 &&
         global_object_ <= objects_->size()) {
         const PARSE_OBJECT& global = (*objects_)[global_object_ - 1];
-        if (RECORD_NUMBER a = first_attribute_named(global, names.attribute))
+        if (RECORD_NUMBER a = attribute_named(global, names.attribute))
             return &global.attributes[a - 1];
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/parse_expr.h"
+#include "frontend/work_vector.h"
 
 #include <algorithm>
 
@@ -151,7 +152,9 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
     typing_operator_ = -1;
     ERROR_REPORTER& reporter = process_reporter();
 
-    std::vector<TYPING_FRAME> stack;
+    static thread_local std::vector<TYPING_FRAME> spare;
+    LENT_VECTOR<TYPING_FRAME> lent(spare);
+    std::vector<TYPING_FRAME>& stack = lent.items;
     stack.push_back(TYPING_FRAME{root, 0, -1, -1, false, false});
     while (!stack.empty()) {
         std::size_t index = stack.size() - 1;

@@ -7,8 +7,11 @@
 #include "frontend/model_codes.h"
 #include "frontend/model_keywords.h"
 
+#include <bitset>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -205,19 +208,35 @@ int function_code(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return -1;
     // Every bare name of a model is looked up here, so the names are indexed once per keyword
-    // language; the first code of a name wins, as a search from 84 upwards would find.
-    static std::unordered_map<std::string, int> by_language[3];
+    // language; the first code of a name wins, as a search from 84 upwards would find. Most
+    // bare names are attributes, which the first byte alone usually tells apart.
+    struct NAME_HASH {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    struct FUNCTION_NAMES {
+        std::unordered_map<std::string, int, NAME_HASH, std::equal_to<>> codes;
+        std::bitset<256> first_bytes;
+    };
+    static FUNCTION_NAMES by_language[3];
     LANGUAGE language = model_keyword_catalogue().language() == LANG_ENGLISH ? LANG_ENGLISH
                                                                              : LANG_FRENCH;
-    std::unordered_map<std::string, int>& names = by_language[language];
-    if (names.empty())
+    FUNCTION_NAMES& names = by_language[language];
+    if (names.codes.empty())
         for (int code = UOP_WRAPPER; code <= UOP_RAND_BETA; ++code) {
             const char* prefix = operators[code].prefix;
-            if (prefix[0] != '\0')
-                names.emplace(shown(prefix), code);
+            if (prefix[0] != '\0') {
+                const char* text = shown(prefix);
+                names.codes.emplace(text, code);
+                names.first_bytes.set(static_cast<unsigned char>(text[0]));
+            }
         }
-    auto found = names.find(name);
-    return found == names.end() ? -1 : found->second;
+    if (!names.first_bytes.test(static_cast<unsigned char>(name[0])))
+        return -1;
+    auto found = names.codes.find(std::string_view(name));
+    return found == names.codes.end() ? -1 : found->second;
 }
 
 int random_parameter_count(int code) {

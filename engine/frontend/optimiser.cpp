@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundations/htable.h"
@@ -41,10 +42,26 @@ struct opt_key_hash {
     std::size_t operator()(OPT_KEY key) const { return static_cast<std::uint32_t>(key); }
 };
 
-/// Attribute uses of one optimisation, found by hashing the object-name symbol.
+/// Attribute uses of one optimisation, hashed by the object-name symbol. Its buckets hold a
+/// hundredth of all variable attributes each, so a whole model's lookups would grow with the
+/// square of its size: `find` goes through an index of the whole keys instead, which gives
+/// the newest entry of a key as the buckets do.
 class OPT_ATTR_TAB : public HTABLE<OPT_ATTR, OPT_KEY, opt_key_of, opt_key_hash> {
 public:
     OPT_ATTR_TAB() : HTABLE(100, 10) {}
+
+    OPT_ATTR& add(const OPT_ATTR& entry) {
+        OPT_ATTR& added = HTABLE::add(entry);
+        index_.insert_or_assign(entry.key, &added);
+        return added;
+    }
+    OPT_ATTR* find(OPT_KEY key) {
+        auto found = index_.find(key);
+        return found == index_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<OPT_KEY, OPT_ATTR*> index_;
 };
 
 struct OPT_UNIT {

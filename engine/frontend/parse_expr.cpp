@@ -6,6 +6,7 @@
 #include "foundations/process.h"
 #include "frontend/frontend_messages.h"
 #include "frontend/model_keywords.h"
+#include "frontend/work_vector.h"
 
 namespace {
 
@@ -161,11 +162,11 @@ const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SY
         return nullptr;
     }
     const PARSE_OBJECT* found_in = object;
-    RECORD_NUMBER a = first_attribute_named(*object, attribute_name);
+    RECORD_NUMBER a = attribute_named(*object, attribute_name);
     if (a == 0 && global_object_ != 0 && objects_ != nullptr &&
         global_object_ <= objects_->size()) {
         found_in = &(*objects_)[global_object_ - 1];
-        a = first_attribute_named(*found_in, attribute_name);
+        a = attribute_named(*found_in, attribute_name);
     }
     if (a != 0) {
         const PARSE_ATTRIBUTE& attribute = found_in->attributes[a - 1];
@@ -179,6 +180,24 @@ const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SY
     reporter.report("VER_unknown_variable", line, symbols_.text(attribute_name),
                     symbols_.text(object_name != 0 ? object_name : object->name));
     return nullptr;
+}
+
+void PARSE_EXPR_TAB::release_attribute_indexes() {
+    if (attribute_index_holds_ > 0 && --attribute_index_holds_ == 0)
+        attribute_indexes_.clear();
+}
+
+RECORD_NUMBER PARSE_EXPR_TAB::attribute_named(const PARSE_OBJECT& object, SYMBOL name) const {
+    // Small objects are scanned: an index costs more than the few lookups they get.
+    if (attribute_index_holds_ == 0 || name == 0 || object.attributes.size() < 16)
+        return first_attribute_named(object, name);
+    auto [slot, added] = attribute_indexes_.try_emplace(&object);
+    std::unordered_map<SYMBOL, RECORD_NUMBER>& index = slot->second;
+    if (added)
+        for (std::size_t i = 0; i < object.attributes.size(); ++i)
+            index.emplace(object.attributes[i].name, static_cast<RECORD_NUMBER>(i + 1));
+    auto found = index.find(name);
+    return found == index.end() ? 0 : found->second;
 }
 
 // --- compilation ---
@@ -204,8 +223,7 @@ TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
         const NAME_PAIR& names = operand.payload.names;
         if (names.object != 0) {
             RECORD_NUMBER o = compiled_object_number(names.object);
-            RECORD_NUMBER a =
-                o == 0 ? 0 : first_attribute_named((*objects_)[o - 1], names.attribute);
+            RECORD_NUMBER a = o == 0 ? 0 : attribute_named((*objects_)[o - 1], names.attribute);
             if (a != 0) {
                 out.form = OperandForm::AttributeRef;
                 out.payload.attribute = ATTRIBUTE_REF{o, a};
@@ -256,7 +274,9 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         int stage;
         EXPR_NUMBER compiled[2];
     };
-    std::vector<FRAME> stack;
+    static thread_local std::vector<FRAME> spare;
+    LENT_VECTOR<FRAME> lent(spare);
+    std::vector<FRAME>& stack = lent.items;
     stack.push_back(FRAME{root, 0, {0, 0}});
     EXPR_NUMBER result = 0;
     auto is_child = [this](const PARSE_OPERAND& operand) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// Kind of a parse-time operand.
@@ -285,6 +286,13 @@ public:
                                              const PARSE_OBJECT* owner, bool constants_allowed,
                                              int line);
 
+    /// While at least one hold lasts, the attributes of large objects are found by name
+    /// through an index of each object instead of a scan, which an object of thousands of
+    /// attributes named in every rule would make quadratic. The holder guarantees that no
+    /// object and no attribute list changes meanwhile, as during a model's verification.
+    void hold_attribute_indexes() { ++attribute_index_holds_; }
+    void release_attribute_indexes();
+
     // --- text form ---
 
     /// Slot 0: names of (object number, attribute number) from the model's objects.
@@ -327,6 +335,12 @@ protected:
 private:
     /// A model of many objects names them in every rule.
     NAME_INDEX<PARSE_OBJECT> object_index_;
+    /// The first attribute of each name of the large objects looked at during a hold.
+    mutable std::unordered_map<const PARSE_OBJECT*, std::unordered_map<SYMBOL, RECORD_NUMBER>>
+        attribute_indexes_;
+    int attribute_index_holds_ = 0;
+    /// As first_attribute_named, through the object's index during a hold.
+    RECORD_NUMBER attribute_named(const PARSE_OBJECT& object, SYMBOL name) const;
     const PARSE_OBJECT* compile_owner_ = nullptr;
     RECORD_NUMBER compiled_object_number(SYMBOL name) const;
 

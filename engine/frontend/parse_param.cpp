@@ -90,8 +90,14 @@ RECORD_NUMBER PARSE_PARAM::group_set_of(const std::vector<RECORD_NUMBER>& listed
             members.push_back(g);
     std::vector<RECORD_NUMBER> sorted = members;
     std::sort(sorted.begin(), sorted.end());
+    // Every rule and transition with groups comes here: only sets of the same size can match,
+    // and those are sorted in one buffer.
+    std::vector<RECORD_NUMBER> other;
     for (std::size_t i = 0; i < group_sets.sets.size(); ++i) {
-        std::vector<RECORD_NUMBER> other = group_sets.sets[i].groups;
+        const std::vector<RECORD_NUMBER>& groups_of_set = group_sets.sets[i].groups;
+        if (groups_of_set.size() != sorted.size())
+            continue;
+        other.assign(groups_of_set.begin(), groups_of_set.end());
         std::sort(other.begin(), other.end());
         if (other == sorted)
             return static_cast<RECORD_NUMBER>(i + 1);

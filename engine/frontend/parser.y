@@ -20,7 +20,11 @@ static void tlv_parse_error(const char* generator_message);
 
 %code {
 namespace {
-PARSER_WORK& work() { return parser_work(); }
+// Nearly every action goes through here: the working state is fetched once per process.
+PARSER_WORK& work() {
+    static PARSER_WORK& work = parser_work();
+    return work;
+}
 } // namespace
 }
 

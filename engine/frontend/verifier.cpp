@@ -80,6 +80,14 @@ public:
         : model_(model), expressions_(model.expressions), reporter_(process_reporter()) {}
 
     bool run() {
+        // Objects and their attributes stay as parsed until the end of the verification.
+        struct INDEX_HOLD {
+            PARSE_EXPR_TAB& expressions;
+            explicit INDEX_HOLD(PARSE_EXPR_TAB& e) : expressions(e) {
+                expressions.hold_attribute_indexes();
+            }
+            ~INDEX_HOLD() { expressions.release_attribute_indexes(); }
+        } hold(expressions_);
         index_names();
         // Every check runs to its end so that one load shows every error of the file.
         bool ok = verify_objects();
@@ -298,6 +306,13 @@ private:
 
     bool verify_equations() {
         bool ok = true;
+        // With one system per name, an equation's systems are found by name instead of by
+        // going through every system for each equation, which grows with the square of a model.
+        std::unordered_set<SYMBOL> system_names;
+        for (const PARSE_SYSTEM& system : model_.systems.systems)
+            system_names.insert(system.name);
+        const bool names_unique =
+            system_names.size() == model_.systems.systems.size() && system_names.count(0) == 0;
         for (std::size_t e = 0; e < model_.equations.size(); ++e) {
             PARSE_EQUATION& equation = model_.equations[e];
             LINE_CONTEXT context(reporter_, equation.line, "SCAN_in_verifying_equation",
@@ -319,7 +334,15 @@ private:
                          passed;
             for (PARSE_TERM& term : equation.terms)
                 passed = verify_term(term, owner, owner_record) && passed;
-            if (passed) {
+            if (passed && names_unique) {
+                const std::vector<SYMBOL>& names = equation.systems;
+                for (auto name = names.begin(); name != names.end(); ++name) {
+                    RECORD_NUMBER s = model_.system_number(*name);
+                    if (s != 0 && std::find(names.begin(), name, *name) == name)
+                        model_.systems.systems[s - 1].equations.push_back(
+                            static_cast<RECORD_NUMBER>(e + 1));
+                }
+            } else if (passed) {
                 for (PARSE_SYSTEM& system : model_.systems.systems)
                     if (std::find(equation.systems.begin(), equation.systems.end(), system.name) !=
                         equation.systems.end())

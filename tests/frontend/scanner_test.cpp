@@ -182,6 +182,16 @@ TEST_F(ScannerTest, LinesAndComments) {
     EXPECT_EQ(messages(), "");
 }
 
+TEST_F(ScannerTest, BlanksAroundLineEndsCountEveryLineEndOnce) {
+    auto t = scan_file(" a \t\r\n\t  b \r \n c\f\n\n d\n\r\n\t\r\r\n e  ");
+    ASSERT_EQ(t.size(), 5u);
+    std::vector<int> lines;
+    for (const TOKEN& tok : t)
+        lines.push_back(tok.line);
+    EXPECT_EQ(lines, (std::vector<int>{1, 2, 4, 6, 10}));
+    EXPECT_EQ(messages(), "");
+}
+
 TEST_F(ScannerTest, LineDirectiveRenamesFileAndLine) {
     auto t = scan_file("a\n#120 \"other.tv\"\nb $");
     ASSERT_EQ(t.size(), 2u);

@@ -513,6 +513,51 @@ TEST_F(VERIFY_TEST, AModelOfAHundredThousandObjectsLoads) {
     ASSERT_EQ(model_.types.size(), 2u); // pump, and GLOBAL for the GLOBAL paragraph
 }
 
+TEST_F(VERIFY_TEST, LargeObjectsResolveTheirAttributesAsSmallOnesDo) {
+    // The same model with 3 and with 300 attributes in `big`, all on one line so that every
+    // message has the same line: large objects are looked up through an index.
+    auto model_text = [](int count, const char* condition) {
+        std::string text = "STEPS_ORDER main ;\nGLOBAL ATTRIBUTE g = TRUE DOMAIN BOOLEAN ; "
+                           "shared = TRUE DOMAIN BOOLEAN ;\nOBJECT big IS_A tank ; ATTRIBUTE";
+        for (int i = 1; i <= count; ++i)
+            text += " a" + std::to_string(i) + " = TRUE DOMAIN BOOLEAN ;";
+        text += " shared = FALSE DOMAIN BOOLEAN ;\n";
+        text +=
+            std::string("  INTERACTION r STEP main IF ") + condition + " THEN a2 <-- NOT a2 ;\n";
+        return text;
+    };
+    struct RESULT {
+        bool ok;
+        std::string messages, condition;
+        std::uint32_t object = 0, attribute = 0;
+    };
+    auto run = [&](int count, const char* condition) {
+        RESULT r{load_text(model_text(count, condition)), messages_, "", 0, 0};
+        if (r.ok && !model_.interactions.empty() && !model_.actions.empty()) {
+            r.condition = text(model_.interactions[0].condition);
+            r.object = model_.actions[0].target_object;
+            r.attribute = model_.actions[0].target_attribute;
+        }
+        model_.clear();
+        return r;
+    };
+    for (const char* condition :
+         {"a1 AND a3 AND g AND shared AND shared(GLOBAL)", "a1 AND nothing", "a3 OF nowhere"}) {
+        RESULT small = run(3, condition);
+        RESULT large = run(300, condition);
+        EXPECT_EQ(large.ok, small.ok) << condition;
+        EXPECT_EQ(large.messages, small.messages) << condition;
+        EXPECT_EQ(large.condition, small.condition) << condition;
+        EXPECT_EQ(large.object, small.object) << condition;
+        EXPECT_EQ(large.attribute, small.attribute) << condition;
+    }
+    RESULT large = run(300, "a300 AND shared AND g");
+    EXPECT_TRUE(large.ok) << large.messages;
+    EXPECT_EQ(large.messages, "");
+    EXPECT_EQ(large.condition, "(a300(big) AND shared(big)) AND g(GLOBAL)");
+    EXPECT_EQ(large.attribute, 2u);
+}
+
 TEST_F(VERIFY_TEST, AHundredThousandTermSumVerifiesWithoutDeepRecursion) {
     constexpr int terms = 100000;
     std::string text = "GLOBAL ATTRIBUTE x = 1 DOMAIN INTEGER ;\n total = x";

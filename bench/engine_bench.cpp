@@ -1,0 +1,302 @@
+/// @file
+/// Engine benchmarks: initial values and the initial saturation of a large model, stage
+/// saturation against a hand-written loop doing the same work, and the probability of a
+/// whole sequence.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench_models.h"
+#include "bench_suites.h"
+#include "exec/stages.h"
+#include "exec/tlv_model.h"
+#include "foundations/process.h"
+#include "rir/rir_file.h"
+#include "simulation/sequence_probability.h"
+
+namespace {
+
+/// Collects what is reported while it lives: a stage that reaches its turn limit reports it.
+class QUIET_REPORTER {
+public:
+    QUIET_REPORTER() { process_reporter().install_accumulator(); }
+    ~QUIET_REPORTER() { process_reporter().remove_accumulator(); }
+    QUIET_REPORTER(const QUIET_REPORTER&) = delete;
+    QUIET_REPORTER& operator=(const QUIET_REPORTER&) = delete;
+};
+
+/// The model text compiled as the debugger does at a simulation start: loaded, written as a
+/// compiled model file beside the text and read back. Null when any step fails.
+std::unique_ptr<TLV_MODEL> compiled_model(const std::string& text_path) {
+    const std::string rir_path =
+        std::filesystem::path(text_path).replace_extension(".engine.rir").string();
+    {
+        PARSE_PARAM container;
+        if (!bench_load(container, text_path) || !write_rir(container, rir_path.c_str()))
+            return nullptr;
+    }
+    auto model = std::make_unique<TLV_MODEL>();
+    if (!model->read(rir_path.c_str()))
+        return nullptr;
+    return model;
+}
+
+/// The sub-model of every group with its reference values laid out, not yet completed.
+bool prepare(TLV_MODEL& model) {
+    return model.buildSubModel(std::vector<SYMBOL>{}, true) && model.layoutReferenceValues();
+}
+
+std::size_t rule_count(const TLV_MODEL& model) {
+    std::size_t rules = 0;
+    for (const SUB_MODEL_STAGE& stage : model.stages)
+        rules += stage.rules.size();
+    return rules;
+}
+
+/// The compiled form of a model read once per process: reading it costs more than what is
+/// measured on it, and every benchmark of the model starts from the same file.
+const std::string& compiled_once(const std::string& text_path) {
+    static std::string text, rir;
+    if (text != text_path) {
+        text = text_path;
+        rir.clear();
+        const std::string path =
+            std::filesystem::path(text_path).replace_extension(".engine.rir").string();
+        PARSE_PARAM container;
+        if (bench_load(container, text_path) && write_rir(container, path.c_str()))
+            rir = path;
+    }
+    return rir;
+}
+
+/// Completion of a freshly read model: the evaluation table, every attribute's initial value
+/// and the links of the references. Reading the model and building its sub-model are not
+/// part of it.
+void initial_values(benchmark::State& state, std::string path) {
+    const std::string& rir = compiled_once(path);
+    if (rir.empty()) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    std::size_t attributes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<TLV_MODEL>();
+        bool ready = model->read(rir.c_str()) && prepare(*model);
+        attributes = model->attributes.size();
+        state.ResumeTiming();
+        bool ok = ready && model->completeModel(true);
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the model does not complete");
+            break;
+        }
+    }
+    state.counters["attributes"] = static_cast<double>(attributes);
+}
+
+/// The interaction-rule phase of the first state: every stage saturated from the initial
+/// values, as a simulation start does.
+void initial_saturation(benchmark::State& state, std::string path) {
+    const std::string& rir = compiled_once(path);
+    auto model = std::make_unique<TLV_MODEL>();
+    if (rir.empty() || !model->read(rir.c_str()) || !prepare(*model) ||
+        !model->completeModel(true)) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto values = std::make_unique<ATTR_VALUES>(model->referenceValues);
+        state.ResumeTiming();
+        bool ok = runInteractionRules(model->actionTable, *values);
+        state.PauseTiming();
+        values.reset();
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the initial saturation fails");
+            break;
+        }
+    }
+    state.counters["objects"] = static_cast<double>(model->objects.size());
+    state.counters["rules"] = static_cast<double>(rule_count(*model));
+    state.counters["variable_bytes"] = static_cast<double>(model->referenceValues.variableSize());
+}
+
+/// The never-stabilising stage run up to the turn limit, which it reports; `per_application`
+/// is the CPU time of one rule application, in seconds.
+void stage_saturation(benchmark::State& state, std::string path) {
+    auto model = compiled_model(path);
+    if (model == nullptr || !prepare(*model) || !model->completeModel(true) ||
+        model->stages.size() != 1) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    const auto turns = static_cast<std::int32_t>(state.range(0));
+    model->maxTurns = turns;
+    const SUB_MODEL_STAGE& stage = model->stages.front();
+    ATTR_VALUES values(model->referenceValues);
+    ATTR_VALUES snapshot(values);
+    QUIET_REPORTER quiet;
+    for (auto _ : state) {
+        snapshot.takeSnapshot(values);
+        int result = runStageInteractive(stage, model->actionTable, values, snapshot, turns,
+                                         nullptr, nullptr);
+        // Reaching the limit is the expected end: the stage never stabilises.
+        if (result != PHASE_FAILED) {
+            state.SkipWithError("the stage stabilised");
+            break;
+        }
+    }
+    const double applications = static_cast<double>(stage.rules.size()) * turns;
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["variable_bytes"] = static_cast<double>(values.variableSize());
+}
+
+/// The turn alone: comparing the variable part with the snapshot and copying it.
+void stage_turn(benchmark::State& state, std::string path) {
+    auto model = compiled_model(path);
+    if (model == nullptr || !prepare(*model) || !model->completeModel(true)) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    ATTR_VALUES values(model->referenceValues);
+    ATTR_VALUES snapshot(values);
+    for (auto _ : state) {
+        bool same = values.sameVariableValues(snapshot);
+        benchmark::DoNotOptimize(same);
+        snapshot.takeSnapshot(values);
+        benchmark::ClobberMemory();
+    }
+    state.counters["variable_bytes"] = static_cast<double>(values.variableSize());
+}
+
+/// The same rules written by hand on a plain array of the same number of booleans: rule i
+/// reads value i-1 (the first reads the last) and value i, then negates value i or clears it;
+/// each turn ends with the same comparison with a snapshot and the same copy. Compiled with
+/// the flags of the engine, it is the least an interpreter of these rules could cost.
+void hand_written_loop(benchmark::State& state) {
+    const auto rules = static_cast<std::size_t>(state.range(0));
+    const auto turns = static_cast<std::int32_t>(state.range(1));
+    std::vector<std::uint8_t> values(rules), snapshot(rules);
+    for (std::size_t i = 0; i < rules; ++i)
+        values[i] = i % 2 == 0 ? 1 : 0; // as b1 = TRUE, b2 = FALSE, ...
+    for (auto _ : state) {
+        std::memcpy(snapshot.data(), values.data(), rules);
+        std::int32_t turn = 0;
+        for (;;) {
+            std::uint8_t* v = values.data();
+            benchmark::DoNotOptimize(v);
+            for (std::size_t i = 0; i < rules; ++i) {
+                const std::uint8_t before = v[i == 0 ? rules - 1 : i - 1];
+                if (before != 0 || v[i] == 0)
+                    v[i] = v[i] == 0 ? 1 : 0;
+                else
+                    v[i] = 0;
+            }
+            benchmark::ClobberMemory();
+            ++turn;
+            if (std::memcmp(values.data(), snapshot.data(), rules) == 0 || turn >= turns)
+                break;
+            std::memcpy(snapshot.data(), values.data(), rules);
+        }
+        benchmark::DoNotOptimize(turn);
+    }
+    const double applications = static_cast<double>(rules) * turns;
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// Rate sums of a recorded sequence on a model of `components` components (the rates of the
+/// generated models): each step fails a working component, whose failure rate leaves the sum
+/// and whose larger repair rate joins it, so that every state has a sum of its own.
+std::vector<double> failure_sequence(std::size_t steps, std::size_t components) {
+    std::mt19937 random(1);
+    const double factors[] = {0.5, 0.8, 1.0, 1.25, 2.0, 3.0};
+    const double repairs[] = {0.02, 0.05, 0.1, 0.25};
+    std::vector<double> failure(components), repair(components);
+    double sum = 0.0;
+    for (std::size_t c = 0; c < components; ++c) {
+        failure[c] = 1e-4 * factors[random() % 6];
+        repair[c] = repairs[random() % 4];
+        sum += failure[c];
+    }
+    std::vector<double> sums{sum};
+    std::vector<std::uint8_t> failed(components, 0);
+    for (std::size_t s = 0; s < steps; ++s) {
+        std::size_t c = random() % components;
+        while (failed[c] != 0)
+            c = (c + 1) % components;
+        failed[c] = 1;
+        sum += repair[c] - failure[c];
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+/// The probability of the whole sequence at its last state, over a mission time of 10 hours,
+/// without safeguards (every state's sum is a pole of its own).
+void sequence_probability(benchmark::State& state) {
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> sums = failure_sequence(steps, 1000);
+    SEQUENCE_PROBABILITY_INPUT input;
+    input.rateSums = sums;
+    input.cumulativeProbability = 0.5;
+    input.stepProbability = 1.0;
+    SEQUENCE_PROBABILITY_WORK work;
+    const SEQUENCE_PROBABILITY_BOUNDS exact;
+    double p = 0.0;
+    for (auto _ : state) {
+        p = sequenceProbability(10.0, input, work, exact);
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["states"] = static_cast<double>(sums.size());
+    state.counters["poles"] = static_cast<double>(work.poleCount);
+}
+
+} // namespace
+
+void register_engine_benchmarks(const std::string& folder) {
+    const std::filesystem::path dir(folder);
+    std::error_code error;
+    const std::string large = (dir / "model-100kobj.tv").string();
+    if (std::filesystem::exists(large, error)) {
+        // Each iteration reads the model afresh, untimed: a few are enough.
+        benchmark::RegisterBenchmark("InitialValues/100kObjects", initial_values, large)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("InitialSaturation/100kObjects", initial_saturation, large)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+    }
+    const std::string unstable = (dir / "model-unstable.tv").string();
+    if (std::filesystem::exists(unstable, error)) {
+        // A turn limit of 2000 rather than the engine's 200000: the cost of an application
+        // does not depend on it, and the full limit takes a hundred times longer.
+        benchmark::RegisterBenchmark("StageSaturation/1000rules", stage_saturation, unstable)
+            ->ArgName("turns")
+            ->Arg(2000)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("StageTurn/1000rules", stage_turn, unstable);
+    }
+    benchmark::RegisterBenchmark("HandWrittenLoop/1000rules", hand_written_loop)
+        ->ArgNames({"rules", "turns"})
+        ->Args({1000, 2000})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SequenceProbability", sequence_probability)
+        ->ArgName("steps")
+        ->Arg(10)
+        ->Arg(100)
+        ->Arg(1000)
+        ->Unit(benchmark::kMicrosecond);
+}
