@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     register_frontend_benchmarks(folder);
     register_rir_benchmarks(folder);
     register_engine_benchmarks(folder);
+    register_replay_benchmarks(folder);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

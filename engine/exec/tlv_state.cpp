@@ -208,8 +208,10 @@ void TLV_STATE::checkSimultaneity() {
         const std::int32_t law = rule.law;
         const bool timedOther =
             stateKind != STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law);
-        if (reports.simultaneity && !timedOther)
-            text += " " + ruleLabel(*model, rule);
+        if (reports.simultaneity && !timedOther) {
+            text += ' ';
+            text += ruleLabel(*model, rule);
+        }
         const bool keep = !instantaneousKept && (!constantKept || (timedOther && !timedKept));
         if (!keep) {
             record.reset();

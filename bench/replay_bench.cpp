@@ -1,0 +1,110 @@
+/// @file
+/// Replay benchmarks: a long recorded sequence replayed on a model of 1 000 components, as
+/// the debugger's batch verification does, at two lengths so that the growth shows.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench_models.h"
+#include "bench_suites.h"
+#include "debugger/sequence_ops.h"
+#include "debugger/simulation_session.h"
+#include "exec/tlv_state.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "simulation/simulation.h"
+
+namespace {
+
+/// A started session on the model and a recorded sequence of `steps` steps walked from its
+/// first state, one time unit per sojourn.
+struct REPLAY_FIXTURE {
+    PARSE_PARAM model;
+    std::unique_ptr<CSimulationSession> session;
+    CRecordedSequence sequence;
+    std::string compiled;
+
+    bool build(const std::string& path, int steps) {
+        process_reporter().install_accumulator();
+        const bool ok = walk(path, steps);
+        process_reporter().remove_accumulator();
+        return ok;
+    }
+
+    ~REPLAY_FIXTURE() {
+        session.reset();
+        if (!compiled.empty())
+            platform::remove_file(compiled);
+    }
+
+private:
+    bool walk(const std::string& path, int steps) {
+        if (!bench_load(model, path))
+            return false;
+        session = std::make_unique<CSimulationSession>(model, model_keyword_catalogue().language());
+        CStartOptions options;
+        options.groups = modelGroupNames(model);
+        options.interactive = false;
+        compiled = std::filesystem::path(path).replace_extension(".replay.rir").string();
+        options.compiledFile = compiled;
+        if (!session->start(options))
+            return false;
+        // A walk that visits many components: each step designates another candidate.
+        for (int i = 0; i < steps; ++i) {
+            const TLV_STATE_INT& state = *session->currentState();
+            if (state.active.empty())
+                return false;
+            const std::uint32_t pick =
+                state.active[static_cast<std::size_t>(i) * 7919u % state.active.size()];
+            session->setTransition(static_cast<int>(pick + 1), 1);
+            if (!session->advanceSimulation(3, [](double bound) {
+                    return std::optional<double>(bound > 0.0 && bound < 1.0 ? bound : 1.0);
+                }))
+                return false;
+            process_reporter().install_accumulator(); // the messages of a step are dropped
+        }
+        std::optional<CRecordedSequence> recorded = sequenceFromSession(*session);
+        if (!recorded)
+            return false;
+        sequence = std::move(*recorded);
+        return static_cast<int>(sequence.branches.size()) == steps;
+    }
+};
+
+void replay(benchmark::State& state, const std::string& path, int steps) {
+    REPLAY_FIXTURE fixture;
+    if (!fixture.build(path, steps)) {
+        state.SkipWithError("the sequence could not be recorded");
+        return;
+    }
+    process_reporter().install_accumulator();
+    for (auto _ : state) {
+        const CReplayStop stop = replaySequence(*fixture.session, fixture.sequence, false);
+        if (stop.kind != CReplayStop::Kind::none) {
+            state.SkipWithError("the replay stopped");
+            break;
+        }
+        process_reporter().install_accumulator();
+    }
+    process_reporter().remove_accumulator();
+    state.counters["steps"] = steps;
+    state.counters["steps_per_second"] =
+        benchmark::Counter(static_cast<double>(steps) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+void register_replay_benchmarks(const std::string& folder) {
+    const std::string path = folder + "/model-1000comp.tv";
+    if (!std::filesystem::exists(path))
+        return;
+    for (int steps : {1000, 10000})
+        benchmark::RegisterBenchmark(("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
+                                     [path, steps](benchmark::State& s) { replay(s, path, steps); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+}
