@@ -1,0 +1,140 @@
+/// @file
+/// The fault-tree generator's command line and the order of its run.
+#include "dendrix.h"
+
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "foundations/version.h"
+#include "ft_generator.h"
+#include "ft_messages.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct COMMAND_LINE {
+    FT_RUN_OPTIONS run;
+    int plainArguments = 0;
+    bool syntaxError = false;
+    bool wait = false;
+    bool traceFailed = false; // the trace file could not be created: the run ends at once
+};
+
+/// A trace level: a decimal number, nothing else.
+bool read_level(const char* text, int& level) {
+    if (*text == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < 0 || value > INT_MAX)
+        return false;
+    level = static_cast<int>(value);
+    return true;
+}
+
+void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
+    ERROR_REPORTER& reporter = process_reporter();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] == nullptr ? "" : argv[i];
+        const bool hasValue = i + 1 < argc && argv[i + 1] != nullptr;
+        if (arg == "-wait") {
+            line.wait = true;
+        } else if (arg == "-trace") {
+            if (i + 2 >= argc || argv[i + 2] == nullptr || !hasValue) {
+                line.syntaxError = true;
+                i = argc;
+                continue;
+            }
+            int level = 0;
+            if (!read_level(argv[i + 1], level))
+                line.syntaxError = true;
+            const char* path = argv[i + 2];
+            i += 2;
+            if (line.run.trace.file != nullptr)
+                std::fclose(line.run.trace.file);
+            line.run.trace.file = std::fopen(path, "w");
+            line.run.trace.level = level;
+            if (line.run.trace.file == nullptr) {
+                reporter.report("ALL_error_in_create_file", path);
+                line.traceFailed = true;
+                return;
+            }
+        } else if (arg == "-o" || arg == "-otv" || arg == "-mef" || arg == "-dot" ||
+                   arg == "-lang" || arg == "-Tlv0lang") {
+            if (!hasValue) {
+                line.syntaxError = true;
+                continue;
+            }
+            const char* value = argv[++i];
+            if (arg == "-o") {
+                line.run.outputFile = value;
+            } else if (arg == "-otv") {
+                line.run.modelTextFile = value;
+            } else if (arg == "-mef") {
+                line.run.mefFile = value;
+            } else if (arg == "-dot") {
+                line.run.dotFile = value;
+            } else {
+                LANGUAGE language = LANG_NONE;
+                if (!parse_language(value, language)) {
+                    line.syntaxError = true;
+                    continue;
+                }
+                if (arg == "-lang") {
+                    message_catalogue().set_language(language);
+                } else {
+                    model_keyword_catalogue().set_language(language);
+                    if (message_catalogue().language() == LANG_NONE)
+                        message_catalogue().set_language(language);
+                }
+            }
+        } else if (line.plainArguments == 0) {
+            line.run.rirFile = arg;
+            ++line.plainArguments;
+        } else if (line.plainArguments == 1) {
+            line.run.parameterFile = arg;
+            ++line.plainArguments;
+        } else {
+            line.syntaxError = true;
+        }
+    }
+}
+
+void wait_for_key(std::FILE* input) {
+    process_reporter().report("FT_end_of_process");
+    if (input != nullptr)
+        (void)std::fgetc(input);
+}
+
+} // namespace
+
+int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE* output) {
+    register_dendrix_messages();
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.report("FT_begin_execute", program_version().c_str());
+
+    COMMAND_LINE line;
+    line.run.standardOutput = output;
+    platform::environment("MMI_SIMU", &line.run.pageDrawing);
+    read_command_line(argc, argv, line);
+    if (line.traceFailed)
+        return 1;
+
+    bool ok = false;
+    if (!line.syntaxError && line.plainArguments == 2) {
+        FT_GENERATOR generator(line.run);
+        ok = generator.run();
+    } else {
+        reporter.report_plain("FT_syntax", program_version().c_str());
+    }
+    if (line.wait)
+        wait_for_key(input);
+    if (line.run.trace.file != nullptr)
+        std::fclose(line.run.trace.file);
+    return ok ? 0 : 1;
+}

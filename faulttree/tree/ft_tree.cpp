@@ -1,0 +1,237 @@
+/// @file
+/// Tree elements, their links, their owner and the label templates.
+#include "tree/ft_tree.h"
+
+#include "rir/rir_model.h"
+
+#include <cstring>
+
+const char* ft_type_word(std::int32_t type) {
+    switch (type) {
+    case FT_TYPE_TRUE:
+        return "VRAI";
+    case FT_TYPE_FALSE:
+        return "FAUX";
+    case FT_TYPE_AND:
+        return "ET";
+    case FT_TYPE_K_OUT_OF_N:
+        return "K_SUR_N";
+    default:
+        return "OU";
+    }
+}
+
+// --- links ---
+
+void FT_TREE_ELT::addChild(FT_TREE_ELT* child, bool positive) {
+    children.push_back(FT_TREE_LINK{child, positive});
+    child->parents.push_back(FT_TREE_LINK{this, positive});
+}
+
+void FT_TREE_ELT::removeChildAt(std::size_t index) {
+    if (index >= children.size())
+        return;
+    FT_TREE_ELT* child = children[index].element;
+    const bool positive = children[index].positive;
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    // A parent may hold the same son twice (a and NOT a); drop the matching parent link.
+    std::vector<FT_TREE_LINK>& up = child->parents;
+    for (std::size_t i = 0; i < up.size(); ++i)
+        if (up[i].element == this && up[i].positive == positive) {
+            up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    for (std::size_t i = 0; i < up.size(); ++i)
+        if (up[i].element == this) {
+            up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+bool FT_TREE_ELT::removeChild(FT_TREE_ELT* child) {
+    const std::ptrdiff_t index = childIndex(child);
+    if (index < 0)
+        return false;
+    removeChildAt(static_cast<std::size_t>(index));
+    return true;
+}
+
+void FT_TREE_ELT::removeChildren() {
+    while (!children.empty())
+        removeChildAt(children.size() - 1);
+}
+
+std::ptrdiff_t FT_TREE_ELT::childIndex(const FT_TREE_ELT* child) const {
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i].element == child)
+            return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+std::size_t FT_TREE_ELT::linksFrom(const FT_TREE_ELT* parent) const {
+    std::size_t count = 0;
+    for (const FT_TREE_LINK& link : parents)
+        if (link.element == parent)
+            ++count;
+    return count;
+}
+
+const FT_SUBSTITUTION* FT_TREE_ELT_RECUP::substitution(std::uint32_t attribute) const {
+    const auto it = newest_.find(attribute);
+    return it == newest_.end() ? nullptr : &substitutions[it->second - 1];
+}
+
+void FT_TREE_ELT_RECUP::addSubstitution(std::uint32_t attribute, EXPR_NUMBER value) {
+    substitutions.push_back(FT_SUBSTITUTION{attribute, value});
+    std::uint32_t& newest = newest_[attribute];
+    hidden_.push_back(newest);
+    newest = static_cast<std::uint32_t>(substitutions.size());
+}
+
+void FT_TREE_ELT_RECUP::dropSubstitutions(std::size_t count) {
+    while (substitutions.size() > count) {
+        const std::uint32_t attribute = substitutions.back().attribute;
+        if (hidden_.back() == 0)
+            newest_.erase(attribute);
+        else
+            newest_[attribute] = hidden_.back();
+        substitutions.pop_back();
+        hidden_.pop_back();
+    }
+}
+
+const std::vector<FT_RULE_EFFECT>& ATTRIBUTE_EXPLANATION::effectsIn(std::uint32_t stage) const {
+    static const std::vector<FT_RULE_EFFECT> none;
+    if (stage == 0 || stage > effects.size())
+        return none;
+    return effects[stage - 1];
+}
+
+// --- the owner ---
+
+FT_TREE::FT_TREE(SYMBOL_TAB& symbols, SYMBOL prefix) : symbols_(symbols), prefix_(prefix) {
+    trueLeaf_ = newElement(FT_TYPE_TRUE);
+    trueLeaf_->name = symbols_.intern("1");
+    falseLeaf_ = newElement(FT_TYPE_FALSE);
+    falseLeaf_->name = symbols_.intern("0");
+}
+
+FT_TREE::~FT_TREE() = default;
+
+FT_TREE_ELT* FT_TREE::newElement(std::int32_t type) {
+    elements_.push_back(std::make_unique<FT_TREE_ELT>());
+    FT_TREE_ELT* e = elements_.back().get();
+    e->type = type;
+    e->serial = static_cast<std::uint32_t>(elements_.size());
+    return e;
+}
+
+FT_TREE_ELT_RECUP* FT_TREE::newShared(std::int32_t type) {
+    auto owned = std::make_unique<FT_TREE_ELT_RECUP>();
+    FT_TREE_ELT_RECUP* e = owned.get();
+    elements_.push_back(std::move(owned));
+    e->type = type;
+    e->serial = static_cast<std::uint32_t>(elements_.size());
+    return e;
+}
+
+SYMBOL FT_TREE::generatedName() {
+    const std::string text = std::to_string(nameCounter_ + 1);
+    ++nameCounter_;
+    return symbols_.intern(text);
+}
+
+void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
+    // A work list, not recursion: a deleted gate can free a long chain below it.
+    std::vector<FT_TREE_ELT*> work{element};
+    while (!work.empty()) {
+        FT_TREE_ELT* e = work.back();
+        work.pop_back();
+        if (e == nullptr || e->deleted || isSharedLeaf(e) || !e->parents.empty())
+            continue;
+        e->deleted = 1;
+        while (!e->children.empty()) {
+            FT_TREE_ELT* child = e->children.back().element;
+            e->removeChildAt(e->children.size() - 1);
+            if (child->parents.empty())
+                work.push_back(child);
+        }
+    }
+}
+
+void FT_TREE::detachAndDelete(FT_TREE_ELT* element) {
+    while (!element->parents.empty())
+        element->parents.back().element->removeChild(element);
+    deleteIfOrphan(element);
+}
+
+// --- names and labels ---
+
+std::string ft_display_name(const SYMBOL_TAB& symbols, SYMBOL symbol, SYMBOL prefix) {
+    if (symbol == 0)
+        return "NULL";
+    const char* text = symbols.text(symbol);
+    if (prefix != 0) {
+        const char* p = symbols.text(prefix);
+        const std::size_t n = std::strlen(p);
+        if (n > 0 && std::strncmp(text, p, n) == 0)
+            return std::string(text + n);
+    }
+    return std::string(text);
+}
+
+namespace {
+
+bool takeKey(const char*& text, const char* key) {
+    const std::size_t n = std::strlen(key);
+    if (std::strncmp(text, key, n) != 0)
+        return false;
+    text += n;
+    return true;
+}
+
+} // namespace
+
+FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
+                                   SYMBOL item, SYMBOL prefix) {
+    FT_LABEL_EXPANSION result;
+    if (labelTemplate == nullptr)
+        return result;
+    const char* t = labelTemplate;
+    result.external = takeKey(t, "EXTR");
+    result.page = takeKey(t, "PAGE");
+    result.flag = takeKey(t, "FLAG");
+
+    SYMBOL objectClass = 0;
+    if (const RECORD_NUMBER o = model.object_number(object); o != 0 && o <= model.objects.size())
+        objectClass = model.objects[o - 1].type;
+
+    // The longer keys first where one is the start of another (%OBJECT before %OBJET).
+    struct KEY {
+        const char* text;
+        int what; // 0 object, 1 class, 2 item
+    };
+    static const KEY keys[] = {{"%OBJECT", 0}, {"%OBJET", 0}, {"%TYPE", 1}, {"%CLASS", 1},
+                               {"%REGLE", 2},  {"%RULE", 2},  {"%ATTR", 2}};
+    std::string& out = result.text;
+    while (*t != '\0') {
+        if (*t == '%') {
+            bool replaced = false;
+            for (const KEY& key : keys) {
+                const std::size_t n = std::strlen(key.text);
+                if (std::strncmp(t, key.text, n) != 0)
+                    continue;
+                const SYMBOL s = key.what == 0 ? object : key.what == 1 ? objectClass : item;
+                out += ft_display_name(model.symbols, s, prefix);
+                t += n;
+                replaced = true;
+                break;
+            }
+            if (replaced)
+                continue;
+        }
+        out += (*t == '\n' || *t == '\r') ? ' ' : *t;
+        ++t;
+    }
+    return result;
+}

@@ -1,0 +1,339 @@
+/// @file
+/// The program in-process: its command line, the trace file, the wait for a key, and what a
+/// failed run leaves of the output file.
+#include "dendrix.h"
+#include "foundations/version.h"
+#include "ft_test_support.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <initializer_list>
+
+namespace {
+
+class DENDRIX_TEST : public FT_TEST {
+protected:
+    void SetUp() override {
+        FT_TEST::SetUp();
+        // Usage and messages follow the command line, French before any choice.
+        set_process_language(LANG_NONE);
+        work = ft_temp_path("run");
+        platform::make_directories(work);
+    }
+    void TearDown() override {
+        if (DIR* dir = ::opendir(work.c_str())) {
+            while (dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.')
+                    platform::remove_file(platform::join_path(work, entry->d_name));
+            ::closedir(dir);
+        }
+        ::rmdir(work.c_str());
+        FT_TEST::TearDown();
+    }
+
+    int run(std::initializer_list<std::string> args, std::FILE* input = nullptr) {
+        std::vector<std::string> all{"dendrix"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        for (const std::string& a : all)
+            argv.push_back(a.c_str());
+        FT_REPORT_CAPTURE capture;
+        std::FILE* output = std::tmpfile();
+        const int status = dendrix_main(static_cast<int>(argv.size()), argv.data(), input, output);
+        messages = capture.text();
+        std::rewind(output);
+        document.clear();
+        for (int c; (c = std::fgetc(output)) != EOF;)
+            document.push_back(static_cast<char>(c));
+        std::fclose(output);
+        set_process_language(LANG_NONE);
+        return status;
+    }
+
+    /// Compiles a fixture model into the work folder.
+    std::string compiled(const char* name) {
+        PARSE_PARAM source;
+        {
+            FT_REPORT_CAPTURE capture;
+            scanner_set_language(0);
+            EXPECT_TRUE(load(source, ft_fixture(std::string("models/") + name).c_str()))
+                << capture.text();
+        }
+        const std::string path = platform::join_path(work, "model.rir");
+        EXPECT_TRUE(write_rir(source, path.c_str()));
+        set_process_language(LANG_NONE);
+        return path;
+    }
+
+    std::string inWork(const char* name) const { return platform::join_path(work, name); }
+
+    static std::string banner() { return "Info    : Dendrix version " + program_version() + "\n"; }
+
+    std::string work;
+    std::string messages;
+    std::string document;
+};
+
+std::string french_usage() {
+    return "Usage:\n\tdendrix fichier_rir fichier_param.xml [-o fichier_sortie.xml]\n\t[-wait] "
+           "[-trace n fichier_trace]\n\t[-mef fichier_mef.xml] [-dot fichier_arbre.dot]\n\t : "
+           "permet de lancer dendrix (version \"" +
+           program_version() +
+           "\")\n\t\tLe modele (.RIR) est charge et les parametres sont analyses.\n\n\t-o permet "
+           "de preciser un fichier de sortie. Par defaut, sortie standard.\n\t-wait permet "
+           "d'attendre a la fin du traitement.\n\t-trace permet de preciser un niveau de trace "
+           "(de 1 \xE0 10) et le fichier de trace.\n\t-mef permet d'ecrire aussi l'arbre au format "
+           "Open-PSA MEF (fichier XML).\n\t-dot permet d'ecrire aussi l'arbre au format Graphviz "
+           "(fichier dot).\n";
+}
+
+struct SYNTAX_CASE {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const SYNTAX_CASE& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DENDRIX_SYNTAX : public DENDRIX_TEST, public ::testing::WithParamInterface<SYNTAX_CASE> {};
+
+TEST_P(DENDRIX_SYNTAX, PrintsTheUsageAndFails) {
+    const SYNTAX_CASE& c = GetParam();
+    std::vector<std::string> all{"dendrix"};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : all)
+        argv.push_back(a.c_str());
+    FT_REPORT_CAPTURE capture;
+    EXPECT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr), 1);
+    EXPECT_EQ(capture.text(), banner() + french_usage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DENDRIX_SYNTAX,
+    ::testing::Values(SYNTAX_CASE{"none", {}}, SYNTAX_CASE{"one", {"model.rir"}},
+                      SYNTAX_CASE{"three", {"model.rir", "params.xml", "third"}},
+                      SYNTAX_CASE{"output_last", {"model.rir", "params.xml", "-o"}},
+                      SYNTAX_CASE{"model_text_last", {"model.rir", "params.xml", "-otv"}},
+                      SYNTAX_CASE{"bad_language", {"-lang", "x", "model.rir", "params.xml"}},
+                      SYNTAX_CASE{"bad_model_language",
+                                  {"model.rir", "params.xml", "-Tlv0lang", "z"}},
+                      SYNTAX_CASE{"trace_alone", {"model.rir", "params.xml", "-trace"}},
+                      SYNTAX_CASE{"trace_level_only", {"model.rir", "params.xml", "-trace", "2"}}));
+
+TEST_F(DENDRIX_TEST, UsageInTheChosenLanguage) {
+    EXPECT_EQ(run({"-lang", "e", "model.rir"}), 1);
+    EXPECT_NE(messages.find("\tdendrix rir_file param_file.xml [-o output_file.xml]\n"),
+              std::string::npos)
+        << messages;
+    // The model keywords' language chooses the messages' when they have none.
+    EXPECT_EQ(run({"-Tlv0lang", "e"}), 1);
+    EXPECT_NE(messages.find("rir_file"), std::string::npos) << messages;
+    EXPECT_EQ(run({"-lang", "f", "-Tlv0lang", "e"}), 1);
+    EXPECT_NE(messages.find("fichier_rir"), std::string::npos) << messages;
+}
+
+TEST_F(DENDRIX_TEST, UncreatableTraceFileEndsTheRunAtOnce) {
+    const std::string trace = inWork("no_such_folder/trace.txt");
+    EXPECT_EQ(run({"-trace", "3", trace, "model.rir", "params.xml"}), 1);
+    EXPECT_EQ(messages, banner() + "Erreur  : Creation du fichier " + trace + " impossible.\n");
+}
+
+TEST_F(DENDRIX_TEST, TraceFileIsCreatedWhenItsOptionIsRead) {
+    const std::string trace = inWork("trace.txt");
+    EXPECT_EQ(run({"-trace", "1", trace, "model.rir"}), 1);
+    EXPECT_TRUE(platform::file_exists(trace));
+    EXPECT_EQ(messages, banner() + french_usage());
+}
+
+TEST_F(DENDRIX_TEST, WaitReadsOneCharacter) {
+    std::FILE* input = std::tmpfile();
+    std::fputs("xy", input);
+    std::rewind(input);
+    EXPECT_EQ(run({"-wait", "-lang", "e"}, input), 1);
+    EXPECT_EQ(std::ftell(input), 1L);
+    std::fclose(input);
+    const std::string end = "Info    : End of the process, press a key to quit\n";
+    ASSERT_GE(messages.size(), end.size());
+    EXPECT_EQ(messages.substr(messages.size() - end.size()), end);
+}
+
+TEST_F(DENDRIX_TEST, MissingOrBadModelFile) {
+    const std::string missing = inWork("missing.rir");
+    EXPECT_EQ(run({"-lang", "e", missing, ft_fixture("params/all_fields.xml")}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + missing + " can't be open.\n");
+
+    const std::string notModel = ft_fixture("params/template.xml");
+    EXPECT_EQ(run({"-lang", "e", notModel, ft_fixture("params/all_fields.xml")}), 1);
+    EXPECT_EQ(messages,
+              banner() + "Error   : The RIR model \"" + notModel + "\" can't be loaded\n");
+}
+
+TEST_F(DENDRIX_TEST, ParameterFileWithoutPrefixWritesNothing) {
+    const std::string model = compiled("valves.tv");
+    const std::string out = inWork("out.xml");
+    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/no_prefix.xml"), "-o", out}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : You have to define the tree prefix\n");
+    EXPECT_FALSE(platform::file_exists(out));
+    EXPECT_EQ(document, "");
+}
+
+TEST_F(DENDRIX_TEST, UncreatableOutputFile) {
+    const std::string model = compiled("valves.tv");
+    const std::string out = inWork("no_such_folder/out.xml");
+    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/v2_stuck.xml"), "-o", out}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + out + " can't be created.\n");
+}
+
+TEST_F(DENDRIX_TEST, FailedRunLeavesThePreviousOutput) {
+    const std::string model = compiled("valves.tv");
+    const std::string out = inWork("out.xml");
+    std::FILE* previous = std::fopen(out.c_str(), "w");
+    ASSERT_NE(previous, nullptr);
+    std::fputs("previous tree\n", previous);
+    std::fclose(previous);
+    const std::string params = inWork("integer.xml");
+    std::FILE* p = std::fopen(params.c_str(), "w");
+    ASSERT_NE(p, nullptr);
+    std::fputs("<P PREFIX=\"T_\"><TREE_NAME>t</TREE_NAME>"
+               "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"pressure\"/><TREE/></P>",
+               p);
+    std::fclose(p);
+    EXPECT_EQ(run({"-lang", "e", model, params, "-o", out}), 1);
+    EXPECT_NE(messages.find("The variable test names the attribute pressure of the object "
+                            "GLOBAL, which is not boolean"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(ft_read_file(out), "previous tree\n");
+    // Nothing else is left beside it.
+    int files = 0;
+    if (DIR* dir = ::opendir(work.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            files += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    EXPECT_EQ(files, 3); // the model, the parameters and the previous output
+}
+
+TEST_F(DENDRIX_TEST, WritesTheTreeAndThePreparedModel) {
+    const std::string model = compiled("valves.tv");
+    const std::string out = inWork("tree.xml");
+    const std::string text = inWork("model.txt");
+    EXPECT_EQ(run({"-lang", "e", "-Tlv0lang", "e", model, ft_fixture("params/v2_stuck.xml"), "-o",
+                   out, "-otv", text}),
+              0)
+        << messages;
+    EXPECT_EQ(messages, banner());
+    EXPECT_EQ(document, "");
+    const std::string tree = ft_read_file(out);
+    EXPECT_EQ(tree.rfind("<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n"
+                         "\t<NAME>line</NAME>\n\t<GATE>\n",
+                         0),
+              0u)
+        << tree;
+    // The model as the tree was built from it: the flags stage and the two pseudo-stages.
+    const std::string printed = ft_read_file(text);
+    EXPECT_EQ(printed.rfind("ORDRE_DES_ETAPES\n\tpropagation\n\tT_\n\treinit\n\toccurrences\n", 0),
+              0u)
+        << printed.substr(0, 200);
+}
+
+TEST_F(DENDRIX_TEST, TreeGoesToStandardOutputByDefault) {
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({model, ft_fixture("params/v2_stuck.xml"), "-Tlv0lang", "e"}), 0) << messages;
+    EXPECT_EQ(document.rfind("<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n"
+                             "\t<NAME>line</NAME>\n\t<GATE>\n",
+                             0),
+              0u)
+        << document;
+    EXPECT_EQ(messages, banner());
+}
+
+TEST_F(DENDRIX_TEST, ModelKeywordLanguageChoosesTheMessagesWhenNoneIsGiven) {
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({model, ft_fixture("params/no_tree_name.xml"), "-Tlv0lang", "e"}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : You have to define a tree name\n");
+    EXPECT_EQ(run({"-lang", "f", model, ft_fixture("params/no_tree_name.xml"), "-Tlv0lang", "e"}),
+              1);
+    EXPECT_EQ(messages, banner() + "Erreur  : Vous devez renseigner un nom d'arbre\n");
+}
+
+TEST_F(DENDRIX_TEST, UnwritableModelTextIsReported) {
+    const std::string model = compiled("valves.tv");
+    const std::string text = inWork("no_such_folder/model.txt");
+    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/v2_stuck.xml"), "-otv", text}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + text + " can't be created.\n");
+    // The tree is still written.
+    EXPECT_NE(document.find("<NAME>line</NAME>"), std::string::npos) << document;
+}
+
+TEST_F(DENDRIX_TEST, ParameterErrorsFailTheRunButTheTreeIsWritten) {
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/no_tree_name.xml")}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : You have to define a tree name\n");
+    EXPECT_NE(document.find("<TREE>\n\t<NAME/>\n\t<GATE>"), std::string::npos) << document;
+}
+
+TEST_F(DENDRIX_TEST, ParameterFileWithoutTemplate) {
+    const std::string model = compiled("valves.tv");
+    const std::string params = inWork("params.xml");
+    std::FILE* p = std::fopen(params.c_str(), "w");
+    ASSERT_NE(p, nullptr);
+    std::fputs("<P PREFIX=\"T_\"><TREE_NAME>t</TREE_NAME>"
+               "<TEST_VARIABLE OBJECT=\"V2\" VARIABLE=\"stuck\"/></P>",
+               p);
+    std::fclose(p);
+    EXPECT_EQ(run({"-lang", "e", model, params}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The parameter file " + params +
+                            " gives no output template (TREE or CONFIG_FILE)\n");
+    EXPECT_EQ(document, "");
+}
+
+struct EXAMPLE_CASE {
+    const char* model;
+    const char* parameters;
+    const char* language;
+    const char* title;
+    const char* label; // of the failure the tree uses, expanded
+};
+
+void PrintTo(const EXAMPLE_CASE& c, std::ostream* os) {
+    *os << c.parameters;
+}
+
+class DENDRIX_EXAMPLES : public DENDRIX_TEST, public ::testing::WithParamInterface<EXAMPLE_CASE> {};
+
+TEST_P(DENDRIX_EXAMPLES, ExampleParameterFilesRun) {
+    const EXAMPLE_CASE& c = GetParam();
+    PARSE_PARAM source;
+    {
+        FT_REPORT_CAPTURE capture;
+        scanner_set_language(0);
+        ASSERT_TRUE(load(source, (TALVEN_SOURCE_DIR "/examples/" + std::string(c.model)).c_str()))
+            << capture.text();
+    }
+    const std::string model = inWork("example.rir");
+    ASSERT_TRUE(write_rir(source, model.c_str()));
+    set_process_language(LANG_NONE);
+    EXPECT_EQ(run({"-lang", c.language, "-Tlv0lang", c.language, model,
+                   TALVEN_SOURCE_DIR "/examples/" + std::string(c.parameters)}),
+              0)
+        << messages;
+    EXPECT_EQ(messages, banner());
+    EXPECT_NE(document.find(c.title), std::string::npos) << document;
+    EXPECT_NE(document.find(c.label), std::string::npos) << document;
+    EXPECT_NE(document.find("<PAGE>EI</PAGE>"), std::string::npos) << document;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, DENDRIX_EXAMPLES,
+                         ::testing::Values(EXAMPLE_CASE{"pumps.tv", "pumps_tree.xml", "e",
+                                                        "<TITLE>Pumps feeding the tank</TITLE>",
+                                                        "<LABEL>P2 (Pump) breaks down</LABEL>"},
+                                           EXAMPLE_CASE{
+                                               "pompes.tv", "pompes_arbre.xml", "f",
+                                               "<TITLE>Pompes alimentant le r\xE9servoir</TITLE>",
+                                               "<LABEL>P2 (Pompe) tombe en panne</LABEL>"}));
+
+} // namespace

@@ -1,0 +1,100 @@
+/// @file
+/// The finished tree, read as a boolean function of its basic events, against what the engine
+/// computes when those transitions fire: for small models whose failure logic is known, every
+/// combination of failures, in every simplification and coherency mode that keeps the logic.
+#include "ft_tree_test_support.h"
+
+namespace {
+
+struct LOGIC_CASE {
+    const char* fixture;
+    const char* object; // the tested attribute
+    const char* attribute;
+    std::int32_t simplification;
+    std::int32_t coherency;
+    bool unloop = false;
+};
+
+std::string mode(std::int32_t m) {
+    return m == FT_MODE_NONE ? "none" : m == FT_MODE_PARTIAL ? "partial" : "total";
+}
+
+class LOGIC_CHECK : public TREE_TEST, public ::testing::WithParamInterface<LOGIC_CASE> {};
+
+TEST_P(LOGIC_CHECK, TreeIsTheFunctionTheEngineComputes) {
+    const LOGIC_CASE& c = GetParam();
+    const std::string text = tree_fixture(c.fixture);
+    TREE_OPTIONS options;
+    options.simplification = c.simplification;
+    options.coherency = c.coherency;
+    options.unloop = c.unloop;
+    ASSERT_TRUE(run(text, {std::string(c.object) + "." + c.attribute}, options));
+    ASSERT_TRUE(built) << messages_;
+
+    ENGINE_ORACLE oracle;
+    ASSERT_TRUE(oracle.load(text));
+    const std::vector<std::string> events = oracle.events();
+    ASSERT_FALSE(events.empty());
+    ASSERT_LE(events.size(), 10u);
+    // Every basic event of the tree is a failure of the model.
+    for (FT_TREE_ELT* e : reachableOfType(topGate(), FT_TYPE_BASIC_EVENT))
+        EXPECT_NE(std::find(events.begin(), events.end(), eventKey(e)), events.end())
+            << eventKey(e);
+
+    bool someTrue = false;
+    bool someFalse = false;
+    for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+        std::map<std::string, bool> fired;
+        std::string combination;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            fired[events[i]] = ((mask >> i) & 1u) != 0;
+            if (fired[events[i]])
+                combination += events[i] + " ";
+        }
+        const bool expected = oracle.outcome(fired, c.object, c.attribute);
+        (expected ? someTrue : someFalse) = true;
+        EXPECT_EQ(evaluateTest(0, fired), expected) << "failures: " << combination;
+    }
+    // A model whose test never changes would check nothing.
+    EXPECT_TRUE(someTrue && someFalse);
+}
+
+const LOGIC_CASE logicCases[] = {
+    {"series.tv", "GLOBAL", "failed", FT_MODE_NONE, FT_MODE_NONE},
+    {"series.tv", "GLOBAL", "failed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"series.tv", "GLOBAL", "failed", FT_MODE_PARTIAL, FT_MODE_NONE},
+    {"parallel.tv", "GLOBAL", "failed", FT_MODE_NONE, FT_MODE_NONE},
+    {"parallel.tv", "GLOBAL", "failed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"parallel.tv", "GLOBAL", "failed", FT_MODE_TOTAL, FT_MODE_TOTAL},
+    {"two_of_three.tv", "GLOBAL", "failed", FT_MODE_NONE, FT_MODE_NONE},
+    {"two_of_three.tv", "GLOBAL", "failed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"two_of_three.tv", "GLOBAL", "failed", FT_MODE_TOTAL, FT_MODE_TOTAL},
+    {"bridge.tv", "GLOBAL", "lost", FT_MODE_NONE, FT_MODE_NONE},
+    {"bridge.tv", "GLOBAL", "lost", FT_MODE_PARTIAL, FT_MODE_PARTIAL},
+    {"bridge.tv", "GLOBAL", "lost", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"bridge.tv", "GLOBAL", "lost", FT_MODE_TOTAL, FT_MODE_TOTAL},
+    {"pumps_two_stages.tv", "GLOBAL", "unfed", FT_MODE_NONE, FT_MODE_NONE},
+    {"pumps_two_stages.tv", "GLOBAL", "unfed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"pumps_two_stages.tv", "GLOBAL", "unfed", FT_MODE_TOTAL, FT_MODE_TOTAL},
+    // Occurrence rules whose condition does not hold before the transitions.
+    {"conditional.tv", "GLOBAL", "lost", FT_MODE_NONE, FT_MODE_NONE},
+    {"conditional.tv", "GLOBAL", "lost", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"conditional.tv", "GLOBAL", "unsupplied", FT_MODE_TOTAL, FT_MODE_PARTIAL},
+    {"conditional.tv", "GLOBAL", "unsupplied", FT_MODE_TOTAL, FT_MODE_TOTAL},
+    // A loop cut: the copy standing for x inside its own explanation is explained from the
+    // values before the stage.
+    {"loop.tv", "GLOBAL", "x", FT_MODE_NONE, FT_MODE_NONE, true},
+    {"loop.tv", "GLOBAL", "x", FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
+    {"loop.tv", "GLOBAL", "z", FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(KnownModels, LOGIC_CHECK, ::testing::ValuesIn(logicCases),
+                         [](const ::testing::TestParamInfo<LOGIC_CASE>& info) {
+                             std::string name = info.param.fixture;
+                             name = name.substr(0, name.find('.')) + "_" + info.param.attribute +
+                                    "_" + mode(info.param.simplification) + "_" +
+                                    mode(info.param.coherency);
+                             return name;
+                         });
+
+} // namespace

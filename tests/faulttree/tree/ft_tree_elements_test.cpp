@@ -1,0 +1,216 @@
+/// @file
+/// Tree elements on their own: links kept on both sides, deletion of what is left without
+/// parent, generated names, names without the tree prefix and label templates.
+#include "ft_tree_test_support.h"
+
+namespace {
+
+class ELEMENTS : public ::testing::Test {
+protected:
+    SYMBOL_TAB symbols;
+    FT_TREE tree{symbols, symbols.intern("FT_")};
+};
+
+TEST_F(ELEMENTS, LinksAreKeptOnBothSides) {
+    FT_TREE_ELT* g = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* a = tree.newElement(FT_TYPE_BASIC_EVENT);
+    g->addChild(a, true);
+    g->addChild(a, false);
+    ASSERT_EQ(g->children.size(), 2u);
+    ASSERT_EQ(a->parents.size(), 2u);
+    EXPECT_FALSE(a->parents[1].positive);
+    EXPECT_EQ(a->linksFrom(g), 2u);
+    // Removing the negated link leaves the positive one on both sides.
+    g->removeChildAt(1);
+    ASSERT_EQ(g->children.size(), 1u);
+    ASSERT_EQ(a->parents.size(), 1u);
+    EXPECT_TRUE(a->parents[0].positive);
+    EXPECT_TRUE(g->removeChild(a));
+    EXPECT_FALSE(g->removeChild(a));
+    EXPECT_TRUE(a->parents.empty());
+    EXPECT_EQ(g->childIndex(a), -1);
+}
+
+TEST_F(ELEMENTS, DeletingAnOrphanDeletesTheSonsLeftWithoutParent) {
+    FT_TREE_ELT* top = tree.newElement(FT_TYPE_AND);
+    FT_TREE_ELT* kept = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* gone = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* shared = tree.newElement(FT_TYPE_BASIC_EVENT);
+    FT_TREE_ELT* other = tree.newElement(FT_TYPE_OR);
+    top->addChild(gone, true);
+    top->addChild(tree.trueLeaf(), true);
+    gone->addChild(shared, true);
+    other->addChild(shared, false);
+    other->addChild(kept, true);
+    // A long chain below must not cost machine stack.
+    FT_TREE_ELT* last = gone;
+    for (int i = 0; i < 200000; ++i) {
+        FT_TREE_ELT* next = tree.newElement(FT_TYPE_OR);
+        last->addChild(next, true);
+        last = next;
+    }
+    tree.deleteIfOrphan(top);
+    EXPECT_TRUE(top->deleted);
+    EXPECT_TRUE(gone->deleted);
+    EXPECT_TRUE(last->deleted);
+    EXPECT_FALSE(shared->deleted); // still a son of `other`
+    EXPECT_EQ(shared->parents.size(), 1u);
+    EXPECT_FALSE(tree.trueLeaf()->deleted);
+    EXPECT_TRUE(tree.trueLeaf()->parents.empty());
+    // An element that still has a parent is not deleted.
+    tree.deleteIfOrphan(kept);
+    EXPECT_FALSE(kept->deleted);
+    tree.detachAndDelete(kept);
+    EXPECT_TRUE(kept->deleted);
+    EXPECT_TRUE(other->children.size() == 1 && other->children[0].element == shared);
+}
+
+TEST_F(ELEMENTS, SharedLeavesAndGeneratedNames) {
+    EXPECT_EQ(tree.trueLeaf()->type, FT_TYPE_TRUE);
+    EXPECT_EQ(tree.falseLeaf()->type, FT_TYPE_FALSE);
+    EXPECT_STREQ(symbols.text(tree.trueLeaf()->name), "1");
+    EXPECT_STREQ(symbols.text(tree.falseLeaf()->name), "0");
+    EXPECT_STREQ(symbols.text(tree.generatedName()), "1");
+    EXPECT_STREQ(symbols.text(tree.generatedName()), "2");
+    EXPECT_FALSE(tree.newElement()->isShared());
+    EXPECT_TRUE(tree.newShared()->isShared());
+}
+
+TEST_F(ELEMENTS, NamesLoseTheTreePrefix) {
+    const SYMBOL prefix = symbols.intern("FT_");
+    EXPECT_EQ(ft_display_name(symbols, symbols.intern("FT_pump"), prefix), "pump");
+    EXPECT_EQ(ft_display_name(symbols, symbols.intern("pump_FT_"), prefix), "pump_FT_");
+    EXPECT_EQ(ft_display_name(symbols, symbols.intern("pump"), 0), "pump");
+    EXPECT_EQ(ft_display_name(symbols, 0, prefix), "NULL");
+}
+
+TEST(FT_TYPE_WORDS, OutputTypeOfEachElementType) {
+    EXPECT_STREQ(ft_type_word(FT_TYPE_TRUE), "VRAI");
+    EXPECT_STREQ(ft_type_word(FT_TYPE_FALSE), "FAUX");
+    EXPECT_STREQ(ft_type_word(FT_TYPE_OR), "OU");
+    EXPECT_STREQ(ft_type_word(FT_TYPE_AND), "ET");
+    EXPECT_STREQ(ft_type_word(FT_TYPE_K_OUT_OF_N), "K_SUR_N");
+    EXPECT_STREQ(ft_type_word(FT_TYPE_EXTERNAL), "OU");
+}
+
+struct LABEL_CASE {
+    const char* labelTemplate;
+    bool external;
+    bool page;
+    bool flag;
+    const char* text;
+};
+
+class LABEL_TEMPLATES : public ::testing::TestWithParam<LABEL_CASE> {};
+
+TEST_P(LABEL_TEMPLATES, Expansion) {
+    const LABEL_CASE& c = GetParam();
+    std::string messages;
+    auto model = compile_model(tree_fixture("series.tv"), &messages);
+    ASSERT_NE(model, nullptr) << messages;
+    const SYMBOL prefix = model->symbols.intern("A");
+    const FT_LABEL_EXPANSION x = ft_expand_label(c.labelTemplate, *model, model->symbols.find("B"),
+                                                 model->symbols.intern("Afailure"), prefix);
+    EXPECT_EQ(x.external, c.external);
+    EXPECT_EQ(x.page, c.page);
+    EXPECT_EQ(x.flag, c.flag);
+    EXPECT_EQ(x.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LABEL_TEMPLATES,
+    ::testing::Values(
+        LABEL_CASE{"%OBJET / %OBJECT", false, false, false, "B / B"},
+        LABEL_CASE{"%TYPE %CLASS", false, false, false, "Component Component"},
+        LABEL_CASE{"%REGLE %RULE %ATTR", false, false, false, "failure failure failure"},
+        LABEL_CASE{"100% sure %X", false, false, false, "100% sure %X"},
+        LABEL_CASE{"two\nlines\r", false, false, false, "two lines "},
+        LABEL_CASE{"EXTRPAGEFLAGall", true, true, true, "all"},
+        LABEL_CASE{"PAGEEXTR", false, true, false, "EXTR"}, // the keys come in that order
+        LABEL_CASE{"FLAG", false, false, true, ""}, LABEL_CASE{"", false, false, false, ""}));
+
+} // namespace
+
+namespace {
+
+TEST_F(ELEMENTS, SubstitutionsHideAndRestoreEachOther) {
+    FT_TREE_ELT_RECUP* e = tree.newShared();
+    EXPECT_EQ(e->substitution(7), nullptr);
+    e->addSubstitution(7, 100);
+    e->addSubstitution(8, 0);
+    e->addSubstitution(7, 200); // hides the first
+    ASSERT_NE(e->substitution(7), nullptr);
+    EXPECT_EQ(e->substitution(7)->value, 200u);
+    EXPECT_EQ(e->substitution(8)->value, 0u); // "nothing" is a substitution too
+    e->dropSubstitutions(2);
+    EXPECT_EQ(e->substitution(7)->value, 100u);
+    EXPECT_NE(e->substitution(8), nullptr);
+    e->dropSubstitutions(0);
+    EXPECT_EQ(e->substitution(7), nullptr);
+    EXPECT_EQ(e->substitution(8), nullptr);
+    EXPECT_TRUE(e->substitutions.empty());
+}
+
+/// The dump of a tree as the trace file shows it, at `level`.
+class DUMP : public TREE_TEST {
+protected:
+    std::vector<std::string> dumpLines(int level) {
+        std::FILE* file = std::tmpfile();
+        EXPECT_NE(file, nullptr);
+        std::vector<std::string> lines;
+        if (file == nullptr)
+            return lines;
+        builder->dump(file, builder->root(), level);
+        std::rewind(file);
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+            std::string line(buffer);
+            line.pop_back();
+            lines.push_back(line);
+        }
+        std::fclose(file);
+        return lines;
+    }
+    static std::size_t count(const std::vector<std::string>& lines, const std::string& part) {
+        std::size_t n = 0;
+        for (const std::string& l : lines)
+            n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(DUMP, OneLinePerElementWithItsLinkTypeAndSons) {
+    TREE_OPTIONS options;
+    options.simplification = FT_MODE_TOTAL;
+    options.coherency = FT_MODE_PARTIAL;
+    ASSERT_TRUE(run(tree_fixture("two_of_three.tv"), {"GLOBAL.failed"}, options));
+    ASSERT_TRUE(built) << messages_;
+    const std::vector<std::string> lines = dumpLines(4);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "-OU tree { 1}");
+    EXPECT_EQ(lines[1].rfind(" |-2/N failed { 3} PANNE failed DE GLOBAL Expr(", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" - Condition of IR vote of GLOBAL verified"), std::string::npos);
+    for (std::size_t i = 2; i < 5; ++i)
+        EXPECT_EQ(lines[i].rfind(" | |-EVT_BASE breaks { 0}", 0), 0u) << lines[i];
+}
+
+TEST_F(DUMP, LoopsAndSharedGatesAreMarked) {
+    ASSERT_TRUE(run(tree_fixture("loop.tv"), {"GLOBAL.x"}));
+    ASSERT_TRUE(built) << messages_;
+    EXPECT_GE(count(dumpLines(3), " BOUCLAGE"), 1u);
+    ASSERT_TRUE(run(tree_fixture("bridge.tv"), {"GLOBAL.lost"}));
+    ASSERT_TRUE(built) << messages_;
+    const std::vector<std::string> shown = dumpLines(3);
+    EXPECT_GE(count(shown, " REBRANCHEMENT"), 1u);
+    EXPECT_EQ(count(shown, " BOUCLAGE"), 0u);
+    EXPECT_GE(count(shown, "+ET "), 1u); // a negated occurrence gate
+    // Below level 4 only the shared elements are shown; from level 5 the shared gates are
+    // shown again at each reference.
+    const std::vector<std::string> all = dumpLines(4);
+    const std::vector<std::string> repeated = dumpLines(5);
+    EXPECT_LT(shown.size(), all.size());
+    EXPECT_LT(all.size(), repeated.size());
+    EXPECT_EQ(count(repeated, " REBRANCHEMENT"), 0u);
+}
+
+} // namespace
