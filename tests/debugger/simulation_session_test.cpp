@@ -10,23 +10,13 @@
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "report_capture.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
 #include "simulation/simulation.h"
 
 namespace {
 
-class CAPTURE {
-public:
-    CAPTURE() { process_reporter().install_accumulator(); }
-    ~CAPTURE() { process_reporter().remove_accumulator(); }
-    CAPTURE(const CAPTURE&) = delete;
-    CAPTURE& operator=(const CAPTURE&) = delete;
-    std::string text() const {
-        const char* t = process_reporter().accumulated_text();
-        return t == nullptr ? std::string() : std::string(t);
-    }
-};
 
 const char* const pumps = "GROUP_NAMES\n"
                           "  pumps ;\n"

@@ -14,6 +14,7 @@
 
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "report_capture.h"
 #include "frontend/loader.h"
 #include "rir/rir_file.h"
 #include "simulation/simulation.h"
@@ -21,19 +22,6 @@
 
 namespace {
 
-/// Collects what is reported while it lives instead of writing it.
-class CAPTURE {
-public:
-    CAPTURE() { process_reporter().install_accumulator(); }
-    ~CAPTURE() { process_reporter().remove_accumulator(); }
-    CAPTURE(const CAPTURE&) = delete;
-    CAPTURE& operator=(const CAPTURE&) = delete;
-
-    std::string text() const {
-        const char* t = process_reporter().accumulated_text();
-        return t == nullptr ? std::string() : std::string(t);
-    }
-};
 
 std::string tempPath(const std::string& name) {
     return platform::join_path(platform::temp_dir(),

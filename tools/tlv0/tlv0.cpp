@@ -140,6 +140,24 @@ int read_model_command(const std::vector<std::string>& args, const char* usage,
     return -1;
 }
 
+/// The same for the commands that take more plain arguments after the model: `missing` is
+/// reported when the model comes alone.
+int read_model_and_arguments(const std::vector<std::string>& args, const char* usage,
+                             const char* missing, MODEL_OPTIONS& options) {
+    if (!read_options(args, options))
+        return 1;
+    if (options.help) {
+        print_usage(usage);
+        return 0;
+    }
+    start_command(options);
+    if (options.files.size() < 2) {
+        process_reporter().report(options.files.empty() ? "CLI_no_model" : missing);
+        return 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 int tlv0_check(const std::vector<std::string>& args) {
@@ -317,21 +335,10 @@ int tlv0_eval(const std::vector<std::string>& args) {
     ERROR_REPORTER& reporter = process_reporter();
     MODEL_OPTIONS options;
     options.allowExpressions = true;
-    if (!read_options(args, options))
-        return 1;
-    if (options.help) {
-        print_usage("CLI_eval_usage");
-        return 0;
-    }
-    start_command(options);
-    if (options.files.empty()) {
-        reporter.report("CLI_no_model");
-        return 1;
-    }
-    if (options.files.size() == 1) {
-        reporter.report("CLI_no_expression");
-        return 1;
-    }
+    if (int status = read_model_and_arguments(args, "CLI_eval_usage", "CLI_no_expression",
+                                              options);
+        status >= 0)
+        return status;
     if (has_extension(options.files.front(), ".rir")) {
         reporter.report("CLI_eval_needs_source");
         return 1;
@@ -368,21 +375,10 @@ int tlv0_verify(const std::vector<std::string>& args) {
     registerSessionMessages();
     ERROR_REPORTER& reporter = process_reporter();
     MODEL_OPTIONS options;
-    if (!read_options(args, options))
-        return 1;
-    if (options.help) {
-        print_usage("CLI_verify_usage");
-        return 0;
-    }
-    start_command(options);
-    if (options.files.empty()) {
-        reporter.report("CLI_no_model");
-        return 1;
-    }
-    if (options.files.size() == 1) {
-        reporter.report("CLI_no_sequence_file");
-        return 1;
-    }
+    if (int status = read_model_and_arguments(args, "CLI_verify_usage", "CLI_no_sequence_file",
+                                              options);
+        status >= 0)
+        return status;
     if (options.files.size() > 2) {
         reporter.report("ALL_parameter_error", 4, options.files[2].c_str());
         return 1;
