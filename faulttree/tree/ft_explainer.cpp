@@ -392,7 +392,8 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
     return done[number];
 }
 
-bool FT_EXPLAINER::containsAttribute(EXPR_NUMBER number) const {
+bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
+                              const std::function<bool(const TLV_OPERAND&)>& matches) const {
     std::vector<EXPR_NUMBER> work{number};
     std::unordered_set<EXPR_NUMBER> seen;
     while (!work.empty()) {
@@ -402,7 +403,7 @@ bool FT_EXPLAINER::containsAttribute(EXPR_NUMBER number) const {
             continue;
         const TLV_EXPR& node = model_.expressions[n];
         for (const TLV_OPERAND* op : {&node.operand1, &node.operand2}) {
-            if (op->form == OperandForm::AttributeRef)
+            if (matches(*op))
                 return true;
             if (op->form == OperandForm::ExprNumber)
                 work.push_back(op->payload.node);
@@ -411,24 +412,16 @@ bool FT_EXPLAINER::containsAttribute(EXPR_NUMBER number) const {
     return false;
 }
 
+bool FT_EXPLAINER::containsAttribute(EXPR_NUMBER number) const {
+    return anyOperand(number,
+                      [](const TLV_OPERAND& op) { return op.form == OperandForm::AttributeRef; });
+}
+
 bool FT_EXPLAINER::dependsOn(EXPR_NUMBER number, std::uint32_t index) const {
-    std::vector<EXPR_NUMBER> work{number};
-    std::unordered_set<EXPR_NUMBER> seen;
-    while (!work.empty()) {
-        const EXPR_NUMBER n = work.back();
-        work.pop_back();
-        if (!model_.expressions.valid(n) || !seen.insert(n).second)
-            continue;
-        const TLV_EXPR& node = model_.expressions[n];
-        for (const TLV_OPERAND* op : {&node.operand1, &node.operand2}) {
-            std::uint32_t a = 0;
-            if (attributeIndex(*op, a) && a == index)
-                return true;
-            if (op->form == OperandForm::ExprNumber)
-                work.push_back(op->payload.node);
-        }
-    }
-    return false;
+    return anyOperand(number, [this, index](const TLV_OPERAND& op) {
+        std::uint32_t a = 0;
+        return attributeIndex(op, a) && a == index;
+    });
 }
 
 bool FT_EXPLAINER::evaluateBoolean(EXPR_NUMBER number, bool& value) {

@@ -9,6 +9,7 @@
 #include "tree/ft_tree.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,6 +58,9 @@ private:
     /// Continues `search` through the substitution `attribute` has just received.
     void searchSubstitution(ATTRIBUTE_SEARCH& search, std::uint32_t attribute) const;
     EXPR_NUMBER rewrite(EXPR_NUMBER number);
+    /// True when an operand of the expression or of its sub-expressions matches.
+    bool anyOperand(EXPR_NUMBER number,
+                    const std::function<bool(const TLV_OPERAND&)>& matches) const;
     bool containsAttribute(EXPR_NUMBER number) const;
     bool dependsOn(EXPR_NUMBER number, std::uint32_t index) const;
     bool evaluateBoolean(EXPR_NUMBER number, bool& value);
