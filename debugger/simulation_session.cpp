@@ -3,6 +3,7 @@
 /// simulation service.
 #include "debugger/simulation_session.h"
 
+#include "debugger/configuration.h"
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
@@ -68,6 +69,14 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
         return !reporter.report("FS_empty_model");
     if (startOptions.groups.empty())
         return !reporter.report("FS_no_group");
+    if (configuration != nullptr) {
+        configuration->setGroups(startOptions.groups);
+        configuration->setAltarica(startOptions.forbidSimultaneous ? 1 : 0);
+        configuration->setOptimRI(startOptions.optimiseRuleOrder);
+        configuration->setOccDependence(startOptions.checkIndependence ? 1 : 0);
+        configuration->setMaxTurn(startOptions.maxTurns);
+        configuration->setMaxTurnFix(startOptions.maxTurnsFixed);
+    }
     if (!checkConstantsInitialised(model_, startOptions.constants))
         return false;
 

@@ -17,6 +17,7 @@
 #include "foundations/catalogue.h"
 #include "frontend/parse_param.h"
 
+class CConfiguration;
 class TLV_MODEL;
 class TLV_SEQUENCE_INT;
 class TLV_STATE_INT;
@@ -68,6 +69,9 @@ public:
 
     /// The options `startSimulation()` uses.
     CStartOptions options;
+    /// When set, every start remembers its options in the current record, so that the next
+    /// session on the model starts as this one did.
+    CConfiguration* configuration = nullptr;
 
     /// Compiles the model with the entered constants and the rule order asked, loads it into
     /// the simulation service, selects the groups, sets the parameters and starts a run.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "debugger/configuration.h"
 #include "debugger/simulation_session.h"
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
@@ -92,6 +93,31 @@ TEST_F(SESSION_TEST, WhatRefusesAStart) {
     EXPECT_EQ(capture.text(),
               "Error   : The simulation can't start: a simulation is already running\n");
     EXPECT_TRUE(session->running());
+}
+
+TEST_F(SESSION_TEST, AStartRemembersItsOptionsForTheModel) {
+    const std::string folder = platform::join_path(
+        platform::temp_dir(), "talven_session_config_" + std::to_string(::getpid()));
+    CConfiguration configuration({}, folder);
+    configuration.selectFile("pumps.tv");
+    session->configuration = &configuration;
+    options.groups = {"pumps"};
+    options.maxTurns = 50;
+    options.maxTurnsFixed = 4;
+    options.forbidSimultaneous = true;
+    options.checkIndependence = true;
+    options.optimiseRuleOrder = false;
+    ASSERT_TRUE(session->start(options));
+    const CFileSettings& record = configuration.current();
+    EXPECT_EQ(record.groups, std::vector<std::string>{"pumps"});
+    EXPECT_EQ(record.maxTurn, 50);
+    EXPECT_EQ(record.maxTurnFix, 4);
+    EXPECT_EQ(record.altarica, 1);
+    EXPECT_EQ(record.occDependence, 1);
+    EXPECT_FALSE(record.optimRI);
+    EXPECT_EQ(currentModel()->maxTurns, 50);
+    EXPECT_EQ(currentModel()->simultaneityMode, -1); // the warning form, at every occurrence
+    EXPECT_EQ(currentModel()->dependenceMode, -1);
 }
 
 TEST_F(SESSION_TEST, EnteredConstantsReachTheSimulationOnly) {
