@@ -303,16 +303,25 @@ void MEF_DOCUMENT_BUILDER::appendFormula(XML_NODE& parent, const FT_TREE_ELT& e)
         return;
     }
     const auto n = static_cast<std::int32_t>(e.children.size());
-    XML_NODE* op = nullptr;
-    if (e.type == FT_TYPE_OR) {
-        op = &parent.add_child("or");
-    } else if (e.type == FT_TYPE_AND) {
-        op = &parent.add_child("and");
-    } else if (e.k <= 0 || e.k > n) {
+    const bool vote = e.type != FT_TYPE_OR && e.type != FT_TYPE_AND;
+    if (vote && (e.k <= 0 || e.k > n)) {
         // An unreduced K-out-of-N gate outside 1..N is a constant; the schema's min cannot
         // say "more than all".
         parent.add_child("constant").add_attribute("value", e.k <= 0 ? "true" : "false");
         return;
+    }
+    // The quantification tools take connectives of two arguments or more, and a vote
+    // strictly between them: a single son is the formula itself, a 1-out-of-N vote an or,
+    // an N-out-of-N vote an and.
+    if (n == 1) {
+        appendReference(parent, e.children.front());
+        return;
+    }
+    XML_NODE* op = nullptr;
+    if (e.type == FT_TYPE_OR || (vote && e.k == 1)) {
+        op = &parent.add_child("or");
+    } else if (e.type == FT_TYPE_AND || (vote && e.k == n)) {
+        op = &parent.add_child("and");
     } else {
         op = &parent.add_child("atleast");
         op->add_attribute("min", static_cast<int>(e.k));

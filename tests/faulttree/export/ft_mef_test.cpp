@@ -211,7 +211,7 @@ const FORMULA_CASE formulaCases[] = {
          g->addChild(external, true);
          c.top(g);
      },
-     {"or(basic-event:Other-lost)"}},
+     {"basic-event:Other-lost"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(HandBuilt, MEF_FORMULA, ::testing::ValuesIn(formulaCases),
