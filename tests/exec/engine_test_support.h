@@ -3,6 +3,8 @@
 /// written as a compiled model file and read back, as the programs do.
 #pragma once
 
+#include "report_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,18 +21,7 @@
 #include "rir/rir_file.h"
 
 /// Collects what is reported while it lives instead of writing it.
-class REPORT_CAPTURE {
-public:
-    REPORT_CAPTURE() { process_reporter().install_accumulator(); }
-    ~REPORT_CAPTURE() { process_reporter().remove_accumulator(); }
-    REPORT_CAPTURE(const REPORT_CAPTURE&) = delete;
-    REPORT_CAPTURE& operator=(const REPORT_CAPTURE&) = delete;
-
-    std::string text() const {
-        const char* t = process_reporter().accumulated_text();
-        return t == nullptr ? std::string() : std::string(t);
-    }
-};
+using REPORT_CAPTURE = CAPTURE;
 
 /// A compiled model file path private to this test program (programs run in parallel).
 inline std::string engine_temp_path(const char* name) {

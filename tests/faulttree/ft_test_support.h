@@ -3,6 +3,8 @@
 /// read back as the generator reads them, and reports collected instead of written.
 #pragma once
 
+#include "report_capture.h"
+
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -23,18 +25,7 @@
 #endif
 
 /// Collects what is reported while it lives instead of writing it.
-class FT_REPORT_CAPTURE {
-public:
-    FT_REPORT_CAPTURE() { process_reporter().install_accumulator(); }
-    ~FT_REPORT_CAPTURE() { process_reporter().remove_accumulator(); }
-    FT_REPORT_CAPTURE(const FT_REPORT_CAPTURE&) = delete;
-    FT_REPORT_CAPTURE& operator=(const FT_REPORT_CAPTURE&) = delete;
-
-    std::string text() const {
-        const char* t = process_reporter().accumulated_text();
-        return t == nullptr ? std::string() : std::string(t);
-    }
-};
+using FT_REPORT_CAPTURE = CAPTURE;
 
 inline std::string ft_fixture(const std::string& name) {
     return std::string(FT_FIXTURES) + "/" + name;
