@@ -4,6 +4,7 @@
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
+#include "foundations/platform/machine_stack.h"
 #include "tree/ft_explainer.h"
 
 #include <cstring>
@@ -14,7 +15,13 @@ FT_TREE_BUILDER::FT_TREE_BUILDER(TLV_MODEL& model, const FT_PARAMS& params, cons
 FT_TREE_BUILDER::~FT_TREE_BUILDER() = default;
 
 bool FT_TREE_BUILDER::build(const std::vector<VARIABLE_TEST>& tests) {
-    return explainer_->build(tests);
+    bool built = false;
+    const auto work = [&] { built = explainer_->build(tests); };
+    // Without a thread of its own (a machine that refuses the stack), the construction runs
+    // here: the explainer's stack check still stops a model too deep for this stack.
+    if (stackBytes_ == 0 || !platform::run_with_stack(stackBytes_, work))
+        work();
+    return built;
 }
 FT_TREE_ELT_RECUP* FT_TREE_BUILDER::root() const {
     return explainer_->root();

@@ -7,6 +7,7 @@
 #include "ft_params.h"
 #include "tree/ft_tree.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -32,13 +33,15 @@ bool ft_complete_model(TLV_MODEL& model, const std::vector<SYMBOL>& groups);
 /// once.
 void register_tree_messages();
 
-/// Nested explanations deeper than this stop the construction with
-/// `FT_TREE_explanation_too_deep` (reported once, the build then fails): each level costs
-/// machine stack, under 2 KB even with the address sanitizer, so the limit stays within 4 MB.
-/// A chain of rules through boolean attributes costs about five levels per attribute; long AND
-/// and OR expressions, and expressions over many attributes that rules settle without
-/// condition, cost none.
-constexpr std::size_t ftMaxExplanationDepth = 2000;
+/// The explanation recurses through the rule chains (about five levels for each boolean
+/// attribute a chain runs through), so it runs on a thread whose machine stack is this large;
+/// the pages are taken only as deep models reach them.
+constexpr std::size_t ftExplanationStackBytes = std::size_t{1} << 30;
+
+/// An explanation that would leave less machine stack than this stops the construction with
+/// `FT_TREE_explanation_too_deep` (reported once, the build then fails) instead of overflowing:
+/// the deepest level's own work (an expression rewritten, a trace line) stays well within it.
+constexpr std::size_t ftExplanationStackReserve = std::size_t{512} << 10;
 
 class FT_EXPLAINER;
 
@@ -53,6 +56,8 @@ public:
     /// passes and the final clean-up of the top gates. False when a variable test names a
     /// non-boolean attribute.
     bool build(const std::vector<VARIABLE_TEST>& tests);
+    /// The machine stack `build` runs the construction on; 0 runs it on the caller's own.
+    void setMachineStack(std::size_t bytes) { stackBytes_ = bytes; }
     FT_TREE_ELT_RECUP* root() const; // the tree root; its sons are the top gates
     bool loopKept() const;
 
@@ -68,4 +73,5 @@ public:
 
 private:
     std::unique_ptr<FT_EXPLAINER> explainer_;
+    std::size_t stackBytes_ = ftExplanationStackBytes;
 };

@@ -8,6 +8,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/operator_table.h"
+#include "foundations/platform/machine_stack.h"
 #include "tree/ft_builder.h"
 
 #include <algorithm>
@@ -453,10 +454,9 @@ void FT_EXPLAINER::popSubstitution(std::size_t mark) {
 bool FT_EXPLAINER::enter(const FT_TREE_ELT* element) {
     if (failed_)
         return false;
-    if (depth_ > ftMaxExplanationDepth) {
+    if (platform::stack_left() < ftExplanationStackReserve) {
         failed_ = true;
-        process_reporter().report("FT_TREE_explanation_too_deep",
-                                  static_cast<unsigned>(ftMaxExplanationDepth),
+        process_reporter().report("FT_TREE_explanation_too_deep", static_cast<unsigned>(depth_),
                                   symbolText(element->name).c_str());
         return false;
     }

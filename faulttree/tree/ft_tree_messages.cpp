@@ -8,8 +8,10 @@ namespace {
 
 const ERROR_MESSAGE_ROW tree_rows[] = {
     {"FT_TREE_explanation_too_deep", 6,
-     "L'explication dépasse %u niveaux imbriqués (porte %s) : l'arbre n'est pas construit",
-     "The explanation goes beyond %u nested levels (gate %s): the tree is not built"},
+     "L'explication atteint %u niveaux imbriqués, plus que la pile de la machine n'en tient "
+     "(porte %s) : l'arbre n'est pas construit",
+     "The explanation reaches %u nested levels, more than the machine stack holds (gate %s): "
+     "the tree is not built"},
     {"FT_TREE_no_prefix", 6,
      "Le préfixe de l'arbre n'est pas défini : l'étape des drapeaux ne peut être nommée",
      "The tree prefix is not defined: the flags stage cannot be named"},

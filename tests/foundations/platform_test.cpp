@@ -1,6 +1,7 @@
 /// @file
 /// Platform services: folders from the environment, text conversion, file tests, version.
 #include "foundations/platform/platform.h"
+#include "foundations/platform/machine_stack.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -152,6 +153,21 @@ TEST(Version, FromTheBuild) {
     EXPECT_FALSE(file_version_info("/bin/sh", version, notice));
     EXPECT_EQ(version, "unknown");
     EXPECT_EQ(notice, "unknown");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MachineStack, WorkRunsOnAStackOfTheSizeAsked) {
+    constexpr std::size_t size = std::size_t{64} << 20;
+    std::size_t left = 0;
+    ASSERT_TRUE(platform::run_with_stack(size, [&] { left = platform::stack_left(); }));
+    // Most of the stack is left at the work's first frame, and no more than was asked.
+    EXPECT_GT(left, size - (std::size_t{1} << 20));
+    EXPECT_LE(left, size);
+    // The caller's own stack is known too.
+    EXPECT_GT(platform::stack_left(), 0u);
 }
 
 } // namespace

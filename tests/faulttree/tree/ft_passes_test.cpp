@@ -2,6 +2,7 @@
 /// The passes over the finished tree: simplification in its three modes, reductions by gate
 /// type, merging bounded by the sons limit, coherency, loops kept or cut, and trees deeper than
 /// the machine stack would allow a recursive walk.
+#include "foundations/platform/machine_stack.h"
 #include "ft_tree_test_support.h"
 
 namespace {
@@ -447,11 +448,31 @@ TEST_F(PASSES, LongRuleChainIsBuiltAndSimplified) {
     EXPECT_EQ(truthTable({"A.breaks"}), (std::vector<bool>{false, true}));
 }
 
-TEST_F(PASSES, RuleChainBeyondTheDepthLimitFailsWithAMessage) {
-    ASSERT_TRUE(run(chainModel(static_cast<int>(ftMaxExplanationDepth)),
-                    {"GLOBAL.x" + std::to_string(ftMaxExplanationDepth)}, total()));
+// Five thousand chained attributes nest some 25 000 explanation levels, more than a thread's
+// usual stack holds.
+constexpr int longChain = 5000;
+
+TEST_F(PASSES, RuleChainDeeperThanAUsualStackIsBuilt) {
+    const std::string last = "x" + std::to_string(longChain);
+    ASSERT_TRUE(run(chainModel(longChain), {"GLOBAL." + last}, total()));
+    ASSERT_TRUE(built) << messages_;
+    EXPECT_EQ(truthTable({"A.breaks"}), (std::vector<bool>{false, true}));
+}
+
+TEST_F(PASSES, RuleChainBeyondTheMachineStackFailsWithAMessage) {
+    // The construction on a small stack of its own: the check must stop it before the
+    // stack ends, with the catalogued message, and the build fails.
+    TREE_OPTIONS options = total();
+    options.machineStack = 0;
+    bool ran = false;
+    ASSERT_TRUE(platform::run_with_stack(std::size_t{1} << 20, [&] {
+        ran = run(chainModel(longChain), {"GLOBAL.x" + std::to_string(longChain)}, options);
+    }));
+    ASSERT_TRUE(ran);
     EXPECT_FALSE(built);
-    EXPECT_NE(messages_.find("nested levels"), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("nested levels, more than the machine stack holds"),
+              std::string::npos)
+        << messages_;
 }
 
 } // namespace

@@ -44,6 +44,8 @@ struct TREE_OPTIONS {
     int traceLevel = 0;
     /// The language of the labels; the model is always compiled in English.
     LANGUAGE language = LANG_ENGLISH;
+    /// The machine stack of the construction; 0 builds on the test's own thread.
+    std::size_t machineStack = ftExplanationStackBytes;
 };
 
 class TREE_TEST : public ::testing::Test {
@@ -93,6 +95,7 @@ protected:
             variableTests.push_back(v);
         }
         builder = std::make_unique<FT_TREE_BUILDER>(*model, params, trace);
+        builder->setMachineStack(options.machineStack);
         set_process_language(options.language);
         REPORT_CAPTURE capture;
         built = builder->build(variableTests);
