@@ -15,10 +15,9 @@ using SYMBOL = std::uint32_t;
 /// and any reserved NUL bytes) is an external format.
 class SYMBOL_TAB {
 public:
-    /// The bucket count of the string hash, as compiled models record it. In memory the table
-    /// starts with this many buckets and doubles them as names accumulate, so that a large
-    /// model's names stay a short walk away; which strings exist, their symbols and the pool
-    /// do not depend on it.
+    /// The bucket count of the string hash, as compiled models record it. In memory the names
+    /// are indexed by a hash table of their own that grows with them; which strings exist,
+    /// their symbols and the pool do not depend on it.
     static constexpr std::uint32_t bucket_count = 1013;
     static constexpr std::size_t initial_pool_capacity = 4096;
 
@@ -62,33 +61,37 @@ public:
     /// Number of live symbols (the empty string included).
     std::size_t symbol_count() const { return live_; }
 
-    /// The bucket of a string.
+    /// The bucket of a string among `bucket_count`, as compiled models record the hash. The
+    /// table's own buckets use a stronger hash of their own.
     static std::uint32_t hash(std::string_view s);
 
 private:
     struct ENTRY {
-        std::uint32_t next; // entry number (1-based) of the next entry in the bucket; 0 ends it
-        SYMBOL symbol;      // 0 while the entry is on the free list
-        // The string's full hash and length, so that a walk along a long bucket compares
-        // strings only when these match.
+        SYMBOL symbol;
+        // The string's hash and length, so that a probe compares strings only when these
+        // match.
         std::uint32_t full_hash;
         std::uint32_t length;
     };
+    /// One cell of the open-addressing index: the hash beside the entry, so that a probe
+    /// reads one cell and touches the entry only when the hash matches.
+    struct SLOT {
+        std::uint32_t full_hash;
+        std::uint32_t entry; // entry number (1-based); 0 for an empty cell
+    };
 
     static std::uint32_t full_hash(std::string_view s);
-    std::uint32_t slot(std::uint32_t full) const {
-        return full % static_cast<std::uint32_t>(buckets_.size());
-    }
-    void grow_if_crowded();
-    std::uint32_t new_entry(SYMBOL symbol, std::string_view s, std::uint32_t h);
-    void link(std::uint32_t entry, std::uint32_t bucket);
-    void unlink(std::uint32_t entry, std::uint32_t bucket);
+    /// The cell of the entry for `s`, or the empty cell where it would go.
+    std::size_t probe(std::string_view s, std::uint32_t h) const;
     std::uint32_t find_entry(std::string_view s, std::uint32_t h) const;
+    void add_entry(SYMBOL symbol, std::string_view s, std::uint32_t h);
+    /// Makes the index anew for the current entries, at most half full.
+    void reindex();
+    void erase_slot(std::size_t cell);
     SYMBOL append(std::string_view s, std::size_t reserve);
 
     std::vector<char> pool_;
-    std::vector<std::uint32_t> buckets_;
+    std::vector<SLOT> slots_; // a power of two in size
     std::vector<ENTRY> entries_;
-    std::uint32_t free_head_ = 0;
     std::size_t live_ = 0;
 };

@@ -767,10 +767,22 @@ void RIR_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute
 }
 
 RECORD_NUMBER RIR_MODEL::object_number(SYMBOL name) const {
+    // The index's answer when it still names that object; a name it does not hold may belong
+    // to objects read since, so a miss indexes them again before it is believed.
+    auto indexed = [&](RECORD_NUMBER& number) {
+        const auto it = object_index_.find(name);
+        number = it == object_index_.end() ? 0 : it->second;
+        return number != 0 && number <= objects.size() && objects[number - 1].name == name;
+    };
+    RECORD_NUMBER number = 0;
+    if (indexed_objects_ == objects.size() && indexed(number))
+        return number;
+    object_index_.clear();
+    object_index_.reserve(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].name == name)
-            return static_cast<RECORD_NUMBER>(i + 1);
-    return 0;
+        object_index_.emplace(objects[i].name, static_cast<RECORD_NUMBER>(i + 1));
+    indexed_objects_ = objects.size();
+    return indexed(number) ? number : 0;
 }
 
 bool write_rir(const PARSE_PARAM& model, const char* path) {

@@ -3,7 +3,9 @@
 /// container's records, on which the engine and the fault-tree generator work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundations/symbol_tab.h"
@@ -174,4 +176,11 @@ public:
 
     /// Number of the first object of that name; 0 when none.
     RECORD_NUMBER object_number(SYMBOL name) const;
+
+private:
+    // Names to object numbers, made again on a miss or when an entry no longer names its
+    // object: every gate label of a fault tree looks its object up, and a scan would cost the
+    // model's size each time.
+    mutable std::unordered_map<SYMBOL, RECORD_NUMBER> object_index_;
+    mutable std::size_t indexed_objects_ = 0;
 };

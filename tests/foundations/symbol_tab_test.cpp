@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 TEST(SymbolTab, EmptyStringIsSymbolOneAndZeroIsNone) {
     SYMBOL_TAB t;
@@ -134,4 +135,33 @@ TEST(SymbolTab, EmbeddedNulInternsThePrefix) {
     SYMBOL_TAB t;
     SYMBOL s = t.intern(std::string_view("ab\0cd", 5));
     EXPECT_EQ(s, t.find("ab"));
+}
+
+TEST(SymbolTab, ManyRenamesAndATruncateKeepEveryOtherNameFound) {
+    // Enough names for the index to grow several times and for runs of colliding cells, so
+    // that a rename's removal has to move later cells of a run back.
+    constexpr int count = 40000;
+    SYMBOL_TAB t;
+    std::vector<SYMBOL> symbols;
+    for (int i = 0; i < count; ++i)
+        symbols.push_back(t.intern("name_" + std::to_string(i), 4));
+    for (int i = 0; i < count; i += 3)
+        ASSERT_TRUE(t.rename("name_" + std::to_string(i), "r" + std::to_string(i)));
+    for (int i = 0; i < count; ++i) {
+        const std::string before = "name_" + std::to_string(i);
+        const std::string after = "r" + std::to_string(i);
+        if (i % 3 == 0) {
+            ASSERT_EQ(t.find(after), symbols[i]) << after;
+            ASSERT_EQ(t.find(before), 0u) << before;
+        } else {
+            ASSERT_EQ(t.find(before), symbols[i]) << before;
+        }
+    }
+    const std::size_t mark = symbols[count / 2] - 1;
+    t.truncate(mark);
+    EXPECT_EQ(t.symbol_count(), static_cast<std::size_t>(count / 2 + 1));
+    EXPECT_EQ(t.find("r0"), symbols[0]);
+    EXPECT_EQ(t.find("name_1"), symbols[1]);
+    EXPECT_EQ(t.find("name_" + std::to_string(count / 2 + 1)), 0u);
+    EXPECT_EQ(t.intern("name_" + std::to_string(count - 1)), mark + 1);
 }
