@@ -18,3 +18,7 @@ void register_engine_benchmarks(const std::string& folder);
 /// Replay of recorded sequences of 1 000 and 10 000 steps on the 1 000-component model, in
 /// steps per second.
 void register_replay_benchmarks(const std::string& folder);
+
+/// One whole fault-tree run for the loss of the unit of the chains models of 100, 1 000 and
+/// 10 000 components; a model that is absent or a run that fails is reported as an error.
+void register_dendrix_benchmarks(const std::string& folder);

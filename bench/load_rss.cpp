@@ -1,9 +1,12 @@
 /// @file
 /// Peak memory of one load: loads a model text (or reads a RIR file) once and prints the
-/// process's peak resident size beside the file's size.
+/// process's peak resident size beside the file's size. With --dendrix, the same for one
+/// fault-tree run on a generated chains model.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "bench_models.h"
+#include "dendrix_case.h"
 #include "rir/rir_file.h"
 
 namespace {
@@ -33,11 +37,64 @@ long resident_kb() {
     return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+double to_mb(long kb) {
+    return kb / 1024.0 * 1.048576; // KiB to MB, to compare with the file's MB
+}
+
+/// The compilation and the parameter file are made in a child process: its peak is its own,
+/// so the peak of this one is the run's and what the process held before it.
+bool prepare_in_child(const std::string& path, const DENDRIX_CASE& files) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(prepare_dendrix_case(path, files) ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// A failed run is a result too: its line tells why, and how much memory it took to get there.
+int measure_dendrix(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const DENDRIX_CASE files = dendrix_case(path);
+    if (!prepare_in_child(path, files)) {
+        remove_dendrix_case(files);
+        std::printf("%s: dendrix run not measured: the model does not compile\n", name.c_str());
+        return 1;
+    }
+    const long before = peak_kb();
+    std::string reason;
+    const bool ok = run_dendrix_case(files, reason);
+    const long peak = peak_kb();
+    const long kept = resident_kb();
+    const long gates = ok ? dendrix_gate_count(files) : -1;
+    remove_dendrix_case(files);
+    if (!ok) {
+        for (char& c : reason)
+            if (c == '\n')
+                c = ' ';
+        std::printf("%s: dendrix run failed, peak RSS %.1f MB, of which the run %.1f MB: %s\n",
+                    name.c_str(), to_mb(peak), to_mb(peak - before), reason.c_str());
+        return 1;
+    }
+    std::printf("%s: dendrix run, %ld gates, peak RSS %.1f MB, of which the run %.1f MB; "
+                "resident after the run %.1f MB\n",
+                name.c_str(), gates, to_mb(peak), to_mb(peak - before), to_mb(kept));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--dendrix") == 0)
+        return measure_dendrix(argv[2]);
     if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: talven_load_rss MODEL.tv|MODEL.rir\n");
+        std::fprintf(stderr, "usage: talven_load_rss MODEL.tv|MODEL.rir\n"
+                             "       talven_load_rss --dendrix MODEL.tv\n");
         return 2;
     }
     std::string path = argv[1];
@@ -63,9 +120,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talven_load_rss: %s does not load\n", path.c_str());
         return 1;
     }
-    double peak_mb = peak / 1024.0 * 1.048576; // KiB to MB, to compare with the file's MB
-    double before_mb = before / 1024.0 * 1.048576;
-    double kept_mb = kept / 1024.0 * 1.048576;
+    double peak_mb = to_mb(peak);
+    double before_mb = to_mb(before);
+    double kept_mb = to_mb(kept);
     std::printf("%s: file %.1f MB, peak RSS %.1f MB (%.2f x file), of which the load %.1f MB "
                 "(%.2f x file); resident after the load %.1f MB\n",
                 std::filesystem::path(path).filename().c_str(), file_mb, peak_mb,

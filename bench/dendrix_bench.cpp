@@ -1,0 +1,77 @@
+/// @file
+/// Fault-tree benchmarks: the tree of a unit's loss on the chains models of 100, 1 000 and
+/// 10 000 components, one whole run of the generator per iteration, so that the growth with
+/// the number of components shows.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench_suites.h"
+#include "dendrix_case.h"
+
+namespace {
+
+/// The files of the model's run, prepared once per process: the benchmark is entered again
+/// for each trial of an iteration count, and the compilation is not what is measured. The
+/// files stay in the models folder, which the caller owns.
+const DENDRIX_CASE* prepared_once(const std::string& path) {
+    static std::string text;
+    static DENDRIX_CASE files;
+    static bool ready = false;
+    if (text != path) {
+        text = path;
+        files = dendrix_case(path);
+        ready = prepare_dendrix_case(path, files);
+    }
+    return ready ? &files : nullptr;
+}
+
+/// One whole run, as the console program does it: the compiled model read, the parameter
+/// file read, the tree built and laid out, the document written.
+void dendrix_run(benchmark::State& state, const std::string& path, int components) {
+    state.counters["components"] = components;
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError(
+            ("no model " + std::filesystem::path(path).filename().string() + " in the folder")
+                .c_str());
+        return;
+    }
+    const DENDRIX_CASE* files = prepared_once(path);
+    if (files == nullptr) {
+        state.SkipWithError("the model does not compile");
+        return;
+    }
+    std::string reason;
+    bool ok = true;
+    for (auto _ : state) {
+        if (!run_dendrix_case(*files, reason)) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        state.SkipWithError(("the tree is not built: " + reason).c_str());
+        return;
+    }
+    const long gates = dendrix_gate_count(*files);
+    if (gates > 0)
+        state.counters["gates"] = static_cast<double>(gates);
+    else
+        state.SkipWithError("the document written holds no gate");
+}
+
+} // namespace
+
+void register_dendrix_benchmarks(const std::string& folder) {
+    for (int components : {100, 1000, 10000}) {
+        const std::string path = folder + "/model-" + std::to_string(components) + "comp.tv";
+        benchmark::RegisterBenchmark(
+            ("Dendrix/" + std::to_string(components) + "components").c_str(),
+            [path, components](benchmark::State& s) { dendrix_run(s, path, components); })
+            ->Unit(benchmark::kMillisecond)
+            // The construction runs on a thread of its own, whose time the benchmark's
+            // thread does not see.
+            ->UseRealTime();
+    }
+}
