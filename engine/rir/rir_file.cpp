@@ -437,6 +437,7 @@ void read_actions(CURSOR& c, RIR_MODEL& m) {
 }
 
 void read_objects(CURSOR& c, RIR_MODEL& m) {
+    m.objects_changed();
     m.objects.resize(c.count(20));
     for (RIR_OBJECT& o : m.objects) {
         o.name = c.symbol();
@@ -767,12 +768,11 @@ void RIR_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute
 }
 
 RECORD_NUMBER RIR_MODEL::object_number(SYMBOL name) const {
-    // The index's answer when it still names that object; a name it does not hold may belong
-    // to objects read since, so a miss indexes them again before it is believed.
+    // The index's answer, unless an entry no longer names its object.
     auto indexed = [&](RECORD_NUMBER& number) {
         const auto it = object_index_.find(name);
         number = it == object_index_.end() ? 0 : it->second;
-        return number != 0 && number <= objects.size() && objects[number - 1].name == name;
+        return number == 0 || (number <= objects.size() && objects[number - 1].name == name);
     };
     RECORD_NUMBER number = 0;
     if (indexed_objects_ == objects.size() && indexed(number))
@@ -782,7 +782,8 @@ RECORD_NUMBER RIR_MODEL::object_number(SYMBOL name) const {
     for (std::size_t i = 0; i < objects.size(); ++i)
         object_index_.emplace(objects[i].name, static_cast<RECORD_NUMBER>(i + 1));
     indexed_objects_ = objects.size();
-    return indexed(number) ? number : 0;
+    indexed(number);
+    return number;
 }
 
 bool write_rir(const PARSE_PARAM& model, const char* path) {

@@ -176,11 +176,15 @@ public:
 
     /// Number of the first object of that name; 0 when none.
     RECORD_NUMBER object_number(SYMBOL name) const;
+    /// To be called when objects were replaced or renamed in place, so that `object_number`
+    /// does not answer from the names they had.
+    void objects_changed() { indexed_objects_ = unindexed; }
 
 private:
-    // Names to object numbers, made again on a miss or when an entry no longer names its
-    // object: every gate label of a fault tree looks its object up, and a scan would cost the
-    // model's size each time.
+    // Names to object numbers, made again when the number of objects changed or an entry no
+    // longer names its object: every gate label of a fault tree looks its object up, and a
+    // scan would cost the model's size each time.
+    static constexpr std::size_t unindexed = ~std::size_t{0};
     mutable std::unordered_map<SYMBOL, RECORD_NUMBER> object_index_;
-    mutable std::size_t indexed_objects_ = 0;
+    mutable std::size_t indexed_objects_ = unindexed;
 };

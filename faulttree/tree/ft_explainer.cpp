@@ -285,7 +285,7 @@ bool FT_EXPLAINER::findFirstAttribute(ATTRIBUTE_SEARCH& search, std::uint32_t& i
         work.pop_back();
         if (op.form == OperandForm::ExprNumber) {
             const EXPR_NUMBER n = op.payload.node;
-            if (!model_.expressions.valid(n) || !search.seen.insert(n).second)
+            if (!model_.expressions.valid(n) || !search.seen.insert(n))
                 continue;
             const TLV_EXPR node = model_.expressions[n];
             if (node.operand2.form != OperandForm::None)
@@ -309,7 +309,7 @@ bool FT_EXPLAINER::findFirstAttribute(ATTRIBUTE_SEARCH& search, std::uint32_t& i
 void FT_EXPLAINER::searchSubstitution(ATTRIBUTE_SEARCH& search, std::uint32_t attribute) const {
     // A cycle of substitutions leaves the attribute as it stands.
     const FT_SUBSTITUTION* s = top()->substitution(attribute);
-    if (s != nullptr && s->value != 0 && search.entered.insert(attribute).second)
+    if (s != nullptr && s->value != 0 && search.entered.insert(attribute))
         search.work.push_back(numberOperand(s->value));
 }
 
@@ -320,8 +320,8 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
         std::uint32_t attribute; // whose substitution this frame rewrites; ~0u for none
     };
     constexpr std::uint32_t none = ~0u;
-    std::unordered_map<EXPR_NUMBER, EXPR_NUMBER> done;
-    std::unordered_set<std::uint32_t> expanding;
+    FT_SMALL_MAP<EXPR_NUMBER> done;
+    FT_SMALL_SET expanding;
     std::vector<FRAME> frames{FRAME{number, none}};
     auto substituted = [&](const TLV_OPERAND& op, EXPR_NUMBER& value) {
         std::uint32_t a = 0;
@@ -335,12 +335,11 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
     };
     while (!frames.empty()) {
         const FRAME f = frames.back();
-        if (done.count(f.node) != 0 || !model_.expressions.valid(f.node)) {
+        if (done.contains(f.node) || !model_.expressions.valid(f.node)) {
             frames.pop_back();
             if (f.attribute != none)
                 expanding.erase(f.attribute);
-            if (done.count(f.node) == 0)
-                done[f.node] = f.node;
+            done.insert(f.node, f.node);
             continue;
         }
         const TLV_EXPR node = model_.expressions[f.node];
@@ -349,13 +348,13 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
             EXPR_NUMBER value = 0;
             std::uint32_t a = 0;
             if (op->form == OperandForm::ExprNumber && model_.expressions.valid(op->payload.node) &&
-                done.count(op->payload.node) == 0) {
+                !done.contains(op->payload.node)) {
                 frames.push_back(FRAME{op->payload.node, none});
                 ready = false;
                 break;
             }
-            if (substituted(*op, value) && attributeIndex(*op, a) && expanding.count(a) == 0 &&
-                done.count(value) == 0) {
+            if (substituted(*op, value) && attributeIndex(*op, a) && !expanding.contains(a) &&
+                !done.contains(value)) {
                 expanding.insert(a);
                 frames.push_back(FRAME{value, a});
                 ready = false;
@@ -370,37 +369,38 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
         for (TLV_OPERAND* op : {&result.operand1, &result.operand2}) {
             EXPR_NUMBER value = 0;
             if (op->form == OperandForm::ExprNumber) {
-                const auto it = done.find(op->payload.node);
-                if (it != done.end() && it->second != op->payload.node) {
-                    op->payload.node = it->second;
+                const EXPR_NUMBER* to = done.find(op->payload.node);
+                if (to != nullptr && *to != op->payload.node) {
+                    op->payload.node = *to;
                     changed = true;
                 }
             } else if (substituted(*op, value)) {
-                const auto it = done.find(value);
-                if (it == done.end())
+                const EXPR_NUMBER* to = done.find(value);
+                if (to == nullptr)
                     continue; // inside its own substitution: left as it stands
                 if (op == &result.operand1 && is_value_code(result.code))
-                    direct = it->second;
-                *op = numberOperand(it->second);
+                    direct = *to;
+                *op = numberOperand(*to);
                 changed = true;
             }
         }
-        done[f.node] = direct != 0 ? direct : changed ? addNode(result) : f.node;
+        done.insert(f.node, direct != 0 ? direct : changed ? addNode(result) : f.node);
         frames.pop_back();
         if (f.attribute != none)
             expanding.erase(f.attribute);
     }
-    return done[number];
+    const EXPR_NUMBER* result = done.find(number);
+    return result != nullptr ? *result : number;
 }
 
 bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
                               const std::function<bool(const TLV_OPERAND&)>& matches) const {
     std::vector<EXPR_NUMBER> work{number};
-    std::unordered_set<EXPR_NUMBER> seen;
+    FT_SMALL_SET seen;
     while (!work.empty()) {
         const EXPR_NUMBER n = work.back();
         work.pop_back();
-        if (!model_.expressions.valid(n) || !seen.insert(n).second)
+        if (!model_.expressions.valid(n) || !seen.insert(n))
             continue;
         const TLV_EXPR& node = model_.expressions[n];
         for (const TLV_OPERAND* op : {&node.operand1, &node.operand2}) {
@@ -1237,10 +1237,10 @@ void FT_EXPLAINER::pop(FT_TREE_ELT_RECUP* q) {
 void FT_EXPLAINER::releaseStageGates() {
     std::vector<FT_TREE_ELT_RECUP*> gates;
     gates.swap(stageGates_);
-    std::unordered_set<const void*> released;
     auto releaseAttribute = [&](ATTRIBUTE_EXPLANATION& a) {
-        if (!released.insert(&a).second)
+        if (a.releasedRound == round_)
             return;
+        a.releasedRound = round_;
         a.memo = a.deferredCopy;
         a.deferredCopy = nullptr;
         a.loopHead = nullptr;
@@ -1248,8 +1248,9 @@ void FT_EXPLAINER::releaseStageGates() {
             stageGates_.push_back(a.memo);
     };
     auto releaseRule = [&](RULE_EXPLANATION& r) {
-        if (r.occurrence || !released.insert(&r).second)
+        if (r.occurrence || r.releasedRound == round_)
             return;
+        r.releasedRound = round_;
         r.memo = r.deferredCopy;
         r.deferredCopy = nullptr;
         r.loopHead = nullptr;

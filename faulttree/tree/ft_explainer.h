@@ -6,13 +6,13 @@
 
 #include "exec/tlv_model.h"
 #include "ft_params.h"
+#include "tree/ft_small_map.h"
 #include "tree/ft_tree.h"
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class FT_EXPLAINER {
@@ -51,8 +51,8 @@ private:
     /// substitutions; it resumes where it stopped once the attribute found got one.
     struct ATTRIBUTE_SEARCH {
         std::vector<TLV_OPERAND> work;
-        std::unordered_set<EXPR_NUMBER> seen;
-        std::unordered_set<std::uint32_t> entered; // attributes whose substitution was searched
+        FT_SMALL_SET seen;
+        FT_SMALL_SET entered; // attributes whose substitution was searched
     };
     bool findFirstAttribute(ATTRIBUTE_SEARCH& search, std::uint32_t& index) const;
     /// Continues `search` through the substitution `attribute` has just received.

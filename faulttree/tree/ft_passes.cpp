@@ -6,7 +6,6 @@
 #include "tree/ft_explainer.h"
 
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -233,9 +232,10 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
     auto decides = [&](const FT_TREE_LINK& l) {
         return l.element->isConstant() && (l.element->type == deciding) == l.positive;
     };
-    std::unordered_map<const FT_TREE_ELT*, int> polarity; // bit 1 positive, bit 2 negated
+    FT_SMALL_MAP<int> polarity; // per son's serial: bit 1 positive, bit 2 negated
     for (const FT_TREE_LINK& l : g->children) {
-        int& bits = polarity[l.element];
+        polarity.insert(l.element->serial, 0);
+        int& bits = *polarity.find(l.element->serial);
         bits |= l.positive ? 1 : 2;
         if (decides(l) || bits == 3) {
             makeConstant(g, !isAnd, l.element);

@@ -77,18 +77,44 @@ std::size_t FT_TREE_ELT::linksFrom(const FT_TREE_ELT* parent) const {
 }
 
 const FT_SUBSTITUTION* FT_TREE_ELT_RECUP::substitution(std::uint32_t attribute) const {
+    if (!indexed_) {
+        for (std::size_t i = substitutions.size(); i-- > 0;)
+            if (substitutions[i].attribute == attribute)
+                return &substitutions[i];
+        return nullptr;
+    }
     const auto it = newest_.find(attribute);
     return it == newest_.end() ? nullptr : &substitutions[it->second - 1];
 }
 
+void FT_TREE_ELT_RECUP::indexSubstitutions() {
+    indexed_ = true;
+    hidden_.clear();
+    for (std::size_t i = 0; i < substitutions.size(); ++i) {
+        std::uint32_t& newest = newest_[substitutions[i].attribute];
+        hidden_.push_back(newest);
+        newest = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
 void FT_TREE_ELT_RECUP::addSubstitution(std::uint32_t attribute, EXPR_NUMBER value) {
     substitutions.push_back(FT_SUBSTITUTION{attribute, value});
+    if (!indexed_) {
+        if (substitutions.size() > linearSubstitutions)
+            indexSubstitutions();
+        return;
+    }
     std::uint32_t& newest = newest_[attribute];
     hidden_.push_back(newest);
     newest = static_cast<std::uint32_t>(substitutions.size());
 }
 
 void FT_TREE_ELT_RECUP::dropSubstitutions(std::size_t count) {
+    if (!indexed_) {
+        if (substitutions.size() > count)
+            substitutions.resize(count);
+        return;
+    }
     while (substitutions.size() > count) {
         const std::uint32_t attribute = substitutions.back().attribute;
         if (hidden_.back() == 0)
@@ -97,6 +123,11 @@ void FT_TREE_ELT_RECUP::dropSubstitutions(std::size_t count) {
             newest_[attribute] = hidden_.back();
         substitutions.pop_back();
         hidden_.pop_back();
+    }
+    if (substitutions.empty()) {
+        newest_.clear();
+        hidden_.clear();
+        indexed_ = false;
     }
 }
 

@@ -171,10 +171,14 @@ public:
     void dropSubstitutions(std::size_t count);
 
 private:
-    // Per attribute, the position plus one of its newest substitution; and per substitution,
-    // that of the one it hides. A long set is then searched in constant time.
+    // Most sets hold a few substitutions and are searched from the newest. A long one gets an
+    // index: per attribute, the position plus one of its newest substitution, and per
+    // substitution, that of the one it hides; it is then searched in constant time.
+    static constexpr std::size_t linearSubstitutions = 16;
+    void indexSubstitutions();
     std::unordered_map<std::uint32_t, std::uint32_t> newest_;
     std::vector<std::uint32_t> hidden_;
+    bool indexed_ = false;
 };
 
 /// One rule that assigns an attribute in a stage: an interaction rule (its THEN and ELSE
@@ -201,6 +205,8 @@ struct ATTRIBUTE_EXPLANATION {
     FT_TREE_ELT_RECUP* memo = nullptr;
     FT_TREE_ELT_RECUP* deferredCopy = nullptr;
     FT_TREE_ELT_RECUP* loopHead = nullptr;
+    /// The explanation round whose end last released the memo.
+    std::uint32_t releasedRound = 0;
     /// The rules assigning the attribute, per stage of the extended list (index 0 for stage
     /// 1), in the stage's indexing order; the explanation walks them from the last.
     std::vector<std::vector<FT_RULE_EFFECT>> effects;
@@ -218,6 +224,8 @@ struct RULE_EXPLANATION {
     FT_TREE_ELT_RECUP* memo = nullptr;
     FT_TREE_ELT_RECUP* deferredCopy = nullptr;
     FT_TREE_ELT_RECUP* loopHead = nullptr;
+    /// The explanation round whose end last released the memo.
+    std::uint32_t releasedRound = 0;
     /// Occurrence rule: the transition that names the basic event, 0 when it has none.
     SYMBOL transition = 0;
     RECORD_NUMBER transitionIndex = 0; // from 1; 0 when none

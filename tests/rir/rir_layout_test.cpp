@@ -402,4 +402,30 @@ TEST(RirWrite, FailedWriteLeavesThePreviousFile) {
     set_process_language(LANG_NONE);
 }
 
+TEST(RirModel, ObjectsAreFoundByNameAsTheyNowStand) {
+    RIR_MODEL m;
+    const SYMBOL a = m.symbols.intern("A"), b = m.symbols.intern("B"), c = m.symbols.intern("C");
+    for (SYMBOL name : {a, b, a}) {
+        RIR_OBJECT o;
+        o.name = name;
+        m.objects.push_back(o);
+    }
+    EXPECT_EQ(m.object_number(a), 1u); // the first of a name
+    EXPECT_EQ(m.object_number(b), 2u);
+    EXPECT_EQ(m.object_number(c), 0u);
+    // An object added is found, as is one renamed in place once the model is told.
+    RIR_OBJECT added;
+    added.name = c;
+    m.objects.push_back(added);
+    EXPECT_EQ(m.object_number(c), 4u);
+    m.objects[1].name = m.symbols.intern("D");
+    m.objects_changed();
+    EXPECT_EQ(m.object_number(b), 0u);
+    EXPECT_EQ(m.object_number(m.symbols.find("D")), 2u);
+    // An entry that no longer names its object is not believed, even untold.
+    m.objects[3].name = m.symbols.intern("E");
+    EXPECT_EQ(m.object_number(c), 0u);
+    EXPECT_EQ(m.object_number(m.symbols.find("E")), 4u);
+}
+
 } // namespace
