@@ -479,6 +479,25 @@ FT_TREE_ELT_RECUP* FT_EXPLAINER::makeShared(std::int32_t type) {
     return e;
 }
 
+SYMBOL FT_EXPLAINER::topGateName(const ATTRIBUTE_EXPLANATION& a) {
+    // The output refers to gates by name, and the top gate's name may pass to the attribute's
+    // gate, which other gates refer to: a second test of an attribute of the same name is
+    // told apart by its object, then by a number.
+    auto taken = [&](SYMBOL name) {
+        for (const FT_TREE_LINK& top : root_->children)
+            if (top.element->name == name)
+                return true;
+        return false;
+    };
+    if (!taken(a.attributeName))
+        return a.attributeName;
+    const std::string base = symbolText(a.attributeName) + "_" + symbolText(a.objectName);
+    SYMBOL name = model_.symbols.intern(base);
+    for (int n = 2; taken(name); ++n)
+        name = model_.symbols.intern(base + "_" + std::to_string(n));
+    return name;
+}
+
 bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
     if (!prepare())
         return false;
@@ -505,7 +524,7 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
             return false;
         ATTRIBUTE_EXPLANATION& a = attrs_[index];
         FT_TREE_ELT* g1 = tree_.newElement(FT_TYPE_OR);
-        g1->name = a.attributeName != 0 ? a.attributeName : tree_.generatedName();
+        g1->name = a.attributeName != 0 ? topGateName(a) : tree_.generatedName();
         g1->page = FT_PAGE_TOP;
         root_->addChild(g1, true);
         FT_TREE_ELT* g2 = makeElement(FT_TYPE_OR);

@@ -70,6 +70,8 @@ private:
     /// New elements carry a generated name.
     FT_TREE_ELT* makeElement(std::int32_t type);
     FT_TREE_ELT_RECUP* makeShared(std::int32_t type);
+    /// The attribute's name, unless an earlier top gate has it.
+    SYMBOL topGateName(const ATTRIBUTE_EXPLANATION& a);
     FT_TREE_ELT_RECUP* top() const { return stack_.back(); }
     void pushSubstitution(std::uint32_t attribute, EXPR_NUMBER value);
     void popSubstitution(std::size_t mark);

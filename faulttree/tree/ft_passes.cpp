@@ -422,7 +422,12 @@ void FT_EXPLAINER::finalCleanUp() {
             FT_TREE_ELT* c = t->children[0].element;
             const bool ours = c->tree == 0 || c->tree == params_.treeName;
             if (!c->isLeaf() && !tree_.isSharedLeaf(c) && ours && c != t) {
-                if (c->parents.size() == 1) {
+                if (c->parents.size() == 1)
+                    simplifyGate(t);
+                // Simplifying T may have merged its son into it: only a son that is still
+                // T's single one takes T's place or gives it its label.
+                const bool single = t->sonCount() == 1 && t->children[0].element == c;
+                if (single && c->parents.size() == 1) {
                     const std::uint8_t flip = t->children[0].positive ? 0 : 1;
                     c->name = t->name;
                     if (t->label != 0) {
@@ -431,7 +436,7 @@ void FT_EXPLAINER::finalCleanUp() {
                     }
                     if (removeSingleSon(t, root_))
                         tree_.deleteIfOrphan(t);
-                } else if (t->label == 0) {
+                } else if (single && t->label == 0) {
                     t->label = c->label;
                 }
             }

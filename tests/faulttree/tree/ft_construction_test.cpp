@@ -6,6 +6,7 @@
 #include "ft_tree_test_support.h"
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -352,6 +353,26 @@ TEST_F(CONSTRUCTION, TopGateIsNamedAfterItsAttributeAndTakesItsLabel) {
     for (FT_TREE_ELT* e : reachable(topGate(1)))
         labelled += e->label != 0 && text(e->label) == "P1 delivers nothing" ? 1 : 0;
     EXPECT_EQ(labelled, 1u);
+}
+
+TEST_F(CONSTRUCTION, TopGatesOfSameNamedAttributesGetNamesOfTheirOwn) {
+    // The final clean-up gives a top gate's name to the attribute gate below it, which other
+    // gates refer to by name: two gates of one name would make those references ambiguous.
+    TREE_OPTIONS options;
+    options.simplification = FT_MODE_TOTAL;
+    ASSERT_TRUE(run(tree_fixture("pumps_two_stages.tv"), {"P1.no_flow", "P2.no_flow", "P1.no_flow"},
+                    options));
+    ASSERT_TRUE(built) << messages_;
+    ASSERT_EQ(builder->root()->children.size(), 3u);
+    EXPECT_EQ(nameOf(topGate(0)), "no_flow");
+    EXPECT_EQ(nameOf(topGate(1)), "no_flow_P2");
+    EXPECT_EQ(nameOf(topGate(2)), "no_flow_P1");
+    std::map<std::string, int> names;
+    for (FT_TREE_ELT* e : reachable(builder->root())) {
+        if (e != builder->root() && e->isGate()) { // basic events go by object too
+            EXPECT_EQ(++names[nameOf(e)], 1) << nameOf(e);
+        }
+    }
 }
 
 // --- comment mode ---
