@@ -279,7 +279,7 @@ bool FT_EXPLAINER::isAttribute(EXPR_NUMBER number, std::uint32_t index) const {
 }
 
 bool FT_EXPLAINER::findFirstAttribute(ATTRIBUTE_SEARCH& search, std::uint32_t& index) const {
-    std::vector<TLV_OPERAND>& work = search.work;
+    FT_SMALL_VECTOR<TLV_OPERAND, 16>& work = search.work;
     while (!work.empty()) {
         const TLV_OPERAND op = work.back();
         work.pop_back();
@@ -322,7 +322,7 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
     constexpr std::uint32_t none = ~0u;
     FT_SMALL_MAP<EXPR_NUMBER> done;
     FT_SMALL_SET expanding;
-    std::vector<FRAME> frames{FRAME{number, none}};
+    FT_SMALL_VECTOR<FRAME, 16> frames{FRAME{number, none}};
     auto substituted = [&](const TLV_OPERAND& op, EXPR_NUMBER& value) {
         std::uint32_t a = 0;
         if (!attributeIndex(op, a))
@@ -395,7 +395,7 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
 
 bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
                               const std::function<bool(const TLV_OPERAND&)>& matches) const {
-    std::vector<EXPR_NUMBER> work{number};
+    FT_SMALL_VECTOR<EXPR_NUMBER, 16> work{number};
     FT_SMALL_SET seen;
     while (!work.empty()) {
         const EXPR_NUMBER n = work.back();
@@ -630,7 +630,7 @@ void FT_EXPLAINER::explain(FT_TREE_ELT* element) {
     // The parser nests a long AND or OR one level per term: the operands of the connectives
     // wait on a work stack, taken in the order a recursion would take them (first operand and
     // everything below it, then the second).
-    std::vector<FT_TREE_ELT*> work{element};
+    FT_SMALL_VECTOR<FT_TREE_ELT*, 16> work{element};
     while (!work.empty() && !failed_) {
         FT_TREE_ELT* e = work.back();
         work.pop_back();
@@ -698,7 +698,7 @@ void FT_EXPLAINER::explainAtLeast(FT_TREE_ELT* e, const TLV_EXPR& node) {
     // The listed conditions, left to right; each is a boolean converted to an integer. A list
     // holding any other integer is not a count of conditions: it is explained by variables.
     std::vector<EXPR_NUMBER> members;
-    std::vector<TLV_OPERAND> work{node.operand2};
+    FT_SMALL_VECTOR<TLV_OPERAND, 16> work{node.operand2};
     while (!work.empty()) {
         const TLV_OPERAND op = work.back();
         work.pop_back();

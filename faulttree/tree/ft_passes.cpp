@@ -31,7 +31,7 @@ bool isSingleSonGate(const FT_TREE_ELT* e) {
 // --- simplification ---
 
 void FT_EXPLAINER::simplificationPass(bool afterCoherency) {
-    const std::vector<FT_TREE_LINK> tops = root_->children;
+    const FT_TREE_LINKS tops = root_->children;
     for (const FT_TREE_LINK& link : tops) {
         FT_TREE_ELT* t = link.element;
         if (t->deleted || t->children.empty())
@@ -66,7 +66,7 @@ void FT_EXPLAINER::simplifyGate(FT_TREE_ELT* gate) {
     };
     const bool total = params_.simplification == FT_MODE_TOTAL;
     gate->simplified = 1;
-    std::vector<FRAME> frames{FRAME{gate, 0}};
+    FT_SMALL_VECTOR<FRAME, 16> frames{FRAME{gate, 0}};
     while (!frames.empty()) {
         FRAME& f = frames.back();
         if (f.next < f.gate->children.size()) {
@@ -273,7 +273,7 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
             continue;
         if (limit != 0 && g->sonCount() - 1 + s->sonCount() > limit)
             continue;
-        const std::vector<FT_TREE_LINK> grandSons = s->children;
+        const FT_TREE_LINKS grandSons = s->children;
         g->removeChildAt(i);
         for (std::size_t j = 0; j < grandSons.size(); ++j) {
             const bool positive = l.positive ? grandSons[j].positive : !grandSons[j].positive;
@@ -290,7 +290,7 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
 // --- coherency ---
 
 void FT_EXPLAINER::coherencyPass() {
-    const std::vector<FT_TREE_LINK> tops = root_->children;
+    const FT_TREE_LINKS tops = root_->children;
     for (const FT_TREE_LINK& link : tops)
         if (!link.element->deleted)
             coherencyVisit(link.element);
@@ -315,7 +315,7 @@ void FT_EXPLAINER::coherencyVisit(FT_TREE_ELT* gate) {
                 replaceNegatedLink(g, i);
     };
     begin(gate);
-    std::vector<FRAME> frames{FRAME{gate, 0}};
+    FT_SMALL_VECTOR<FRAME, 16> frames{FRAME{gate, 0}};
     while (!frames.empty()) {
         FRAME& f = frames.back();
         if (f.next < f.gate->children.size()) {
@@ -365,7 +365,7 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
                               : e->type == FT_TYPE_AND ? FT_TYPE_OR
                                                        : FT_TYPE_K_OUT_OF_N;
     const std::int32_t k = e->type == FT_TYPE_K_OUT_OF_N ? n - e->k + 1 : 0;
-    const std::vector<FT_TREE_LINK> sons = e->children;
+    const FT_TREE_LINKS sons = e->children;
     if (e->parents.size() == 1) {
         e->removeChildren();
         for (const FT_TREE_LINK& l : sons)

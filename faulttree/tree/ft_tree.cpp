@@ -4,7 +4,9 @@
 
 #include "rir/rir_model.h"
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 const char* ft_type_word(std::int32_t type) {
     switch (type) {
@@ -35,7 +37,7 @@ void FT_TREE_ELT::removeChildAt(std::size_t index) {
     const bool positive = children[index].positive;
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
     // A parent may hold the same son twice (a and NOT a); drop the matching parent link.
-    std::vector<FT_TREE_LINK>& up = child->parents;
+    FT_TREE_LINKS& up = child->parents;
     for (std::size_t i = 0; i < up.size(); ++i)
         if (up[i].element == this && up[i].positive == positive) {
             up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
@@ -147,20 +149,51 @@ FT_TREE::FT_TREE(SYMBOL_TAB& symbols, SYMBOL prefix) : symbols_(symbols), prefix
     falseLeaf_->name = symbols_.intern("0");
 }
 
-FT_TREE::~FT_TREE() = default;
+FT_TREE::~FT_TREE() {
+    for (FT_TREE_ELT* e : elements_)
+        e->~FT_TREE_ELT();
+}
+
+namespace {
+
+constexpr std::size_t elementBlockBytes = std::size_t{1} << 16;
+constexpr std::size_t elementAlignment =
+    alignof(FT_TREE_ELT_RECUP) > alignof(FT_TREE_ELT) ? alignof(FT_TREE_ELT_RECUP)
+                                                      : alignof(FT_TREE_ELT);
+static_assert(elementAlignment <= alignof(std::max_align_t));
+
+} // namespace
+
+void* FT_TREE::allocate(std::size_t size) {
+    size = (size + elementAlignment - 1) / elementAlignment * elementAlignment;
+    if (blocks_.empty() || blockUsed_ + size > elementBlockBytes) {
+        blocks_.push_back(std::make_unique<unsigned char[]>(elementBlockBytes));
+        blockUsed_ = 0;
+    }
+    void* room = blocks_.back().get() + blockUsed_;
+    blockUsed_ += size;
+    return room;
+}
+
+void FT_TREE::makeRoomForOne() {
+    // Grown before the element is made, so that the push that records it cannot fail.
+    if (elements_.size() == elements_.capacity())
+        elements_.reserve(elements_.empty() ? 1024 : 2 * elements_.size());
+}
 
 FT_TREE_ELT* FT_TREE::newElement(std::int32_t type) {
-    elements_.push_back(std::make_unique<FT_TREE_ELT>());
-    FT_TREE_ELT* e = elements_.back().get();
+    makeRoomForOne();
+    FT_TREE_ELT* e = new (allocate(sizeof(FT_TREE_ELT))) FT_TREE_ELT();
+    elements_.push_back(e);
     e->type = type;
     e->serial = static_cast<std::uint32_t>(elements_.size());
     return e;
 }
 
 FT_TREE_ELT_RECUP* FT_TREE::newShared(std::int32_t type) {
-    auto owned = std::make_unique<FT_TREE_ELT_RECUP>();
-    FT_TREE_ELT_RECUP* e = owned.get();
-    elements_.push_back(std::move(owned));
+    makeRoomForOne();
+    FT_TREE_ELT_RECUP* e = new (allocate(sizeof(FT_TREE_ELT_RECUP))) FT_TREE_ELT_RECUP();
+    elements_.push_back(e);
     e->type = type;
     e->serial = static_cast<std::uint32_t>(elements_.size());
     return e;
@@ -174,7 +207,7 @@ SYMBOL FT_TREE::generatedName() {
 
 void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
     // A work list, not recursion: a deleted gate can free a long chain below it.
-    std::vector<FT_TREE_ELT*> work{element};
+    FT_SMALL_VECTOR<FT_TREE_ELT*, 16> work{element};
     while (!work.empty()) {
         FT_TREE_ELT* e = work.back();
         work.pop_back();

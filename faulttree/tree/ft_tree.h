@@ -6,6 +6,7 @@
 
 #include "foundations/symbol_tab.h"
 #include "frontend/parse_records.h"
+#include "tree/ft_small_vector.h"
 
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,9 @@ struct FT_TREE_LINK {
     bool positive = true;
 };
 
+/// The links of an element to its parents or to its sons.
+using FT_TREE_LINKS = FT_SMALL_VECTOR<FT_TREE_LINK, 2>;
+
 /// The abstract base of the tree elements.
 class FT_TREE_INT {
 public:
@@ -110,8 +114,8 @@ public:
 
     /// The element that stands for the negation of this one (coherency); refers back here.
     FT_TREE_ELT* dual = nullptr;
-    std::vector<FT_TREE_LINK> parents;
-    std::vector<FT_TREE_LINK> children;
+    FT_TREE_LINKS parents;
+    FT_TREE_LINKS children;
 
     /// Creation order in the run, from 1; a stable key for maps and dumps.
     std::uint32_t serial = 0;
@@ -153,9 +157,9 @@ public:
 
     /// The substitution set of the explanation in progress under this element, oldest first;
     /// changed through `addSubstitution` and `dropSubstitutions` only, which keep the index.
-    std::vector<FT_SUBSTITUTION> substitutions;
+    FT_SMALL_VECTOR<FT_SUBSTITUTION, 4> substitutions;
     /// The elements on top of the explanation stack when this element was handed out.
-    std::vector<FT_TREE_ELT*> requesters;
+    FT_SMALL_VECTOR<FT_TREE_ELT*, 2> requesters;
     /// The elements touched by a loop that this element heads.
     std::vector<FT_TREE_ELT_RECUP*> affected;
     std::int32_t affectedMark = 0;
@@ -262,12 +266,19 @@ public:
     SYMBOL_TAB& symbols() const { return symbols_; }
     SYMBOL prefix() const { return prefix_; }
     /// Every element created in the run, in creation order, deleted ones included.
-    const std::vector<std::unique_ptr<FT_TREE_ELT>>& elements() const { return elements_; }
+    const std::vector<FT_TREE_ELT*>& elements() const { return elements_; }
 
 private:
+    /// Room for one more element of `size` bytes, taken from the current block: a run makes
+    /// a million elements, which one allocation each would scatter and slow.
+    void* allocate(std::size_t size);
+    void makeRoomForOne();
+
     SYMBOL_TAB& symbols_;
     SYMBOL prefix_;
-    std::vector<std::unique_ptr<FT_TREE_ELT>> elements_;
+    std::vector<FT_TREE_ELT*> elements_; // each constructed in a block, destroyed by the tree
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::size_t blockUsed_ = 0;
     FT_TREE_ELT* trueLeaf_ = nullptr;
     FT_TREE_ELT* falseLeaf_ = nullptr;
     long nameCounter_ = 0;

@@ -17,7 +17,7 @@ protected:
         for (const auto& e : builder->tree().elements())
             if (e->isShared() && e->rule != nullptr && !e->rule->occurrence &&
                 e->attribute == nullptr && text(e->rule->name) == rule)
-                return e.get();
+                return e;
         ADD_FAILURE() << "no condition gate for " << rule;
         return nullptr;
     }
@@ -294,7 +294,7 @@ TEST_F(CONSTRUCTION, OccurrenceGateIsTheEventAndTheRuleCondition) {
     std::map<std::string, const FT_TREE_ELT*> gates;
     for (const auto& e : builder->tree().elements())
         if (e->isShared() && e->rule != nullptr && e->rule->occurrence)
-            gates[text(e->rule->object)] = e.get();
+            gates[text(e->rule->object)] = e;
     ASSERT_EQ(gates.size(), 2u);
     // The last failure after the first transition, else the first transition.
     const std::pair<const char*, const char*> events[] = {{"A", "late"}, {"B", "first"}};

@@ -14,7 +14,7 @@ protected:
         for (const auto& e : builder->tree().elements())
             if (e->isShared() && e->rule != nullptr && !e->rule->occurrence &&
                 e->attribute == nullptr && text(e->rule->name) == rule)
-                return e.get();
+                return e;
         ADD_FAILURE() << "no condition gate for " << rule;
         return nullptr;
     }
@@ -313,7 +313,7 @@ TEST_F(PASSES, LoopCutIsADeferredCopyExplainedInTheNextStage) {
     for (const auto& e : builder->tree().elements()) {
         if (!e->isShared())
             continue;
-        const auto* head = static_cast<const FT_TREE_ELT_RECUP*>(e.get());
+        const auto* head = static_cast<const FT_TREE_ELT_RECUP*>(e);
         if (head->attribute == nullptr || text(head->attribute->attributeName) != "x" ||
             head->affected.empty())
             continue;
@@ -352,7 +352,7 @@ TEST_F(PASSES, LoopHeadIsReusedOnlyOutsideTheLoop) {
     for (const auto& e : builder->tree().elements()) {
         if (!e->isShared())
             continue;
-        const auto* shared = static_cast<const FT_TREE_ELT_RECUP*>(e.get());
+        const auto* shared = static_cast<const FT_TREE_ELT_RECUP*>(e);
         if (head == nullptr && shared->attribute != nullptr &&
             text(shared->attribute->attributeName) == "x" && !shared->affected.empty())
             head = shared;

@@ -1,0 +1,128 @@
+/// @file
+/// A vector of trivially copyable items that keeps its first few in place: most tree elements
+/// have one or two parents and sons, and a construction makes a million of them, each of
+/// which would otherwise allocate both lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+
+template <typename T, std::size_t IN_PLACE>
+class FT_SMALL_VECTOR {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T>);
+
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    FT_SMALL_VECTOR() = default;
+    FT_SMALL_VECTOR(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+    FT_SMALL_VECTOR(const FT_SMALL_VECTOR& other) { assign(other.begin(), other.end()); }
+    FT_SMALL_VECTOR& operator=(const FT_SMALL_VECTOR& other) {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    ~FT_SMALL_VECTOR() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return heap_ != nullptr ? heap_ : inPlace_; }
+    const T* data() const { return heap_ != nullptr ? heap_ : inPlace_; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    T& at(std::size_t i) {
+        if (i >= size_)
+            std::abort(); // as an out-of-range vector would, without exceptions
+        return data()[i];
+    }
+    const T& at(std::size_t i) const { return const_cast<FT_SMALL_VECTOR*>(this)->at(i); }
+    T& front() { return data()[0]; }
+    T& back() { return data()[size_ - 1]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[size_ - 1]; }
+
+    void push_back(const T& item) {
+        const T copy = item; // `item` may be one of ours, moved by the growth
+        reserve(size_ + 1);
+        data()[size_++] = copy;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    void resize(std::size_t n) {
+        reserve(n);
+        for (std::size_t i = size_; i < n; ++i)
+            data()[i] = T{};
+        size_ = n;
+    }
+
+    T* insert(const T* at, const T& item) {
+        const std::size_t index = static_cast<std::size_t>(at - data());
+        const T copy = item;
+        reserve(size_ + 1);
+        T* d = data();
+        std::memmove(static_cast<void*>(d + index + 1), d + index, (size_ - index) * sizeof(T));
+        d[index] = copy;
+        ++size_;
+        return d + index;
+    }
+    T* erase(const T* at) {
+        const std::size_t index = static_cast<std::size_t>(at - data());
+        T* d = data();
+        std::memmove(static_cast<void*>(d + index), d + index + 1, (size_ - index - 1) * sizeof(T));
+        --size_;
+        return d + index;
+    }
+
+    void reserve(std::size_t wanted) {
+        if (wanted <= capacity_)
+            return;
+        std::size_t capacity = capacity_ * 2;
+        if (capacity < wanted)
+            capacity = wanted;
+        T* grown = static_cast<T*>(std::malloc(capacity * sizeof(T)));
+        if (grown == nullptr)
+            throw std::bad_alloc();
+        std::memcpy(static_cast<void*>(grown), data(), size_ * sizeof(T));
+        std::free(heap_);
+        heap_ = grown;
+        capacity_ = capacity;
+    }
+
+private:
+    void assign(const T* from, const T* to) {
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        if (n > capacity_) {
+            // `from` may not be ours: the copy's source is another vector or a list.
+            T* grown = static_cast<T*>(std::malloc(n * sizeof(T)));
+            if (grown == nullptr)
+                throw std::bad_alloc();
+            std::free(heap_);
+            heap_ = grown;
+            capacity_ = n;
+        }
+        if (n != 0)
+            std::memmove(static_cast<void*>(data()), from, n * sizeof(T));
+        size_ = n;
+    }
+    void release() {
+        std::free(heap_);
+        heap_ = nullptr;
+        capacity_ = IN_PLACE;
+        size_ = 0;
+    }
+
+    T* heap_ = nullptr; // null while the items fit in place
+    std::size_t size_ = 0;
+    std::size_t capacity_ = IN_PLACE;
+    T inPlace_[IN_PLACE] = {};
+};
