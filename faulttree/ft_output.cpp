@@ -94,8 +94,7 @@ std::unique_ptr<XML_NODE> FT_OUTPUT_WRITER::fill(const XML_NODE& outputTemplate,
         writeGate(*externals_[i], externals_[i]->name, gates);
 
     copyFiltered(outputTemplate, *document);
-    for (std::size_t i = 0; i < gates.child_count(); ++i)
-        document->add_copy(*gates.child(i));
+    document->adopt_children(gates);
     return document;
 }
 

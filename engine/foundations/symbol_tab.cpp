@@ -115,10 +115,11 @@ SYMBOL SYMBOL_TAB::append(std::string_view s, std::size_t reserve) {
             capacity *= 2;
         pool_.reserve(capacity);
     }
-    auto symbol = static_cast<SYMBOL>(pool_.size() + 1);
-    pool_.insert(pool_.end(), s.begin(), s.end());
-    pool_.insert(pool_.end(), 1 + reserve, '\0');
-    return symbol;
+    const std::size_t at = pool_.size();
+    pool_.resize(needed); // the new bytes are NUL: the terminator and the reserved room
+    if (!s.empty())
+        std::memcpy(pool_.data() + at, s.data(), s.size());
+    return static_cast<SYMBOL>(at + 1);
 }
 
 SYMBOL SYMBOL_TAB::intern(std::string_view s, std::size_t reserve) {

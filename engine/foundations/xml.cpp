@@ -98,6 +98,17 @@ XML_NODE& XML_NODE::add_child(std::unique_ptr<XML_NODE> child) {
     return *children_.back();
 }
 
+void XML_NODE::adopt_children(XML_NODE& from) {
+    if (&from == this)
+        return;
+    children_.reserve(children_.size() + from.children_.size());
+    for (std::unique_ptr<XML_NODE>& child : from.children_) {
+        child->parent_ = this;
+        children_.push_back(std::move(child));
+    }
+    from.children_.clear();
+}
+
 XML_NODE& XML_NODE::add_child(SYMBOL name) {
     return add_child(std::make_unique<XML_NODE>(name));
 }

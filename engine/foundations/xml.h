@@ -98,6 +98,9 @@ public:
     XML_NODE& add_child(std::unique_ptr<XML_NODE> child);
     /// Appends a deep copy of `source`.
     XML_NODE& add_copy(const XML_NODE& source);
+    /// Moves every child of `from`, in order, to the end of this node's children; `from` must
+    /// not be an ancestor of this node.
+    void adopt_children(XML_NODE& from);
 
     /// A copy of this node and its subtree, parents set, with no parent itself.
     std::unique_ptr<XML_NODE> copy() const;

@@ -4,6 +4,7 @@
 
 #include "rir/rir_model.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -200,9 +201,10 @@ FT_TREE_ELT_RECUP* FT_TREE::newShared(std::int32_t type) {
 }
 
 SYMBOL FT_TREE::generatedName() {
-    const std::string text = std::to_string(nameCounter_ + 1);
     ++nameCounter_;
-    return symbols_.intern(text);
+    char text[24];
+    const auto written = std::to_chars(text, text + sizeof text, nameCounter_);
+    return symbols_.intern(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
 void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {

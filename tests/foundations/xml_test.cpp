@@ -581,6 +581,25 @@ TEST_F(XmlTest, DeepCopyIsIndependentAndSetsParents) {
     EXPECT_STREQ(middle.value_text(), "v");
 }
 
+TEST_F(XmlTest, AdoptedChildrenMoveInOrderWithTheirSubtrees) {
+    XML_NODE scratch("S");
+    XML_NODE& first = scratch.add_child("A", "1");
+    first.add_child("Inner");
+    XML_NODE& second = scratch.add_child("B");
+    XML_NODE target("T");
+    target.add_child("Own");
+
+    target.adopt_children(scratch);
+    EXPECT_EQ(scratch.child_count(), 0u);
+    ASSERT_EQ(target.child_count(), 3u);
+    EXPECT_EQ(target.child(1), &first); // the same nodes, not copies
+    EXPECT_EQ(target.child(2), &second);
+    EXPECT_EQ(first.parent(), &target);
+    EXPECT_EQ(first.child(0)->parent(), &first);
+    target.adopt_children(target); // no effect on itself
+    EXPECT_EQ(target.child_count(), 3u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
