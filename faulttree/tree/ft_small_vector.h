@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -62,7 +63,7 @@ public:
         reserve(n);
         for (std::size_t i = size_; i < n; ++i)
             data()[i] = T{};
-        size_ = n;
+        size_ = static_cast<std::uint32_t>(n);
     }
 
     T* insert(const T* at, const T& item) {
@@ -86,6 +87,8 @@ public:
     void reserve(std::size_t wanted) {
         if (wanted <= capacity_)
             return;
+        if (wanted > UINT32_MAX)
+            throw std::bad_alloc(); // sizes are kept in 32 bits
         std::size_t capacity = capacity_ * 2;
         if (capacity < wanted)
             capacity = wanted;
@@ -95,7 +98,7 @@ public:
         std::memcpy(static_cast<void*>(grown), data(), size_ * sizeof(T));
         std::free(heap_);
         heap_ = grown;
-        capacity_ = capacity;
+        capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
 private:
@@ -108,11 +111,11 @@ private:
                 throw std::bad_alloc();
             std::free(heap_);
             heap_ = grown;
-            capacity_ = n;
+            capacity_ = static_cast<std::uint32_t>(n);
         }
         if (n != 0)
             std::memmove(static_cast<void*>(data()), from, n * sizeof(T));
-        size_ = n;
+        size_ = static_cast<std::uint32_t>(n);
     }
     void release() {
         std::free(heap_);
@@ -122,7 +125,7 @@ private:
     }
 
     T* heap_ = nullptr; // null while the items fit in place
-    std::size_t size_ = 0;
-    std::size_t capacity_ = IN_PLACE;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = IN_PLACE;
     T inPlace_[IN_PLACE] = {};
 };

@@ -80,58 +80,54 @@ std::size_t FT_TREE_ELT::linksFrom(const FT_TREE_ELT* parent) const {
 }
 
 const FT_SUBSTITUTION* FT_TREE_ELT_RECUP::substitution(std::uint32_t attribute) const {
-    if (!indexed_) {
+    if (index_ == nullptr) {
         for (std::size_t i = substitutions.size(); i-- > 0;)
             if (substitutions[i].attribute == attribute)
                 return &substitutions[i];
         return nullptr;
     }
-    const auto it = newest_.find(attribute);
-    return it == newest_.end() ? nullptr : &substitutions[it->second - 1];
+    const auto it = index_->newest.find(attribute);
+    return it == index_->newest.end() ? nullptr : &substitutions[it->second - 1];
 }
 
 void FT_TREE_ELT_RECUP::indexSubstitutions() {
-    indexed_ = true;
-    hidden_.clear();
+    index_ = std::make_unique<SUBSTITUTION_INDEX>();
     for (std::size_t i = 0; i < substitutions.size(); ++i) {
-        std::uint32_t& newest = newest_[substitutions[i].attribute];
-        hidden_.push_back(newest);
+        std::uint32_t& newest = index_->newest[substitutions[i].attribute];
+        index_->hidden.push_back(newest);
         newest = static_cast<std::uint32_t>(i + 1);
     }
 }
 
 void FT_TREE_ELT_RECUP::addSubstitution(std::uint32_t attribute, EXPR_NUMBER value) {
     substitutions.push_back(FT_SUBSTITUTION{attribute, value});
-    if (!indexed_) {
+    if (index_ == nullptr) {
         if (substitutions.size() > linearSubstitutions)
             indexSubstitutions();
         return;
     }
-    std::uint32_t& newest = newest_[attribute];
-    hidden_.push_back(newest);
+    std::uint32_t& newest = index_->newest[attribute];
+    index_->hidden.push_back(newest);
     newest = static_cast<std::uint32_t>(substitutions.size());
 }
 
 void FT_TREE_ELT_RECUP::dropSubstitutions(std::size_t count) {
-    if (!indexed_) {
+    if (index_ == nullptr) {
         if (substitutions.size() > count)
             substitutions.resize(count);
         return;
     }
     while (substitutions.size() > count) {
         const std::uint32_t attribute = substitutions.back().attribute;
-        if (hidden_.back() == 0)
-            newest_.erase(attribute);
+        if (index_->hidden.back() == 0)
+            index_->newest.erase(attribute);
         else
-            newest_[attribute] = hidden_.back();
+            index_->newest[attribute] = index_->hidden.back();
         substitutions.pop_back();
-        hidden_.pop_back();
+        index_->hidden.pop_back();
     }
-    if (substitutions.empty()) {
-        newest_.clear();
-        hidden_.clear();
-        indexed_ = false;
-    }
+    if (substitutions.empty())
+        index_.reset();
 }
 
 const std::vector<FT_RULE_EFFECT>& ATTRIBUTE_EXPLANATION::effectsIn(std::uint32_t stage) const {

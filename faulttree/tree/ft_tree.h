@@ -179,10 +179,12 @@ private:
     // index: per attribute, the position plus one of its newest substitution, and per
     // substitution, that of the one it hides; it is then searched in constant time.
     static constexpr std::size_t linearSubstitutions = 16;
+    struct SUBSTITUTION_INDEX {
+        std::unordered_map<std::uint32_t, std::uint32_t> newest;
+        std::vector<std::uint32_t> hidden;
+    };
     void indexSubstitutions();
-    std::unordered_map<std::uint32_t, std::uint32_t> newest_;
-    std::vector<std::uint32_t> hidden_;
-    bool indexed_ = false;
+    std::unique_ptr<SUBSTITUTION_INDEX> index_; // null while the set is short
 };
 
 /// One rule that assigns an attribute in a stage: an interaction rule (its THEN and ELSE
