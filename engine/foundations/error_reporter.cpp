@@ -22,24 +22,30 @@ std::string format_text(const char* format, std::va_list args) {
     return std::string(buffer);
 }
 
+/// printf's own formatting of a text, for the context texts it alone can make.
+std::string format_printf(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = format_text(format, args);
+    va_end(args);
+    return text;
+}
+
 /// Context texts only substitute %s and %d themselves; any other conversion falls back to
-/// the standard printf rules for the whole text. The text is built into `text`, whose storage
-/// is reused: a context is pushed for every construct of a model although a correct model
-/// never shows one, so building it costs no allocation once the stack has been that deep.
-void format_context(const char* format, std::va_list args, std::string& text) {
-    bool simple = true;
+/// the standard printf rules for the whole text.
+bool is_simple_context(const char* format) {
     for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p + 2, '%'))
-        if (p[1] != 's' && p[1] != 'd') {
-            simple = false;
-            break;
-        }
-    if (!simple) {
-        text = format_text(format, args);
-        return;
-    }
+        if (p[1] != 's' && p[1] != 'd')
+            return false;
+    return true;
+}
+
+/// Builds a simple context text into `text`, whose storage is reused, taking the arguments
+/// in order from `next_string` and `next_int`.
+template <class NEXT_STRING, class NEXT_INT>
+void build_context(const char* format, std::string& text, NEXT_STRING next_string,
+                   NEXT_INT next_int) {
     text.clear();
-    std::va_list copy;
-    va_copy(copy, args);
     // Literal runs and arguments are appended whole; cutting the whole text at the end gives
     // the same prefix as stopping at the limit.
     const char* p = format;
@@ -53,19 +59,31 @@ void format_context(const char* format, std::va_list args, std::string& text) {
         if (text.size() >= ERROR_REPORTER::max_text)
             break;
         if (percent[1] == 's') {
-            const char* arg = va_arg(copy, const char*);
+            const char* arg = next_string();
             if (arg != nullptr)
                 text.append(arg);
         } else {
             char digits[16];
-            auto result = std::to_chars(digits, digits + sizeof digits, va_arg(copy, int));
+            auto result = std::to_chars(digits, digits + sizeof digits, next_int());
             text.append(digits, static_cast<std::size_t>(result.ptr - digits));
         }
         p = percent + 2;
     }
-    va_end(copy);
     if (text.size() > ERROR_REPORTER::max_text)
         text.resize(ERROR_REPORTER::max_text);
+}
+
+void format_context(const char* format, std::va_list args, std::string& text) {
+    if (!is_simple_context(format)) {
+        text = format_text(format, args);
+        return;
+    }
+    std::va_list copy;
+    va_copy(copy, args);
+    build_context(
+        format, text, [&copy] { return va_arg(copy, const char*); },
+        [&copy] { return va_arg(copy, int); });
+    va_end(copy);
 }
 
 std::string cut(const char* s, std::size_t max) {
@@ -99,6 +117,10 @@ ERROR_REPORTER::ERROR_REPORTER(DISPLAY_CATALOGUE& catalogue, const ERROR_MESSAGE
 ERROR_REPORTER::~ERROR_REPORTER() = default;
 
 void ERROR_REPORTER::register_messages(const ERROR_MESSAGE_ROW* rows) {
+    // The entries in force take their texts before a row may replace them; the context keys'
+    // remembered records may move or change.
+    find_context_formats();
+    ++generation_;
     for (; rows != nullptr && rows->key != nullptr; ++rows) {
         ERROR_MESSAGE m{rows->criticity, rows->french != nullptr ? rows->french : UNDEFINED_MESSAGE,
                         nullptr};
@@ -140,13 +162,16 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
     auto shown = [convert](const std::string& s) {
         return convert ? platform::latin1_to_utf8(s) : s;
     };
+    find_context_formats();
 
     for (std::size_t i = 0; i < depth_; ++i) {
         const MESSAGE_CONTEXT& c = contexts_[i];
         if (c.line != 0)
-            output(c.file + "(" + std::to_string(c.line) + ") : " + shown(c.text) + "\n", false);
+            output(context_file(c) + "(" + std::to_string(c.line) +
+                       ") : " + shown(context_text(c)) + "\n",
+                   false);
         else
-            output(shown(c.text) + "\n", false);
+            output(shown(context_text(c)) + "\n", false);
     }
     if (form == FORM::keyword)
         output(keyword + shown(text) + "\n", true);
@@ -197,10 +222,52 @@ bool ERROR_REPORTER::report_text(int criticity, const char* format, ...) {
     return result;
 }
 
-bool ERROR_REPORTER::vreport_at(const char* file, int line, const char* key, std::va_list args) {
+std::string ERROR_REPORTER::context_text(const MESSAGE_CONTEXT& c) {
+    if (c.format == nullptr)
+        return c.text;
+    const char* name = c.names->text(c.name);
+    if (!is_simple_context(c.format))
+        return format_printf(c.format, name);
+    std::string text;
+    build_context(
+        c.format, text,
+        [name, first = true]() mutable {
+            const char* arg = first ? name : nullptr;
+            first = false;
+            return arg;
+        },
+        [] { return 0; });
+    return text;
+}
+
+std::string ERROR_REPORTER::context_file(const MESSAGE_CONTEXT& c) {
+    return c.file_names != nullptr ? cut(c.file_names->text(c.file_symbol), max_file_name) : c.file;
+}
+
+ERROR_REPORTER::MESSAGE_CONTEXT& ERROR_REPORTER::new_context_entry() {
+    // Entries above the depth keep their strings, so that a push reuses their storage.
     if (contexts_.size() == depth_)
         contexts_.emplace_back();
     MESSAGE_CONTEXT& c = contexts_[depth_];
+    c.file_names = nullptr;
+    c.format = nullptr;
+    c.key = nullptr;
+    c.names = nullptr;
+    return c;
+}
+
+void ERROR_REPORTER::find_context_formats() {
+    for (std::size_t i = 0; i < depth_; ++i) {
+        MESSAGE_CONTEXT& c = contexts_[i];
+        if (c.key != nullptr) {
+            c.format = context_message(c.key).text(c.language);
+            c.key = nullptr;
+        }
+    }
+}
+
+bool ERROR_REPORTER::vreport_at(const char* file, int line, const char* key, std::va_list args) {
+    MESSAGE_CONTEXT& c = new_context_entry();
     c.file = cut(file, max_file_name);
     c.line = line;
     c.text.clear();
@@ -220,13 +287,12 @@ bool ERROR_REPORTER::report_at(const char* file, int line, const char* key, ...)
 }
 
 int ERROR_REPORTER::vpush_context(const char* file, int line, const char* key, std::va_list args) {
-    // Entries above the depth keep their strings, so that a push reuses their storage.
-    if (contexts_.size() == depth_)
-        contexts_.emplace_back();
-    MESSAGE_CONTEXT& c = contexts_[depth_];
+    MESSAGE_CONTEXT& c = new_context_entry();
     if (file == nullptr && depth_ >= 2) {
         const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
         c.file = below.file;
+        c.file_names = below.file_names;
+        c.file_symbol = below.file_symbol;
         c.line = below.line;
     } else {
         std::size_t length = file != nullptr ? std::strlen(file) : 0;
@@ -234,6 +300,22 @@ int ERROR_REPORTER::vpush_context(const char* file, int line, const char* key, s
         c.line = line;
     }
     format_context(context_message(key).text(language()), args, c.text);
+    ++depth_;
+    return context_depth() - 1;
+}
+
+int ERROR_REPORTER::push_context(const SYMBOL_TAB& names, SYMBOL file, int line, const char* key,
+                                 SYMBOL name) {
+    MESSAGE_CONTEXT& c = new_context_entry();
+    c.file_names = &names;
+    c.file_symbol = file;
+    c.line = line;
+    // Even the key's record is looked up only when shown, or before rows are registered:
+    // the text is then the one the entry would have had at once, in the language of now.
+    c.key = key;
+    c.language = language();
+    c.names = &names;
+    c.name = name;
     ++depth_;
     return context_depth() - 1;
 }
@@ -247,8 +329,13 @@ const ERROR_MESSAGE& ERROR_REPORTER::context_message(const char* key) {
         std::strcmp(message_keys().text(slot.symbol), key) != 0) {
         slot.key = key;
         slot.symbol = message_keys().intern(key);
+        slot.record = nullptr;
     }
-    return messages_.record_of(slot.symbol);
+    if (slot.record == nullptr || slot.generation != generation_) {
+        slot.record = &messages_.record_of(slot.symbol);
+        slot.generation = generation_;
+    }
+    return *slot.record;
 }
 
 int ERROR_REPORTER::push_context(const char* file, int line, const char* key, ...) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundations/catalogue.h"
+#include "foundations/symbol_tab.h"
 
 /// Formats catalogued messages in the language of its display catalogue, counts errors and
 /// warnings, and writes to its stream or appends to a text accumulator.
@@ -49,6 +50,13 @@ public:
     /// Pushes a context line made of the key's text; gives the index of the new entry.
     int push_context(const char* file, int line, const char* key, ...);
     int vpush_context(const char* file, int line, const char* key, std::va_list args);
+    /// Pushes a context line whose text is made only when a message shows it, as a correct
+    /// model never does: `file` and the key's string argument `name` are symbols of `names`,
+    /// read at that time, so that the table may grow meanwhile. The key's text is the one of
+    /// the language in force at the push; the key itself must stay valid while the entry is
+    /// in force (a catalogue key is). File symbol 0 is the empty file name, which keeps the
+    /// entry's own line as "" does for push_context.
+    int push_context(const SYMBOL_TAB& names, SYMBOL file, int line, const char* key, SYMBOL name);
     /// Removes the top entry; gives the new depth.
     int pop_context();
     /// Removes entries until the depth is at most `depth`; gives the new depth.
@@ -80,21 +88,37 @@ public:
     LANGUAGE language() const { return catalogue_.language(); }
 
 private:
+    /// The file and the text are either held as strings or, for an entry pushed with symbols,
+    /// made from them when shown.
     struct MESSAGE_CONTEXT {
         std::string file;
+        const SYMBOL_TAB* file_names = nullptr; // set: the file is file_symbol's text
+        SYMBOL file_symbol = 0;
         int line = 0;
         std::string text;
+        const char* format = nullptr; // set: the text is this format applied to name's text
+        const char* key = nullptr;    // set: the format is still to be found, in `language`
+        LANGUAGE language = LANG_NONE;
+        const SYMBOL_TAB* names = nullptr;
+        SYMBOL name = 0;
     };
 
     enum class FORM { keyword, plain };
 
-    /// A context key's symbol, remembered by the key's address.
+    /// A context key's symbol and record, remembered by the key's address; the record holds
+    /// while no rows were registered since (`generation`).
     struct CONTEXT_KEY {
         const char* key = nullptr;
         SYMBOL symbol = 0;
+        const ERROR_MESSAGE* record = nullptr;
+        unsigned generation = 0;
     };
 
     const ERROR_MESSAGE& context_message(const char* key);
+    MESSAGE_CONTEXT& new_context_entry();
+    void find_context_formats();
+    static std::string context_text(const MESSAGE_CONTEXT& c);
+    static std::string context_file(const MESSAGE_CONTEXT& c);
 
     bool emit(int criticity, const char* format, std::va_list args, FORM form);
     void output(const std::string& line, bool flush);
@@ -104,6 +128,7 @@ private:
     std::vector<MESSAGE_CONTEXT> contexts_; // the first depth_ are in force
     std::size_t depth_ = 0;
     std::array<CONTEXT_KEY, 32> context_keys_{};
+    unsigned generation_ = 1;
     int minimum_criticity_ = 1;
     int error_count_ = 0;
     int warning_count_ = 0;

@@ -2,6 +2,7 @@
 /// String-interning table.
 #include "foundations/symbol_tab.h"
 
+#include <bit>
 #include <cstring>
 
 SYMBOL_TAB::SYMBOL_TAB() { clear(); }
@@ -17,19 +18,56 @@ std::uint32_t SYMBOL_TAB::hash(std::string_view s) {
     return h % bucket_count;
 }
 
-std::uint32_t SYMBOL_TAB::full_hash(std::string_view s) {
+bool SYMBOL_TAB::hash_without_nul(std::string_view s, std::uint32_t& hash) {
     // Not the recorded hash above: that one shifts the first bytes of a name out after eight
     // characters, so names that differ only before their last eight bytes (generated labels,
-    // long paths) would all share a bucket. FNV-1a, then a final mix for the low bits that
-    // choose the bucket.
-    std::uint32_t h = 2166136261u;
-    for (char ch : s) {
-        h ^= static_cast<unsigned char>(ch);
-        h *= 16777619u;
+    // long paths) would share a cell. Every name the scanner reads is hashed, so this one
+    // takes eight bytes a step, and the same steps look for a NUL byte, which the caller
+    // would otherwise search for.
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    std::uint64_t h = s.size() * multiplier;
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t word;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::memcpy(&word, p, 8);
+        if (((word - ones) & ~word & highs) != 0)
+            return false;
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
     }
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
+    if (n > 0) {
+        if (std::endian::native == std::endian::little && s.size() >= 8) {
+            // The last eight bytes of the string, of which the first 8 - n were hashed already.
+            std::memcpy(&word, p + n - 8, 8);
+            word >>= 8 * (8 - n);
+        } else {
+            word = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                word |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        }
+        // Bytes above the n taken are zero: only the n low ones may be NUL.
+        std::uint64_t nul = (word - ones) & ~word & highs;
+        if (nul != 0 && n < 8 && (nul & ((std::uint64_t{1} << (8 * n)) - 1)) != 0)
+            return false;
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    // The index takes the low bits for the cell: the high half is folded into them.
+    h ^= h >> 32;
+    h *= multiplier;
+    hash = static_cast<std::uint32_t>(h >> 32);
+    return true;
+}
+
+std::uint32_t SYMBOL_TAB::full_hash(std::string_view s) {
+    std::uint32_t h = 0;
+    if (!hash_without_nul(s, h)) {
+        s = s.substr(0, s.find('\0'));
+        (void)hash_without_nul(s, h);
+    }
     return h;
 }
 
@@ -123,9 +161,12 @@ SYMBOL SYMBOL_TAB::append(std::string_view s, std::size_t reserve) {
 }
 
 SYMBOL SYMBOL_TAB::intern(std::string_view s, std::size_t reserve) {
-    // An embedded NUL would end the pool string early; only the part before it is a name.
-    s = s.substr(0, s.find('\0'));
-    std::uint32_t h = full_hash(s);
+    std::uint32_t h = 0;
+    if (!hash_without_nul(s, h)) {
+        // An embedded NUL would end the pool string early; only the part before it is a name.
+        s = s.substr(0, s.find('\0'));
+        (void)hash_without_nul(s, h);
+    }
     if (std::uint32_t e = find_entry(s, h); e != 0)
         return entries_[e - 1].symbol;
     SYMBOL symbol = append(s, reserve);

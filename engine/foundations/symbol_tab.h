@@ -80,7 +80,11 @@ private:
         std::uint32_t entry; // entry number (1-based); 0 for an empty cell
     };
 
+    /// The hash the index goes by, which nothing outside the table sees; of the part before
+    /// a NUL byte, as a name is.
     static std::uint32_t full_hash(std::string_view s);
+    /// False, leaving `hash` alone, when `s` holds a NUL byte.
+    static bool hash_without_nul(std::string_view s, std::uint32_t& hash);
     /// The cell of the entry for `s`, or the empty cell where it would go.
     std::size_t probe(std::string_view s, std::uint32_t h) const;
     std::uint32_t find_entry(std::string_view s, std::uint32_t h) const;

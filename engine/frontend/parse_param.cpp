@@ -88,18 +88,17 @@ RECORD_NUMBER PARSE_PARAM::group_set_of(const std::vector<RECORD_NUMBER>& listed
     for (RECORD_NUMBER g : listed)
         if (std::find(members.begin(), members.end(), g) == members.end())
             members.push_back(g);
-    std::vector<RECORD_NUMBER> sorted = members;
-    std::sort(sorted.begin(), sorted.end());
-    // Every rule and transition with groups comes here: only sets of the same size can match,
-    // and those are sorted in one buffer.
-    std::vector<RECORD_NUMBER> other;
+    // Every rule and transition with groups comes here: only sets of the same size can match.
+    // The members are distinct, so a set of their size that holds each of them holds the same
+    // groups, whatever its order: no set is copied or sorted.
     for (std::size_t i = 0; i < group_sets.sets.size(); ++i) {
         const std::vector<RECORD_NUMBER>& groups_of_set = group_sets.sets[i].groups;
-        if (groups_of_set.size() != sorted.size())
+        if (groups_of_set.size() != members.size())
             continue;
-        other.assign(groups_of_set.begin(), groups_of_set.end());
-        std::sort(other.begin(), other.end());
-        if (other == sorted)
+        if (std::all_of(members.begin(), members.end(), [&groups_of_set](RECORD_NUMBER g) {
+                return std::find(groups_of_set.begin(), groups_of_set.end(), g) !=
+                       groups_of_set.end();
+            }))
             return static_cast<RECORD_NUMBER>(i + 1);
     }
     group_sets.sets.push_back(PARSE_GROUP_SET{members});

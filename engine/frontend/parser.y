@@ -20,12 +20,18 @@ static void tlv_parse_error(const char* generator_message);
 
 %code {
 namespace {
-// Nearly every action goes through here: the working state is fetched once per process.
-PARSER_WORK& work() {
-    static PARSER_WORK& work = parser_work();
-    return work;
-}
+// Nearly every action goes through here: the working state is fetched once per process,
+// before any parse, so that a call costs no check that it was.
+PARSER_WORK& process_work = parser_work();
+PARSER_WORK& work() { return process_work; }
 } // namespace
+
+// The payload of $n, and of $$ with n = 1: a reduction's value starts as a copy of its first
+// symbol's (an empty rule's, of what lies just above the top) and goes back to that place on
+// the stack, so $$ and $1 share the payload at that depth. An action reads the payloads of its
+// symbols before it sets the one of $$. The depth comes from the generated parser's own value
+// stack (yyvs, yyvsp) and the length of the rule being reduced (yylen).
+#define PAYLOAD(n) (work().payload(static_cast<std::size_t>((yyvsp - yyvs) + (n) - yylen)))
 }
 
 %define api.prefix {tlv_parse_}
@@ -75,7 +81,7 @@ PARSER_WORK& work() {
 
 talven0
     : liste
-    | expression                                   { work().set_result($1.operand); }
+    | expression                                   { work().set_result(PAYLOAD(1).operand); }
     ;
 
 liste
@@ -89,7 +95,7 @@ liste
     ;
 
 libelleorrien
-    : %empty                                       { $$ = PARSE_VALUE{}; }
+    : %empty                                       { $$ = PARSE_VALUE{}; PAYLOAD(1) = PARSE_PAYLOAD{}; }
     | facette_libelle
     ;
 
@@ -105,17 +111,17 @@ etapes
     ;
 
 etape
-    : etape_id.. libelleorrien FIN                 { work().add_step($1, $2.symbol, 0, nullptr); }
-    | etape_id.. libelleorrien LITERAL_INTEGER FIN { work().add_step($1, $2.symbol, $3.integer, nullptr); }
+    : etape_id.. libelleorrien FIN                 { work().add_step($1, PAYLOAD(1).list, $2.symbol, 0, nullptr); }
+    | etape_id.. libelleorrien LITERAL_INTEGER FIN { work().add_step($1, PAYLOAD(1).list, $2.symbol, $3.integer, nullptr); }
     | etape_id.. libelleorrien CONDITION expression FIN
-                                                   { work().add_step($1, $2.symbol, 0, &$4.operand); }
+                                                   { work().add_step($1, PAYLOAD(1).list, $2.symbol, 0, &PAYLOAD(4).operand); }
     | etape_id.. libelleorrien LITERAL_INTEGER CONDITION expression FIN
-                                                   { work().add_step($1, $2.symbol, $3.integer, &$5.operand); }
+                                                   { work().add_step($1, PAYLOAD(1).list, $2.symbol, $3.integer, &PAYLOAD(5).operand); }
     ;
 
 etape_id..
-    : ID                                           { $$.list = work().new_list($1.symbol); }
-    | etape_id.. SEP ID                            { work().append($1.list, $3.symbol); }
+    : ID                                           { PAYLOAD(1).list = work().new_list($1.symbol); }
+    | etape_id.. SEP ID                            { work().append(PAYLOAD(1).list, $3.symbol); }
     ;
 
 /* Systems and groups */
@@ -143,16 +149,16 @@ groupes
 paragraphe_type
     : TYPE ID FIN description_type                 { work().add_type($2.symbol, 0, $4.symbol); }
     | TYPE ID SORTE_DE sur_types FIN description_type
-                                                   { work().add_type($2.symbol, $4.list, $6.symbol); }
+                                                   { work().add_type($2.symbol, PAYLOAD(4).list, $6.symbol); }
     ;
 
 sur_types
-    : %empty                                       { $$ = PARSE_VALUE{}; $$.list = work().new_list(); }
-    | sur_types ID                                 { work().append_unless_listed($1.list, $2.symbol); }
+    : %empty                                       { $$ = PARSE_VALUE{}; PAYLOAD(1) = PARSE_PAYLOAD{}; PAYLOAD(1).list = work().new_list(); }
+    | sur_types ID                                 { work().append_unless_listed(PAYLOAD(1).list, $2.symbol); }
     ;
 
 description_type
-    : %empty                                       { $$ = PARSE_VALUE{}; }
+    : %empty                                       { $$ = PARSE_VALUE{}; PAYLOAD(1) = PARSE_PAYLOAD{}; }
     | DESCRIPTION LITERAL_STRING                   { $$.symbol = $2.symbol; }
     ;
 
@@ -209,8 +215,8 @@ itf_id_list
     ;
 
 id_list
-    : ID                                           { $$.list = work().new_list($1.symbol); }
-    | id_list ID                                   { work().append($1.list, $2.symbol); }
+    : ID                                           { PAYLOAD(1).list = work().new_list($1.symbol); }
+    | id_list ID                                   { work().append(PAYLOAD(1).list, $2.symbol); }
     ;
 
 /* Attributes, effects, constants, law parameters */
@@ -234,11 +240,11 @@ facette_attribut..
     ;
 
 facette_init_attribut
-    : EQ expression                                { work().attribute_value($1.line, $2.operand, false); }
+    : EQ expression                                { work().attribute_value($1.line, PAYLOAD(2).operand, false); }
     ;
 
 facette_reinit_attribut
-    : REINITIALISATION expression                  { work().attribute_value($1.line, $2.operand, true); }
+    : REINITIALISATION expression                  { work().attribute_value($1.line, PAYLOAD(2).operand, true); }
     ;
 
 facette_domaine
@@ -320,40 +326,40 @@ facette_equations
 
 facette_equation
     : GENRE LINEAIRE                               { work().equation_linear(); }
-    | SI expression                                { work().equation_condition($2.operand); }
-    | SYSTEME_EQUATIONS id_list                    { work().equation_systems($2.list); }
-    | FORMULE equa_exp                             { work().equation_formula($2.part); }
+    | SI expression                                { work().equation_condition(PAYLOAD(2).operand); }
+    | SYSTEME_EQUATIONS id_list                    { work().equation_systems(PAYLOAD(2).list); }
+    | FORMULE equa_exp                             { work().equation_formula(PAYLOAD(2).part); }
     | facette_libelle                              { work().equation_label($1.symbol); }
     ;
 
 equa_exp
-    : equa_comp EQ equa_comp                       { $$.part = work().difference($1.part, $3.part, $2.line); }
-    | equa_comp EQ expression                      { $$.part = work().with_right_hand_side($1.part, $3.operand, false, $2.line); }
-    | expression EQ equa_comp                      { $$.part = work().with_right_hand_side($3.part, $1.operand, false, $2.line); }
-    | expression EQ expression                     { work().skipped_equation($1.line); $$.part = 0; }
+    : equa_comp EQ equa_comp                       { PAYLOAD(1).part = work().difference(PAYLOAD(1).part, PAYLOAD(3).part, $2.line); }
+    | equa_comp EQ expression                      { PAYLOAD(1).part = work().with_right_hand_side(PAYLOAD(1).part, PAYLOAD(3).operand, false, $2.line); }
+    | expression EQ equa_comp                      { PAYLOAD(1).part = work().with_right_hand_side(PAYLOAD(3).part, PAYLOAD(1).operand, false, $2.line); }
+    | expression EQ expression                     { work().skipped_equation($1.line); PAYLOAD(1).part = 0; }
     ;
 
 equa_comp
-    : inconnue_coef                                { $$.part = work().part_of($1.term); }
-    | LPAR equa_comp RPAR                          { $$.part = $2.part; }
-    | MOINS equa_comp                              { $$.part = work().negated($2.part, $1.line); }
-    | equa_comp PLUS equa_comp                     { $$.part = work().sum($1.part, $3.part, $2.line); }
-    | equa_comp MOINS equa_comp                    { $$.part = work().difference($1.part, $3.part, $2.line); }
-    | expression PLUS equa_comp                    { $$.part = work().with_right_hand_side($3.part, $1.operand, true, $2.line); }
-    | equa_comp PLUS expression                    { $$.part = work().with_right_hand_side($1.part, $3.operand, true, $2.line); }
-    | expression MOINS equa_comp                   { $$.part = work().with_right_hand_side(work().negated($3.part, $2.line), $1.operand, true, $2.line); }
-    | equa_comp MOINS expression                   { $$.part = work().with_right_hand_side($1.part, $3.operand, false, $2.line); }
+    : inconnue_coef                                { PAYLOAD(1).part = work().part_of(PAYLOAD(1).term); }
+    | LPAR equa_comp RPAR                          { PAYLOAD(1).part = PAYLOAD(2).part; }
+    | MOINS equa_comp                              { PAYLOAD(1).part = work().negated(PAYLOAD(2).part, $1.line); }
+    | equa_comp PLUS equa_comp                     { PAYLOAD(1).part = work().sum(PAYLOAD(1).part, PAYLOAD(3).part, $2.line); }
+    | equa_comp MOINS equa_comp                    { PAYLOAD(1).part = work().difference(PAYLOAD(1).part, PAYLOAD(3).part, $2.line); }
+    | expression PLUS equa_comp                    { PAYLOAD(1).part = work().with_right_hand_side(PAYLOAD(3).part, PAYLOAD(1).operand, true, $2.line); }
+    | equa_comp PLUS expression                    { PAYLOAD(1).part = work().with_right_hand_side(PAYLOAD(1).part, PAYLOAD(3).operand, true, $2.line); }
+    | expression MOINS equa_comp                   { PAYLOAD(1).part = work().with_right_hand_side(work().negated(PAYLOAD(3).part, $2.line), PAYLOAD(1).operand, true, $2.line); }
+    | equa_comp MOINS expression                   { PAYLOAD(1).part = work().with_right_hand_side(PAYLOAD(1).part, PAYLOAD(3).operand, false, $2.line); }
     ;
 
 inconnue_coef
-    : inconnue                                     { $$.term = work().with_unit_coefficient($1.term); }
-    | inconnue FOIS expression                     { $$.term = work().with_coefficient($1.term, $3.operand); }
-    | expression FOIS inconnue                     { $$.term = work().with_coefficient($3.term, $1.operand); }
-    | inconnue DIV expression                      { $$.term = work().with_inverse_coefficient($1.term, $3.operand, $2.line); }
+    : inconnue                                     { PAYLOAD(1).term = work().with_unit_coefficient(PAYLOAD(1).term); }
+    | inconnue FOIS expression                     { PAYLOAD(1).term = work().with_coefficient(PAYLOAD(1).term, PAYLOAD(3).operand); }
+    | expression FOIS inconnue                     { PAYLOAD(1).term = work().with_coefficient(PAYLOAD(3).term, PAYLOAD(1).operand); }
+    | inconnue DIV expression                      { PAYLOAD(1).term = work().with_inverse_coefficient(PAYLOAD(1).term, PAYLOAD(3).operand, $2.line); }
     ;
 
 inconnue
-    : POINTINT ident                               { $$.term = work().unknown($2); }
+    : POINTINT ident                               { PAYLOAD(1).term = work().unknown($2, PAYLOAD(2).operand); }
     ;
 
 /* Occurrence rules and transitions */
@@ -375,14 +381,14 @@ facette_occurrence..
     ;
 
 facette_occurrence
-    : SI expression                                { work().occurrence_condition($1.line, $2.operand); }
-    | facette_groupe                               { work().occurrence_group_set($1.line, $1.group_set); }
+    : SI expression                                { work().occurrence_condition($1.line, PAYLOAD(2).operand); }
+    | facette_groupe                               { work().occurrence_group_set($1.line, PAYLOAD(1).group_set); }
     | facette_libelle                              { work().occurrence_label($1.symbol); }
     ;
 
 facette_groupe
     : GROUPE                                       { work().start_group_list(); }
-      group_id..                                   { $$.group_set = work().listed_group_set(); }
+      group_id..                                   { PAYLOAD(1).group_set = work().listed_group_set(); }
     ;
 
 group_id
@@ -432,8 +438,8 @@ facette_evenement
     ;
 
 facette_arguments
-    : expression                                   { work().law_parameter($1.operand); }
-    | facette_arguments SEP expression             { work().law_parameter($3.operand); }
+    : expression                                   { work().law_parameter(PAYLOAD(1).operand); }
+    | facette_arguments SEP expression             { work().law_parameter(PAYLOAD(3).operand); }
     ;
 
 consequent..
@@ -442,8 +448,8 @@ consequent..
     ;
 
 consequent
-    : ident ASSIGN expression                      { work().assignment($1, $3.operand); }
-    | ident                                        { work().assign_true($1); }
+    : ident ASSIGN expression                      { work().assignment($1, PAYLOAD(1).operand, PAYLOAD(3).operand); }
+    | ident                                        { work().assign_true($1, PAYLOAD(1).operand); }
     | RESOUDRE_SYSTEME LPAR ID RPAR                { work().solve_system($1.line, $3.symbol); }
     ;
 
@@ -459,51 +465,51 @@ liste_sep_expression
     ;
 
 liste_sep_expressions
-    : expression SEP liste_sep_expression          { $$.operand = work().node(UOP_LIST, $1.operand, $3.operand, $2.line); }
+    : expression SEP liste_sep_expression          { PAYLOAD(1).operand = work().node(UOP_LIST, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
     ;
 
 expression
-    : LITERAL_INTEGER                              { $$.operand = work().integer_constant($1); }
-    | LITERAL_REAL                                 { $$.operand = work().real_constant($1); }
-    | QUOTID                                       { $$.operand = work().symbol_constant($1); }
-    | VRAI                                         { $$.operand = work().boolean_constant($1.line, true); }
-    | FAUX                                         { $$.operand = work().boolean_constant($1.line, false); }
+    : LITERAL_INTEGER                              { PAYLOAD(1).operand = work().integer_constant($1); }
+    | LITERAL_REAL                                 { PAYLOAD(1).operand = work().real_constant($1); }
+    | QUOTID                                       { PAYLOAD(1).operand = work().symbol_constant($1); }
+    | VRAI                                         { PAYLOAD(1).operand = work().boolean_constant($1.line, true); }
+    | FAUX                                         { PAYLOAD(1).operand = work().boolean_constant($1.line, false); }
     | ident
-    | LPAR expression RPAR                         { $$.operand = $2.operand; }
-    | expression OU expression                     { $$.operand = work().node(UOP_OR, $1.operand, $3.operand, $2.line); }
-    | expression ET expression                     { $$.operand = work().node(UOP_AND, $1.operand, $3.operand, $2.line); }
-    | expression EQ expression                     { $$.operand = work().node(UOP_EQ, $1.operand, $3.operand, $2.line); }
-    | expression NE expression                     { $$.operand = work().node(UOP_NE, $1.operand, $3.operand, $2.line); }
-    | expression GT expression                     { $$.operand = work().node(UOP_GT, $1.operand, $3.operand, $2.line); }
-    | expression GE expression                     { $$.operand = work().node(UOP_GE, $1.operand, $3.operand, $2.line); }
-    | expression LT expression                     { $$.operand = work().node(UOP_LT, $1.operand, $3.operand, $2.line); }
-    | expression LE expression                     { $$.operand = work().node(UOP_LE, $1.operand, $3.operand, $2.line); }
-    | expression PLUS expression                   { $$.operand = work().node(UOP_ADD, $1.operand, $3.operand, $2.line); }
-    | expression MOINS expression                  { $$.operand = work().node(UOP_SUB, $1.operand, $3.operand, $2.line); }
-    | expression FOIS expression                   { $$.operand = work().node(UOP_MUL, $1.operand, $3.operand, $2.line); }
-    | expression DIV expression                    { $$.operand = work().node(UOP_DIV, $1.operand, $3.operand, $2.line); }
-    | expression MODULO expression                 { $$.operand = work().node(UOP_MOD, $1.operand, $3.operand, $2.line); }
-    | expression PUISSANCE expression              { $$.operand = work().node(UOP_POWER, $1.operand, $3.operand, $2.line); }
+    | LPAR expression RPAR                         { PAYLOAD(1).operand = PAYLOAD(2).operand; }
+    | expression OU expression                     { PAYLOAD(1).operand = work().node(UOP_OR, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression ET expression                     { PAYLOAD(1).operand = work().node(UOP_AND, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression EQ expression                     { PAYLOAD(1).operand = work().node(UOP_EQ, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression NE expression                     { PAYLOAD(1).operand = work().node(UOP_NE, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression GT expression                     { PAYLOAD(1).operand = work().node(UOP_GT, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression GE expression                     { PAYLOAD(1).operand = work().node(UOP_GE, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression LT expression                     { PAYLOAD(1).operand = work().node(UOP_LT, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression LE expression                     { PAYLOAD(1).operand = work().node(UOP_LE, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression PLUS expression                   { PAYLOAD(1).operand = work().node(UOP_ADD, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression MOINS expression                  { PAYLOAD(1).operand = work().node(UOP_SUB, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression FOIS expression                   { PAYLOAD(1).operand = work().node(UOP_MUL, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression DIV expression                    { PAYLOAD(1).operand = work().node(UOP_DIV, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression MODULO expression                 { PAYLOAD(1).operand = work().node(UOP_MOD, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
+    | expression PUISSANCE expression              { PAYLOAD(1).operand = work().node(UOP_POWER, PAYLOAD(1).operand, PAYLOAD(3).operand, $2.line); }
     | expression EXPR_COND LPAR liste_sep_expression RPAR
-                                                   { $$.operand = work().node(UOP_SELECT, $1.operand, $4.operand, $2.line); }
+                                                   { PAYLOAD(1).operand = work().node(UOP_SELECT, PAYLOAD(1).operand, PAYLOAD(4).operand, $2.line); }
     | AUMOINS expression PARMI LPAR liste_sep_expressions RPAR
-                                                   { $$.operand = work().node(UOP_AT_LEAST, $2.operand, $5.operand, $1.line); }
-    | AUMOINS expression PARMI expression          { $$.operand = work().node(UOP_AT_LEAST, $2.operand, $4.operand, $1.line); }
-    | MOINS expression %prec UNARYMINUS            { $$.operand = work().node(UOP_NEG, $2.operand, $1.line); }
-    | NON expression                               { $$.operand = work().node(UOP_NOT, $2.operand, $1.line); }
-    | RAND                                         { $$.operand = work().leaf_node(UOP_RAND, $1.line); }
-    | DATE_COURANTE                                { $$.operand = work().leaf_node(UOP_CURRENT_DATE, $1.line); }
-    | INTEGRALE LPAR expression RPAR               { $$.operand = work().node(UOP_INTEGRAL, $3.operand, $1.line); }
-    | DEJA_REALISE LPAR expression RPAR            { $$.operand = work().node(UOP_ALREADY_REALIZED, $3.operand, $1.line); }
-    | TEMPS_DE_SEJOUR LPAR expression RPAR         { $$.operand = work().node(UOP_STATE_TIME, $3.operand, $1.line); }
+                                                   { PAYLOAD(1).operand = work().node(UOP_AT_LEAST, PAYLOAD(2).operand, PAYLOAD(5).operand, $1.line); }
+    | AUMOINS expression PARMI expression          { PAYLOAD(1).operand = work().node(UOP_AT_LEAST, PAYLOAD(2).operand, PAYLOAD(4).operand, $1.line); }
+    | MOINS expression %prec UNARYMINUS            { PAYLOAD(1).operand = work().node(UOP_NEG, PAYLOAD(2).operand, $1.line); }
+    | NON expression                               { PAYLOAD(1).operand = work().node(UOP_NOT, PAYLOAD(2).operand, $1.line); }
+    | RAND                                         { PAYLOAD(1).operand = work().leaf_node(UOP_RAND, $1.line); }
+    | DATE_COURANTE                                { PAYLOAD(1).operand = work().leaf_node(UOP_CURRENT_DATE, $1.line); }
+    | INTEGRALE LPAR expression RPAR               { PAYLOAD(1).operand = work().node(UOP_INTEGRAL, PAYLOAD(3).operand, $1.line); }
+    | DEJA_REALISE LPAR expression RPAR            { PAYLOAD(1).operand = work().node(UOP_ALREADY_REALIZED, PAYLOAD(3).operand, $1.line); }
+    | TEMPS_DE_SEJOUR LPAR expression RPAR         { PAYLOAD(1).operand = work().node(UOP_STATE_TIME, PAYLOAD(3).operand, $1.line); }
     ;
 
 ident
-    : ID LPAR liste_sep_expression RPAR            { $$.operand = work().call($1, $3.operand); }
-    | ID DE ID                                     { $$.operand = work().identifier($3.symbol, $1.symbol, $1.line); }
-    | ID DE GLOBAL                                 { $$.operand = work().identifier(work().global_name(), $1.symbol, $1.line); }
-    | ID LPAR GLOBAL RPAR                          { $$.operand = work().identifier(work().global_name(), $1.symbol, $1.line); }
-    | ID                                           { $$.operand = work().bare_name($1); }
+    : ID LPAR liste_sep_expression RPAR            { PAYLOAD(1).operand = work().call($1, PAYLOAD(3).operand); }
+    | ID DE ID                                     { PAYLOAD(1).operand = work().identifier($3.symbol, $1.symbol, $1.line); }
+    | ID DE GLOBAL                                 { PAYLOAD(1).operand = work().identifier(work().global_name(), $1.symbol, $1.line); }
+    | ID LPAR GLOBAL RPAR                          { PAYLOAD(1).operand = work().identifier(work().global_name(), $1.symbol, $1.line); }
+    | ID                                           { PAYLOAD(1).operand = work().bare_name($1); }
     ;
 
 /* Interaction rules */
@@ -524,17 +530,17 @@ facette_interaction..
     ;
 
 facette_interaction
-    : ETAPE id_list                                { work().interaction_steps($1.line, $2.list); }
+    : ETAPE id_list                                { work().interaction_steps($1.line, PAYLOAD(2).list); }
     | ETAPE LITERAL_INTEGER
     | facette_libelle                              { work().interaction_label($1.symbol); }
-    | facette_groupe                               { work().interaction_group_set($1.line, $1.group_set); }
+    | facette_groupe                               { work().interaction_group_set($1.line, PAYLOAD(1).group_set); }
     | facette_condition_interaction
     | facette_alors
     | facette_sinon
     ;
 
 facette_condition_interaction
-    : SI expression                                { work().interaction_condition($1.line, $2.operand); }
+    : SI expression                                { work().interaction_condition($1.line, PAYLOAD(2).operand); }
     ;
 
 facette_alors
@@ -549,12 +555,7 @@ facette_sinon
 
 %%
 
-static int tlv_parse_lex() {
-    TOKEN_VALUE token;
-    int code = scanner_next_token(token);
-    tlv_parse_lval = token_value(token);
-    return code;
-}
+static int tlv_parse_lex() { return scanner_next_token(tlv_parse_lval); }
 
 // Syntax errors: the first one ends the parse, as no production recovers.
 static int yyreport_syntax_error(const yypcontext_t*) {

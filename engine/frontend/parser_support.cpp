@@ -9,16 +9,6 @@
 #include "frontend/operator_table.h"
 #include "frontend/parser_messages.h"
 
-PARSE_VALUE token_value(const TOKEN_VALUE& token) {
-    PARSE_VALUE v;
-    v.file = token.file;
-    v.line = token.line;
-    v.symbol = token.symbol;
-    v.integer = token.integer;
-    v.real = token.real;
-    return v;
-}
-
 PARSER_WORK& parser_work() {
     static PARSER_WORK work;
     return work;
@@ -57,6 +47,12 @@ void PARSER_WORK::clear() {
     std::vector<RECORD_NUMBER>().swap(group_list_);
     actions_ = ACTION_TARGET::none;
     std::vector<int>().swap(context_depths_);
+    std::vector<std::unique_ptr<PARSE_PAYLOAD[]>>().swap(payload_blocks_);
+}
+
+void PARSER_WORK::add_payload_blocks(std::size_t count) {
+    for (; count > 0; --count)
+        payload_blocks_.push_back(std::make_unique<PARSE_PAYLOAD[]>(payload_block));
 }
 
 const char* PARSER_WORK::text(SYMBOL symbol) const { return symbols_->text(symbol); }
@@ -64,7 +60,7 @@ const char* PARSER_WORK::text(SYMBOL symbol) const { return symbols_->text(symbo
 int PARSER_WORK::push_context(const PARSE_VALUE& at, const char* key, SYMBOL name) {
     ERROR_REPORTER& reporter = process_reporter();
     context_depths_.push_back(reporter.context_depth());
-    return reporter.push_context(text(at.file), at.line, key, text(name));
+    return reporter.push_context(*symbols_, at.file, at.line, key, name);
 }
 
 void PARSER_WORK::pop_context() {
@@ -111,10 +107,10 @@ void PARSER_WORK::append_unless_listed(WORK_INDEX index, SYMBOL name) {
 // ---------------------------------------------------------------------------------------------
 // Steps, systems, groups, classes
 
-void PARSER_WORK::add_step(const PARSE_VALUE& names, SYMBOL label, int turn_count,
-                           const PARSE_OPERAND* condition) {
+void PARSER_WORK::add_step(const PARSE_VALUE& names, WORK_INDEX name_list, SYMBOL label,
+                           int turn_count, const PARSE_OPERAND* condition) {
     PARSE_STEP step;
-    step.names = list(names.list);
+    step.names = list(name_list);
     step.line = names.line;
     step.condition = condition != nullptr ? expression(*condition) : 0;
     step.turn_count = turn_count;
@@ -252,16 +248,29 @@ void PARSER_WORK::commit_effect() {
     commit_attribute();
 }
 
-void PARSER_WORK::commit_attribute() {
-    // The names of the open object's attributes, kept beside them: an object may declare
-    // thousands, and a scan per entry would make reading it quadratic. The set follows the
-    // attributes as they are appended and is rebuilt whenever another object is opened.
-    if (attribute_names_.size() != object_.attributes.size()) {
+bool PARSER_WORK::attribute_declared(SYMBOL name) {
+    // Nearly every object has a few attributes, found faster by a scan than through a set,
+    // which costs an allocation per name. From `indexed_attributes` on, their names are kept
+    // in the set beside them: an object may declare thousands, and a scan per entry would make
+    // reading it quadratic. The set follows the attributes as they are appended and is rebuilt
+    // whenever it does not hold as many names as the open object has attributes.
+    const std::vector<PARSE_ATTRIBUTE>& attributes = object_.attributes;
+    if (attributes.size() < indexed_attributes) {
+        if (!attribute_names_.empty())
+            attribute_names_.clear();
+        return std::any_of(attributes.begin(), attributes.end(),
+                           [name](const PARSE_ATTRIBUTE& a) { return a.name == name; });
+    }
+    if (attribute_names_.size() != attributes.size()) {
         attribute_names_.clear();
-        for (const PARSE_ATTRIBUTE& a : object_.attributes)
+        for (const PARSE_ATTRIBUTE& a : attributes)
             attribute_names_.insert(a.name);
     }
-    bool known = attribute_names_.count(attribute_.name) != 0;
+    return attribute_names_.count(name) != 0;
+}
+
+void PARSER_WORK::commit_attribute() {
+    bool known = attribute_declared(attribute_.name);
     if (known)
         process_reporter().report("SCAN_attribute_declared_twice", attribute_.line,
                                   text(attribute_.name));
@@ -269,7 +278,8 @@ void PARSER_WORK::commit_attribute() {
         process_reporter().report("SCAN_attribute_domain_unknown", attribute_.line,
                                   text(attribute_.name));
     else {
-        attribute_names_.insert(attribute_.name);
+        if (!attribute_names_.empty())
+            attribute_names_.insert(attribute_.name);
         object_.attributes.push_back(std::move(attribute_));
     }
     attribute_ = PARSE_ATTRIBUTE{};
@@ -309,12 +319,12 @@ void PARSER_WORK::skipped_equation(int line) {
     process_reporter().report("SCAN_skiped_equation", line);
 }
 
-PARSE_TERM PARSER_WORK::unknown(const PARSE_VALUE& ident) {
+PARSE_TERM PARSER_WORK::unknown(const PARSE_VALUE& ident, const PARSE_OPERAND& operand) {
     PARSE_TERM term;
     term.line = ident.line;
-    if (ident.operand.kind == OPERAND_IDENTIFIER) {
-        term.object = ident.operand.payload.names.object;
-        term.attribute = ident.operand.payload.names.attribute;
+    if (operand.kind == OPERAND_IDENTIFIER) {
+        term.object = operand.payload.names.object;
+        term.attribute = operand.payload.names.attribute;
     } else {
         // A function name written as an unknown: verification reports the name as written.
         term.attribute = ident.symbol;
@@ -487,16 +497,17 @@ namespace {
 
 /// The object and attribute an action target names; a function name stands for an attribute
 /// of that name, which verification will not find.
-NAME_PAIR target_of(const PARSE_VALUE& ident) {
-    if (ident.operand.kind == OPERAND_IDENTIFIER)
-        return ident.operand.payload.names;
+NAME_PAIR target_of(const PARSE_VALUE& ident, const PARSE_OPERAND& operand) {
+    if (operand.kind == OPERAND_IDENTIFIER)
+        return operand.payload.names;
     return NAME_PAIR{0, ident.symbol};
 }
 
 } // namespace
 
-void PARSER_WORK::assignment(const PARSE_VALUE& ident, const PARSE_OPERAND& value) {
-    NAME_PAIR target = target_of(ident);
+void PARSER_WORK::assignment(const PARSE_VALUE& ident, const PARSE_OPERAND& target_operand,
+                             const PARSE_OPERAND& value) {
+    NAME_PAIR target = target_of(ident, target_operand);
     action_ = PARSE_CONSEQUENT{};
     action_.line = ident.line;
     action_.object = target.object;
@@ -504,8 +515,8 @@ void PARSER_WORK::assignment(const PARSE_VALUE& ident, const PARSE_OPERAND& valu
     action_.value = expression(value);
 }
 
-void PARSER_WORK::assign_true(const PARSE_VALUE& ident) {
-    assignment(ident, boolean_constant(ident.line, true));
+void PARSER_WORK::assign_true(const PARSE_VALUE& ident, const PARSE_OPERAND& target) {
+    assignment(ident, target, boolean_constant(ident.line, true));
 }
 
 void PARSER_WORK::solve_system(int line, SYMBOL system) {

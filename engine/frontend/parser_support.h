@@ -3,7 +3,9 @@
 /// and what the grammar's actions do with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -14,27 +16,27 @@
 /// A name list or an equation part held by the working state, from 1; 0 = none.
 using WORK_INDEX = std::uint32_t;
 
-/// Semantic value of a grammar symbol. The parser's stacks copy values byte for byte and drop
-/// them without destruction, so a value owns nothing: name lists and equation parts live in
-/// the working state, which releases them at every reset, and values designate them by index.
-struct PARSE_VALUE {
-    SYMBOL file = 0; // file and line of the symbol's first token
-    int line = 0;
-    SYMBOL symbol = 0; // identifiers, quoted symbols, strings, labels
-    std::int32_t integer = 0;
-    double real = 0.0;
+/// Semantic value of a grammar symbol: what its first token brought (file and line, and the
+/// symbol or number of identifiers, quoted symbols, strings, labels and literals), which the
+/// scanner writes in place. The parser copies it at every reduction and shift, so it stays
+/// this small; what the reductions build is the symbol's PARSE_PAYLOAD. The parser's stacks
+/// copy values byte for byte and drop them without destruction, so a value owns nothing.
+struct PARSE_VALUE : TOKEN_VALUE {};
+static_assert(std::is_trivially_copyable_v<PARSE_VALUE> &&
+                  std::is_trivially_destructible_v<PARSE_VALUE>,
+              "the parser's stacks copy values with memcpy and never destroy them");
+
+/// What the reductions build for a grammar symbol, kept by the working state at the symbol's
+/// depth on the parser's stack: a reduction leaves its result at the depth of its first
+/// symbol, where it is read without being copied. Name lists and equation parts live in the
+/// working state, which releases them at every reset, and payloads designate them by index.
+struct PARSE_PAYLOAD {
     WORK_INDEX list = 0;
     PARSE_OPERAND operand;
     WORK_INDEX part = 0;
     PARSE_TERM term; // an unknown and its coefficient
     RECORD_NUMBER group_set = 0;
 };
-static_assert(std::is_trivially_copyable_v<PARSE_VALUE> &&
-                  std::is_trivially_destructible_v<PARSE_VALUE>,
-              "the parser's stacks copy values with memcpy and never destroy them");
-
-/// The value of a token read by the scanner.
-PARSE_VALUE token_value(const TOKEN_VALUE& token);
 
 /// Where ALORS, SINON or a transition's PROVOQUE sends the actions that follow.
 enum class ACTION_TARGET : std::uint8_t { none, then_list, else_list, inducing };
@@ -58,6 +60,15 @@ public:
     /// Clears the working state, releasing what it owns, and unbinds.
     void release();
 
+    /// The payload of the symbol at `depth` on the parser's stack.
+    PARSE_PAYLOAD& payload(std::size_t depth) {
+        std::size_t block = depth / payload_block;
+        if (block >= payload_blocks_.size())
+            add_payload_blocks(block + 1 - payload_blocks_.size());
+        return payload_blocks_[block][depth % payload_block];
+    }
+    static constexpr std::size_t payload_block = 256;
+
     /// The node number the expression production left; 0 when none.
     EXPR_NUMBER result() const { return result_; }
     void set_result(const PARSE_OPERAND& expression);
@@ -72,7 +83,7 @@ public:
     void append_unless_listed(WORK_INDEX list, SYMBOL name);
 
     // Steps, systems, groups and classes.
-    void add_step(const PARSE_VALUE& names, SYMBOL label, int turn_count,
+    void add_step(const PARSE_VALUE& names, WORK_INDEX name_list, SYMBOL label, int turn_count,
                   const PARSE_OPERAND* condition);
     void add_system(const PARSE_VALUE& name, SYMBOL label);
     void add_group(const PARSE_VALUE& name, SYMBOL label);
@@ -110,7 +121,7 @@ public:
     void skipped_equation(int line);
 
     // Parts of a linear equation; each part is used once, so the operations work in place.
-    PARSE_TERM unknown(const PARSE_VALUE& ident);
+    PARSE_TERM unknown(const PARSE_VALUE& ident, const PARSE_OPERAND& operand);
     PARSE_TERM with_coefficient(PARSE_TERM term, const PARSE_OPERAND& coefficient);
     PARSE_TERM with_unit_coefficient(PARSE_TERM term);
     PARSE_TERM with_inverse_coefficient(PARSE_TERM term, const PARSE_OPERAND& divisor, int line);
@@ -140,8 +151,9 @@ public:
     void end_transition();
 
     // Actions.
-    void assignment(const PARSE_VALUE& ident, const PARSE_OPERAND& value);
-    void assign_true(const PARSE_VALUE& ident);
+    void assignment(const PARSE_VALUE& ident, const PARSE_OPERAND& target,
+                    const PARSE_OPERAND& value);
+    void assign_true(const PARSE_VALUE& ident, const PARSE_OPERAND& target);
     void solve_system(int line, SYMBOL system);
     void append_action();
 
@@ -197,7 +209,9 @@ private:
     std::vector<EQUATION_PART> parts_;
 
     PARSE_OBJECT object_;
-    std::unordered_set<SYMBOL> attribute_names_; // names of object_.attributes
+    std::unordered_set<SYMBOL> attribute_names_; // names of object_.attributes, when indexed
+    static constexpr std::size_t indexed_attributes = 16;
+    bool attribute_declared(SYMBOL name);
     PARSE_INTERFACE interface_;
     PARSE_ATTRIBUTE attribute_;
     PARSE_EQUATION equation_;
@@ -209,6 +223,10 @@ private:
     ACTION_TARGET actions_ = ACTION_TARGET::none;
     /// Context depth before the construct being read pushed its entry.
     std::vector<int> context_depths_;
+    /// The payloads by stack depth, in blocks that never move: an action holds references to
+    /// several while it may reach a deeper one.
+    std::vector<std::unique_ptr<PARSE_PAYLOAD[]>> payload_blocks_;
+    void add_payload_blocks(std::size_t count);
 };
 
 /// The process's parser working state.

@@ -9,14 +9,18 @@
 
 #include "foundations/symbol_tab.h"
 
-/// What a token carries besides its code.
+/// What a token carries besides its code. A token has at most one of a symbol, an integer
+/// and a real, which share their place: the parser copies the value at every step.
 struct TOKEN_VALUE {
     SYMBOL file = 0; // file-name symbol; 0 when scanning a string
     int line = 0;
-    SYMBOL symbol = 0;        // ID, QUOTID, LITERAL_STRING
-    std::int32_t integer = 0; // LITERAL_INTEGER
-    double real = 0.0;        // LITERAL_REAL
+    union {
+        double real = 0.0;    // LITERAL_REAL
+        SYMBOL symbol;        // ID, QUOTID, LITERAL_STRING
+        std::int32_t integer; // LITERAL_INTEGER
+    };
 };
+static_assert(sizeof(TOKEN_VALUE) == 16);
 
 /// Prepares the scanner on an open file; names and the file name are interned into `symbols`.
 void scanner_open_file(std::FILE* file, const char* file_name, SYMBOL_TAB& symbols);

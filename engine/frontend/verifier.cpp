@@ -19,12 +19,14 @@ namespace {
 
 /// A context entry carrying the line of its construct, popped however the construct ends.
 /// The model keeps no file name; an empty one, unlike none, keeps the entry's own line when
-/// it is nested two deep (a transition within its rule within its object).
+/// it is nested two deep (a transition within its rule within its object). The name stays a
+/// symbol of the model until a message shows the entry.
 class LINE_CONTEXT {
 public:
-    LINE_CONTEXT(ERROR_REPORTER& reporter, int line, const char* key, const char* name)
+    LINE_CONTEXT(ERROR_REPORTER& reporter, const SYMBOL_TAB& names, int line, const char* key,
+                 SYMBOL name)
         : reporter_(reporter), depth_(reporter.context_depth()) {
-        reporter_.push_context("", line, key, name);
+        reporter_.push_context(names, 0, line, key, name);
     }
     ~LINE_CONTEXT() { reporter_.pop_context(depth_); }
     LINE_CONTEXT(const LINE_CONTEXT&) = delete;
@@ -127,6 +129,10 @@ private:
     }
 
     const char* text(SYMBOL symbol) const { return model_.symbols.text(symbol); }
+    /// A context entry for a construct of the model, named by one of its symbols.
+    LINE_CONTEXT line_context(int line, const char* key, SYMBOL name) {
+        return LINE_CONTEXT(reporter_, model_.symbols, line, key, name);
+    }
 
     /// Resolves the target of an action or the unknown of an equation, which constants cannot
     /// be; on success `object_name` holds the name of the object where it was found.
@@ -163,8 +169,8 @@ private:
         ok = verify_constants() && ok;
         for (std::size_t i = 0; i < model_.objects.size(); ++i) {
             PARSE_OBJECT& object = model_.objects[i];
-            LINE_CONTEXT context(reporter_, object.line, "SCAN_in_verifying_object",
-                                 text(object.name));
+            LINE_CONTEXT context = line_context(object.line, "SCAN_in_verifying_object",
+                                                object.name);
             for (PARSE_ATTRIBUTE& attribute : object.attributes) {
                 if (attribute.value == 0)
                     continue;
@@ -226,8 +232,8 @@ private:
             const PARSE_OBJECT& object = model_.object(entry.object);
             const PARSE_ATTRIBUTE& attribute = object.attributes[entry.attribute];
             failed_constants_.insert(&attribute);
-            LINE_CONTEXT context(reporter_, object.line, "SCAN_in_verifying_object",
-                                 text(object.name));
+            LINE_CONTEXT context = line_context(object.line, "SCAN_in_verifying_object",
+                                                object.name);
             int line = expressions_.node(attribute.value).line;
             if (entry.state == CONSTANT_STATE::not_constant)
                 reporter_.report("VER_expr_not_constant", line);
@@ -315,8 +321,8 @@ private:
             system_names.size() == model_.systems.systems.size() && system_names.count(0) == 0;
         for (std::size_t e = 0; e < model_.equations.size(); ++e) {
             PARSE_EQUATION& equation = model_.equations[e];
-            LINE_CONTEXT context(reporter_, equation.line, "SCAN_in_verifying_equation",
-                                 text(equation.name));
+            LINE_CONTEXT context = line_context(equation.line, "SCAN_in_verifying_equation",
+                                                equation.name);
             RECORD_NUMBER owner = object_number(equation.object);
             const PARSE_OBJECT* owner_record = object_record(owner);
             bool passed = true;
@@ -417,10 +423,10 @@ private:
         for (PARSE_INTERACTION& rule : model_.interactions) {
             RECORD_NUMBER owner = object_number(rule.object);
             const PARSE_OBJECT* owner_record = object_record(owner);
-            LINE_CONTEXT object_context(reporter_, owner_record ? owner_record->line : 0,
-                                        "SCAN_in_verifying_object", text(rule.object));
-            LINE_CONTEXT rule_context(reporter_, rule.line, "SCAN_in_verifying_interaction_rule",
-                                      text(rule.name));
+            LINE_CONTEXT object_context = line_context(owner_record ? owner_record->line : 0,
+                                                       "SCAN_in_verifying_object", rule.object);
+            LINE_CONTEXT rule_context =
+                line_context(rule.line, "SCAN_in_verifying_interaction_rule", rule.name);
             if (rule.condition != 0)
                 ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN,
                                                     owner_record) &&
@@ -453,10 +459,10 @@ private:
     bool verify_occurrence(PARSE_OCCURRENCE& rule) {
         RECORD_NUMBER owner = object_number(rule.object);
         const PARSE_OBJECT* owner_record = object_record(owner);
-        LINE_CONTEXT object_context(reporter_, owner_record ? owner_record->line : 0,
-                                    "SCAN_in_verifying_object", text(rule.object));
-        LINE_CONTEXT rule_context(reporter_, rule.line, "SCAN_in_verifying_occurrence_rule",
-                                  text(rule.name));
+        LINE_CONTEXT object_context = line_context(owner_record ? owner_record->line : 0,
+                                                   "SCAN_in_verifying_object", rule.object);
+        LINE_CONTEXT rule_context = line_context(rule.line, "SCAN_in_verifying_occurrence_rule",
+                                                 rule.name);
         bool ok = true;
         if (rule.condition != 0)
             ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN, owner_record) &&
@@ -515,8 +521,8 @@ private:
 
     bool verify_transition(PARSE_TRANSITION& transition, RECORD_NUMBER owner,
                            const PARSE_OBJECT* owner_record) {
-        LINE_CONTEXT context(reporter_, transition.line, "SCAN_in_verifying_transition",
-                             text(transition.name));
+        LINE_CONTEXT context = line_context(transition.line, "SCAN_in_verifying_transition",
+                                            transition.name);
         bool ok = true;
         int law = transition.law;
         if (law < LAW_INS || law > LAW_LAST) {
