@@ -6,9 +6,42 @@
 #include <vector>
 
 #include "exec/attr_values.h"
+#include "exec/eval_expr.h"
 #include "rir/rir_model.h"
 
 class TLV_MODEL;
+
+/// What one branch of a rule does, as the stage saturation applies it.
+struct QUICK_BRANCH {
+    enum KIND : std::uint8_t {
+        BRANCH_UNMADE,  // not looked at yet
+        BRANCH_GENERAL, // through applyActions
+        BRANCH_EMPTY,   // no action
+        BRANCH_ASSIGN,  // one assignment of `value` to the boolean `target`
+    };
+    ATTRIBUTE_INFO* target = nullptr;
+    QUICK_BOOLEAN value;
+    std::uint8_t kind = BRANCH_UNMADE;
+};
+
+/// One rule of a stage as its saturation applies it: the condition and the branches in
+/// their compiled form where they have the usual shapes, in the general one elsewhere. Made
+/// by the saturation, part by part as it first needs them, anew at every call: nothing of
+/// what they are made from changes while a stage runs, and whatever changes between two
+/// calls (a paused phase lets the debugger add expressions, move the table, set watches)
+/// is read again.
+struct QUICK_RULE {
+    enum CONDITION : std::uint8_t {
+        CONDITION_UNMADE,
+        CONDITION_NONE,
+        CONDITION_QUICK,
+        CONDITION_GENERAL,
+    };
+    QUICK_BRANCH then;
+    QUICK_BRANCH otherwise;
+    QUICK_BOOLEAN test;
+    std::uint8_t condition = CONDITION_UNMADE;
+};
 
 /// Applies the actions of a model (its TLV_AFFECTATION table, numbered from 1) to states.
 /// Keeps its solver work areas between calls so that a saturation turn allocates nothing once
@@ -27,6 +60,10 @@ public:
     bool solveSystem(RECORD_NUMBER system, ATTR_VALUES& state);
 
     TLV_MODEL& model() { return model_; }
+
+    /// The stage saturation's work area, kept between calls like the solver's; a nested
+    /// saturation finds it lent and makes one of its own.
+    std::vector<QUICK_RULE> quickRules;
 
 protected:
     /// An action of a kind this table does not know: assertion line, its expression evaluated,

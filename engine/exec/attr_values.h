@@ -246,6 +246,21 @@ public:
     /// Stores by the attribute's domain; for a watched attribute, sets `watchTriggered` when
     /// the value changes (a NaN always counts as a change); the status becomes Initialised.
     void setAttributeValue(ATTRIBUTE_INFO& attribute, const ValueRecord& value);
+    /// `setAttributeValue` of a boolean value to an attribute of the boolean domain.
+    void setBooleanValue(ATTRIBUTE_INFO& attribute, bool bit) {
+        // One address and one read of the word serve both the change test and the store.
+        const std::uint32_t at = attribute.location;
+        std::uint8_t* const place = address(at >> 5);
+        std::uint32_t word;
+        std::memcpy(&word, place, sizeof word);
+        const std::uint32_t mask = 1u << (at & 31u);
+        // The flag only ever goes from false to true here.
+        if (attribute.watched && ((word & mask) != 0) != bit)
+            watchTriggered = true;
+        word = bit ? (word | mask) : (word & ~mask);
+        std::memcpy(place, &word, sizeof word);
+        attribute.status = InitStatus::Initialised;
+    }
     /// Copies one attribute's stored value from other values of the same model; no change
     /// detection, no status change.
     void copyAttributeValue(const ATTRIBUTE_INFO& attribute, const ATTR_VALUES& source);

@@ -85,28 +85,44 @@ enum SHAPE : std::uint8_t {
     SHAPE_RANDOM_LAW,
 };
 
+/// The boolean operators the condition evaluator takes without the general dispatch, and
+/// the value operators whose leaf operand an assignment copies as it is. Set only where the
+/// general evaluator would do exactly the same: the code handled by the evaluator of its
+/// result domain, its operands read in that domain.
+enum QUICK : std::uint8_t {
+    QUICK_NONE,
+    QUICK_BOOLEAN_VALUE,
+    QUICK_NOT,
+    QUICK_AND,
+    QUICK_OR,
+    QUICK_COPY, // integer, real or symbol value of one operand
+};
+
 struct CODE_INFO {
     std::uint8_t result = 0; // evaluator domain of the operator's result; 0 for none
     std::uint8_t domain = 0; // the evaluator that handles the code; 0 for none
     std::uint8_t shape = SHAPE_FOREIGN;
     std::uint8_t operand1 = 0; // domain operand 1 is read in
     std::uint8_t operand2 = 0;
+    std::uint8_t quick = QUICK_NONE;
 };
 
 constexpr int code_table_size = OPERATOR_COUNT + 1; // the last row stands for unknown codes
 
-const CODE_INFO* buildCodeTable() {
-    static CODE_INFO table[code_table_size];
+/// Indexed by code, without an indirection: the evaluator looks a row up for every node.
+CODE_INFO codeRows[code_table_size];
+
+bool buildCodeTable() {
     auto set = [](int code, int domain, SHAPE shape) {
-        table[code].domain = static_cast<std::uint8_t>(domain);
-        table[code].shape = shape;
+        codeRows[code].domain = static_cast<std::uint8_t>(domain);
+        codeRows[code].shape = shape;
     };
     for (int code = 0; code < OPERATOR_COUNT; ++code) {
         const TLV_OPERATOR& row = operator_row(code);
-        table[code].result = static_cast<std::uint8_t>(evaluatorDomain(row.result));
-        table[code].operand1 = static_cast<std::uint8_t>(evaluatorDomain(row.operand));
+        codeRows[code].result = static_cast<std::uint8_t>(evaluatorDomain(row.result));
+        codeRows[code].operand1 = static_cast<std::uint8_t>(evaluatorDomain(row.operand));
         // The list of a ?= is read in the selection's own domain.
-        table[code].operand2 =
+        codeRows[code].operand2 =
             static_cast<std::uint8_t>(evaluatorDomain(row.arity == 3 ? row.result : row.operand));
     }
     const int B = DOMAIN_BOOLEEN, I = DOMAIN_ENTIER, R = DOMAIN_REEL, S = DOMAIN_SYMBOLIC;
@@ -148,14 +164,32 @@ const CODE_INFO* buildCodeTable() {
 
     set(OP_SYMBOL_VALUE, S, SHAPE_UNARY);
     set(OP_SYMBOL_SELECT, S, SHAPE_SELECT);
-    return table;
+
+    auto quick = [](int code, QUICK kind, std::uint8_t shape, int domain) {
+        CODE_INFO& row = codeRows[code];
+        const bool unary = shape == SHAPE_UNARY;
+        if (row.domain == domain && row.result == domain && row.shape == shape &&
+            row.operand1 == domain && (unary || row.operand2 == domain))
+            row.quick = kind;
+    };
+    quick(OP_BOOLEAN_VALUE, QUICK_BOOLEAN_VALUE, SHAPE_UNARY, B);
+    quick(OP_NOT, QUICK_NOT, SHAPE_UNARY, B);
+    // AND and OR read both operands as booleans whatever the table says.
+    if (codeRows[OP_AND].domain == B && codeRows[OP_AND].result == B)
+        codeRows[OP_AND].quick = QUICK_AND;
+    if (codeRows[OP_OR].domain == B && codeRows[OP_OR].result == B)
+        codeRows[OP_OR].quick = QUICK_OR;
+    quick(OP_INTEGER_VALUE, QUICK_COPY, SHAPE_UNARY, I);
+    quick(OP_REAL_VALUE, QUICK_COPY, SHAPE_UNARY, R);
+    quick(OP_SYMBOL_VALUE, QUICK_COPY, SHAPE_UNARY, S);
+    return true;
 }
 
 // Built before the program's entry point: the operator table it reads is constant-initialised.
-const CODE_INFO* const codeTable = buildCodeTable();
+[[maybe_unused]] const bool codeTableBuilt = buildCodeTable();
 
 inline const CODE_INFO& codeInfo(int code) {
-    return codeTable[static_cast<unsigned>(code) < OPERATOR_COUNT ? code : OPERATOR_COUNT];
+    return codeRows[static_cast<unsigned>(code) < OPERATOR_COUNT ? code : OPERATOR_COUNT];
 }
 
 VALUE unary(int code, VALUE a) {
@@ -373,6 +407,60 @@ bool walkList(const EVAL_EXPR_TAB* table, const TLV_OPERAND& list, VISIT visit) 
     return true;
 }
 
+/// The quick boolean shapes reach this many levels of nodes; below a smaller direct depth
+/// the general evaluator goes to its work stack, which the quick path leaves to it.
+constexpr int quickDepth = 2;
+
+/// A value slot or literal read as a boolean: 0 or 1; -1 for any other operand.
+inline int quickLeaf(const ATTR_VALUES& values, const TLV_OPERAND& operand) {
+    if (operand.form == OperandForm::ValueSlot)
+        return values.readBit(operand.payload.slot.location) ? 1 : 0;
+    if (operand.form == OperandForm::Constant)
+        return operand.payload.boolean != 0 ? 1 : 0;
+    return -1;
+}
+
+/// A leaf, or a linked boolean value or NOT of a leaf: 0 or 1; -1 for anything else.
+inline int quickTerm(const ATTR_VALUES& values, const TLV_OPERAND& operand) {
+    if (operand.form != OperandForm::ExprLink)
+        return quickLeaf(values, operand);
+    const TLV_EXPR* node = operand.payload.link;
+    if (node == nullptr)
+        return -1;
+    const std::uint8_t quick = codeInfo(node->code).quick;
+    if (quick != QUICK_BOOLEAN_VALUE && quick != QUICK_NOT)
+        return -1;
+    const int a = quickLeaf(values, node->operand1);
+    return a < 0 || quick == QUICK_BOOLEAN_VALUE ? a : 1 - a;
+}
+
+/// The value of the usual rule conditions and assigned booleans, read straight from the
+/// buffer: a boolean value, NOT, AND or OR node over terms of quickTerm. 0 or 1, the value
+/// the general evaluator gives (the same operands read, in the same order, with the same
+/// short cut); -1, with nothing evaluated, for any other node, which the caller then
+/// evaluates in full. Reading leaves has no effect and reports nothing, so giving up half way
+/// changes nothing either.
+inline int quickBoolean(const ATTR_VALUES& values, const TLV_EXPR& node) {
+    const std::uint8_t quick = codeInfo(node.code).quick;
+    switch (quick) {
+    case QUICK_BOOLEAN_VALUE:
+        return quickTerm(values, node.operand1);
+    case QUICK_NOT: {
+        const int a = quickTerm(values, node.operand1);
+        return a < 0 ? a : 1 - a;
+    }
+    case QUICK_AND:
+    case QUICK_OR: {
+        const int a = quickTerm(values, node.operand1);
+        if (a < 0 || (a != 0) == (quick == QUICK_OR))
+            return a;
+        return quickTerm(values, node.operand2);
+    }
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 /// The evaluator proper; a friend of ATTR_VALUES so that it reads the buffer and calls the
@@ -429,6 +517,21 @@ public:
         default: // random law functions
             return runNode(values, node, domain);
         }
+    }
+
+    /// The value `evaluate` gives a node of the quick shapes (see quickBoolean), or of a
+    /// QUICK_COPY operator over a leaf; false, with nothing evaluated, for any other node.
+    static bool quickValue(const ATTR_VALUES& values, const TLV_EXPR& node, VALUE& v) {
+        const CODE_INFO& info = codeInfo(node.code);
+        if (info.quick == QUICK_COPY)
+            return directDepth > 0 && leaf(values, node.operand1, info.operand1, v);
+        if (info.quick == QUICK_NONE || directDepth < quickDepth)
+            return false;
+        const int b = quickBoolean(values, node);
+        if (b < 0)
+            return false;
+        v = booleanValue(b != 0);
+        return true;
     }
 
     static VALUE directOperand(ATTR_VALUES& values, const TLV_OPERAND& operand, int domain,
@@ -857,8 +960,85 @@ ValueRecord ATTR_VALUES::evaluate(const TLV_EXPR& node) {
     return toRecord(EVAL_MACHINE::directNode(*this, node, domain, 0));
 }
 
+namespace {
+
+// The general ways of evaluateBoolean and evaluateChecked, kept out of line so that their
+// quick ways save no registers.
+
+[[gnu::noinline]] bool booleanInFull(ATTR_VALUES& values, const TLV_EXPR& node) {
+    return EVAL_MACHINE::directNode(values, node, DOMAIN_BOOLEEN, 0).boolean != 0;
+}
+
+[[gnu::noinline]] bool checkedInFull(ATTR_VALUES& values, EXPR_NUMBER number,
+                                     ValueRecord& result) {
+    const int errors = process_reporter().total_error_count();
+    result = values.evaluateNumber(number);
+    return process_reporter().total_error_count() == errors;
+}
+
+/// A term of quickTerm; false when the operand is not one. A stage compiles every rule it
+/// applies at each call, often to apply it once: this is kept to a few tests.
+inline bool compileTerm(const TLV_OPERAND& operand, QUICK_BOOLEAN::TERM& term) {
+    const TLV_OPERAND* leaf = &operand;
+    std::uint8_t negated = 0;
+    if (operand.form == OperandForm::ExprLink) {
+        const TLV_EXPR* node = operand.payload.link;
+        if (node == nullptr)
+            return false;
+        const std::uint8_t quick = codeInfo(node->code).quick;
+        if (quick == QUICK_NOT)
+            negated = QUICK_BOOLEAN::TERM_NEGATED;
+        else if (quick != QUICK_BOOLEAN_VALUE)
+            return false;
+        leaf = &node->operand1;
+    }
+    if (leaf->form == OperandForm::ValueSlot) {
+        term.location = leaf->payload.slot.location;
+        term.flags = static_cast<std::uint8_t>(QUICK_BOOLEAN::TERM_SLOT | negated);
+        return true;
+    }
+    if (leaf->form == OperandForm::Constant) {
+        term.location = 0;
+        term.flags = static_cast<std::uint8_t>(
+            (leaf->payload.boolean != 0 ? QUICK_BOOLEAN::TERM_TRUE : 0) | negated);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form) {
+    if (directDepth < quickDepth)
+        return false;
+    // The shapes of quickBoolean, term for term.
+    const std::uint8_t quick = codeInfo(node.code).quick;
+    switch (quick) {
+    case QUICK_BOOLEAN_VALUE:
+    case QUICK_NOT:
+        form.join = QUICK_BOOLEAN::JOIN_NONE;
+        form.second = QUICK_BOOLEAN::TERM{};
+        if (!compileTerm(node.operand1, form.first))
+            return false;
+        if (quick == QUICK_NOT)
+            form.first.flags ^= QUICK_BOOLEAN::TERM_NEGATED;
+        return true;
+    case QUICK_AND:
+    case QUICK_OR:
+        form.join = quick == QUICK_AND ? QUICK_BOOLEAN::JOIN_AND : QUICK_BOOLEAN::JOIN_OR;
+        return compileTerm(node.operand1, form.first) && compileTerm(node.operand2, form.second);
+    default:
+        return false;
+    }
+}
+
 bool ATTR_VALUES::evaluateBoolean(const TLV_EXPR& node) {
-    return EVAL_MACHINE::directNode(*this, node, DOMAIN_BOOLEEN, 0).boolean != 0;
+    if (directDepth >= quickDepth) {
+        const int quick = quickBoolean(*this, node);
+        if (quick >= 0)
+            return quick != 0;
+    }
+    return booleanInFull(*this, node);
 }
 
 std::int32_t ATTR_VALUES::evaluateInteger(const TLV_EXPR& node) {
@@ -898,9 +1078,16 @@ ValueRecord ATTR_VALUES::evaluateNumber(EXPR_NUMBER number) {
 }
 
 bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {
-    const int errors = process_reporter().total_error_count();
-    result = evaluateNumber(number);
-    return process_reporter().total_error_count() == errors;
+    // Most assigned values are of the quick shapes, which cannot report: the reporter is not
+    // looked at for them.
+    if (table_ != nullptr && table_->valid(number)) {
+        VALUE quick;
+        if (EVAL_MACHINE::quickValue(*this, (*table_)[number], quick)) {
+            result = toRecord(quick);
+            return true;
+        }
+    }
+    return checkedInFull(*this, number, result);
 }
 
 ValueRecord ATTR_VALUES::attributeValue(ATTRIBUTE_INFO& attribute) {

@@ -3,6 +3,7 @@
 /// attribute records, with the linking that turns numbered references into direct ones.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "exec/attr_values.h"
@@ -17,6 +18,46 @@ constexpr int defaultDirectEvaluationDepth = 64;
 /// two ways give the same values, messages and draws).
 void setDirectEvaluationDepth(int depth);
 int directEvaluationDepth();
+
+/// A boolean expression of the shapes rule conditions and assigned booleans mostly take,
+/// compiled so that evaluating it reads at most two value bits and walks no node: one term,
+/// or two joined by AND or OR (the second read only when the first does not decide), a term
+/// being a value slot or a literal, possibly negated. It gives what the evaluator gives the
+/// node it was compiled from, which cannot report anything, as long as that node, its table
+/// and the direct evaluation depth stay as they were.
+struct QUICK_BOOLEAN {
+    enum TERM_FLAGS : std::uint8_t {
+        TERM_SLOT = 1,    // read the bit at `location`; else the literal TERM_TRUE
+        TERM_TRUE = 2,
+        TERM_NEGATED = 4,
+    };
+    struct TERM {
+        std::uint32_t location = 0;
+        std::uint8_t flags = 0;
+    };
+    enum JOIN : std::uint8_t { JOIN_NONE, JOIN_AND, JOIN_OR };
+
+    TERM first;
+    TERM second;
+    std::uint8_t join = JOIN_NONE;
+
+    bool evaluate(const ATTR_VALUES& values) const {
+        const bool a = term(values, first);
+        if (join == JOIN_NONE || a == (join == JOIN_OR))
+            return a;
+        return term(values, second);
+    }
+    static bool term(const ATTR_VALUES& values, const TERM& t) {
+        const bool v = (t.flags & TERM_SLOT) != 0 ? values.readBit(t.location)
+                                                   : (t.flags & TERM_TRUE) != 0;
+        return v != ((t.flags & TERM_NEGATED) != 0);
+    }
+};
+
+/// Compiles a boolean node of the bound table into `form`; false when the node is not of the
+/// quick shapes, or when the direct evaluation depth is too small for them (the evaluator
+/// then takes its work stack, which the compiled form would not).
+bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form);
 
 class EVAL_EXPR_TAB : public TLV_EXPR_TAB {
 public:

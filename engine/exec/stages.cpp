@@ -14,6 +14,56 @@ void recordRule(USED_RULES* used, std::int32_t entry) {
         used->push_back(entry);
 }
 
+/// Lends the table's work area to one saturation and takes it back, unless a nested one
+/// made a larger area of its own meanwhile.
+class LENT_RULES {
+public:
+    explicit LENT_RULES(std::vector<QUICK_RULE>& home) : home_(home) { rules.swap(home_); }
+    ~LENT_RULES() {
+        if (rules.capacity() >= home_.capacity())
+            rules.swap(home_);
+    }
+    LENT_RULES(const LENT_RULES&) = delete;
+    LENT_RULES& operator=(const LENT_RULES&) = delete;
+
+    std::vector<QUICK_RULE> rules;
+
+private:
+    std::vector<QUICK_RULE>& home_;
+};
+
+/// A branch that assigns one boolean value of the quick shapes to a boolean attribute is
+/// applied as applyActions would (the action and its target valid, nothing that can report),
+/// without it.
+void makeBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
+                const std::vector<RECORD_NUMBER>& list, QUICK_BRANCH& branch) {
+    if (list.empty()) {
+        branch.kind = QUICK_BRANCH::BRANCH_EMPTY;
+        return;
+    }
+    branch.kind = QUICK_BRANCH::BRANCH_GENERAL;
+    if (list.size() != 1 || list.front() == 0 || list.front() > model.actions.size())
+        return;
+    const TLV_AFFECTATION& action = model.actions[list.front() - 1];
+    if (action.kind != ACTION_ASSIGNMENT || !nodes.valid(action.operand))
+        return;
+    ATTRIBUTE_INFO* target = model.attributeInfo(action.target_object, action.target_attribute);
+    if (target == nullptr || target->domain != DOMAIN_BOOLEEN ||
+        !compileQuickBoolean(nodes[action.operand], branch.value))
+        return;
+    branch.target = target;
+    branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+}
+
+void makeCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rule, QUICK_RULE& quick) {
+    if (rule.condition == 0)
+        quick.condition = QUICK_RULE::CONDITION_NONE;
+    else if (nodes.valid(rule.condition) && compileQuickBoolean(nodes[rule.condition], quick.test))
+        quick.condition = QUICK_RULE::CONDITION_QUICK;
+    else
+        quick.condition = QUICK_RULE::CONDITION_GENERAL;
+}
+
 } // namespace
 
 int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
@@ -25,6 +75,17 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
     STEPPING_POSITION& pos = pausing ? *position : local;
     const RECORD_NUMBER resumed = pos.rule;
     const TLV_EXPR_TAB& nodes = *state.expressions();
+    // Nothing a rule does changes the model's tables: their storage is read once.
+    const RECORD_NUMBER* const numbers = stage.rules.data();
+    const auto count = static_cast<std::uint32_t>(stage.rules.size());
+    const RIR_INTERACTION* const rules = model.interactions.data();
+    const std::uint8_t* const breakpoints = model.interactionBreakpoints.data();
+    const std::size_t breakpointCount = model.interactionBreakpoints.size();
+    // Each part of a rule is compiled when first needed: a call that pauses early, or a stage
+    // that is stable after a turn or two, compiles little more than it applies.
+    LENT_RULES lent(actions.quickRules);
+    std::vector<QUICK_RULE>& program = lent.rules;
+    program.assign(count, QUICK_RULE{});
     std::int32_t turns = 0;
 
     for (;;) {
@@ -33,23 +94,40 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
         if (used != nullptr && pos.rule == 0)
             used->push_back(stageMarker(stage.number));
 
-        for (std::uint32_t i = 1; i <= stage.rules.size(); ++i) {
-            if (i < pos.index || (i == pos.index && pos.resumeAfter))
-                continue;
-            const RECORD_NUMBER number = stage.rules[i - 1];
-            pos.rule = number;
-            pos.index = i;
-            pos.resumeAfter = false;
-            if (pausing && number != resumed &&
-                (pos.mode == STEP_BY_RULE || model.interactionBreakpoint(number)))
-                return PHASE_PAUSED;
-            const RIR_INTERACTION& rule = model.interactions[number - 1];
-            const bool thenBranch =
-                rule.condition == 0 || state.evaluateBoolean(nodes[rule.condition]);
+        // A resumed turn starts at the rule it paused at, or after it when it was applied.
+        // Without a position nothing pauses, so the local one stays at its start and is not
+        // kept up to date.
+        std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
+        for (; i <= count; ++i) {
+            const RECORD_NUMBER number = numbers[i - 1];
+            if (pausing) {
+                pos.rule = number;
+                pos.index = i;
+                pos.resumeAfter = false;
+                // TLV_MODEL::interactionBreakpoint on the list read once.
+                if (number != resumed &&
+                    (pos.mode == STEP_BY_RULE ||
+                     (number >= 1 && number <= breakpointCount && breakpoints[number - 1] != 0)))
+                    return PHASE_PAUSED;
+            }
+            const RIR_INTERACTION& rule = rules[number - 1];
+            QUICK_RULE& quick = program[i - 1];
+            if (quick.condition == QUICK_RULE::CONDITION_UNMADE)
+                makeCondition(nodes, rule, quick);
+            bool thenBranch = true;
+            if (quick.condition == QUICK_RULE::CONDITION_QUICK)
+                thenBranch = quick.test.evaluate(state);
+            else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+                thenBranch = state.evaluateBoolean(nodes[rule.condition]);
             const std::vector<RECORD_NUMBER>& list =
                 thenBranch ? rule.then_actions : rule.else_actions;
-            if (!list.empty()) {
-                if (!actions.applyActions(list, state))
+            QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
+            if (branch.kind == QUICK_BRANCH::BRANCH_UNMADE)
+                makeBranch(model, nodes, list, branch);
+            if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
+                if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN)
+                    state.setBooleanValue(*branch.target, branch.value.evaluate(state));
+                else if (!actions.applyActions(list, state))
                     return PHASE_FAILED;
                 const auto n = static_cast<std::int32_t>(number);
                 recordRule(used, thenBranch ? n : -n);

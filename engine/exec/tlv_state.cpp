@@ -18,8 +18,7 @@ bool isConstantTime(std::int32_t law) {
 
 /// The rule's law values: each alternative's probability for an instantaneous rule, else the
 /// parameters of its first transition.
-void evaluateLawValues(const RIR_OCCURRENCE& rule, ATTR_VALUES& state,
-                       std::vector<double>& values) {
+void evaluateLawValues(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, LAW_VALUES& values) {
     values.clear();
     if (rule.transitions.empty())
         return;
@@ -72,15 +71,15 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
         record.date = -1.0;
         return;
     }
-    // Law values are few: compare through a small local copy only when the record has some.
+    // Evaluated apart, then traded with the record's: the change test needs both.
+    LAW_VALUES fresh;
     const bool hadValues = record.valued;
-    std::vector<double> previous;
-    if (hadValues)
-        previous.swap(record.lawValues);
-    evaluateLawValues(rule, state, record.lawValues);
+    evaluateLawValues(rule, state, fresh);
+    const bool changed = !hadValues || record.lawValues.size() != fresh.size() ||
+                         !std::equal(record.lawValues.begin(), record.lawValues.end(),
+                                     fresh.begin());
+    record.lawValues.swap(fresh);
     record.valued = true;
-    const bool changed = !hadValues || previous.size() != record.lawValues.size() ||
-                         !std::equal(previous.begin(), previous.end(), record.lawValues.begin());
 
     if (t <= record.date) {
         if (rule.law == LAW_C_T) {

@@ -15,12 +15,54 @@
 /// Date of a possible rule that the current choice excludes.
 constexpr double excludedDate = 1e100;
 
+/// The law values of one rule record. Nearly every rule has one or two, kept in place, so
+/// that the copy of a state's records, one per selected rule at every step, allocates
+/// nothing for them; more go to the heap, all of them.
+class LAW_VALUES {
+public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const double* begin() const { return data(); }
+    const double* end() const { return data() + size_; }
+    double front() const { return data()[0]; }
+    double operator[](std::size_t index) const { return data()[index]; }
+
+    void clear() {
+        size_ = 0;
+        heap_.clear();
+    }
+    void push_back(double value) {
+        if (size_ < inlineCount) {
+            inline_[size_++] = value;
+            return;
+        }
+        if (size_ == inlineCount)
+            heap_.assign(inline_, inline_ + inlineCount);
+        heap_.push_back(value);
+        ++size_;
+    }
+    void swap(LAW_VALUES& other) noexcept {
+        std::swap(inline_, other.inline_);
+        heap_.swap(other.heap_);
+        std::swap(size_, other.size_);
+    }
+
+private:
+    static constexpr std::size_t inlineCount = 2;
+
+    const double* data() const { return size_ <= inlineCount ? inline_ : heap_.data(); }
+
+    double inline_[inlineCount] = {};
+    std::vector<double> heap_; // every value once there are more than inlineCount
+    std::size_t size_ = 0;
+};
+
 /// What a state knows of one selected occurrence rule.
 struct RULE_RECORD {
     double date = -1.0;
     std::uint32_t choice = 0; // 0: not possible; else the chosen transition, from 1
     bool valued = false;      // `lawValues` were evaluated at least once
-    std::vector<double> lawValues;
+    LAW_VALUES lawValues;
 
     void reset() {
         date = -1.0;
