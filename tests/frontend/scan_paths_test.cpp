@@ -14,6 +14,7 @@
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
 #include "parser.hpp"
+#include "scanner_test_state.h"
 
 namespace {
 
@@ -30,18 +31,7 @@ void PrintTo(const PREFIX_CASE& c, std::ostream* out) { *out << c.name; }
 class ScannerPrefixTest : public ::testing::TestWithParam<PREFIX_CASE> {
 protected:
     SYMBOL_TAB symbols;
-
-    void SetUp() override {
-        scanner_set_language(0);
-        set_process_language(LANG_ENGLISH);
-        process_reporter().install_accumulator();
-    }
-    void TearDown() override {
-        scanner_close();
-        scanner_set_language(0);
-        set_process_language(LANG_NONE);
-        process_reporter().remove_accumulator();
-    }
+    SCANNER_TEST_STATE state_{LANG_ENGLISH};
 };
 
 TEST_P(ScannerPrefixTest, GivesBackWhatThePatternDoesNotComplete) {
@@ -150,18 +140,7 @@ TEST(ScannedNames, EveryLengthWithAndWithoutANulByte) {
 class LateContextTest : public ::testing::Test {
 protected:
     PARSE_PARAM model;
-
-    void SetUp() override {
-        scanner_set_language(0);
-        set_process_language(LANG_FRENCH);
-        process_reporter().install_accumulator();
-    }
-    void TearDown() override {
-        scanner_close();
-        scanner_set_language(0);
-        set_process_language(LANG_NONE);
-        process_reporter().remove_accumulator();
-    }
+    SCANNER_TEST_STATE state_{LANG_FRENCH};
 
     std::string parse(const std::string& text) {
         std::string copy = text;

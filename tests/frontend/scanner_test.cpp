@@ -11,6 +11,7 @@
 
 #include "foundations/process.h"
 #include "parser.hpp"
+#include "scanner_test_state.h"
 
 namespace {
 
@@ -23,18 +24,7 @@ struct TOKEN {
 class ScannerTest : public ::testing::Test {
 protected:
     SYMBOL_TAB symbols;
-
-    void SetUp() override {
-        scanner_set_language(0);
-        set_process_language(LANG_ENGLISH);
-        process_reporter().install_accumulator();
-    }
-    void TearDown() override {
-        scanner_close();
-        scanner_set_language(0);
-        set_process_language(LANG_NONE);
-        process_reporter().remove_accumulator();
-    }
+    SCANNER_TEST_STATE state_{LANG_ENGLISH};
 
     std::vector<TOKEN> drain() {
         std::vector<TOKEN> tokens;
