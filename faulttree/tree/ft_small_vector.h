@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 template <typename T, std::size_t IN_PLACE>
@@ -43,7 +44,7 @@ public:
     const T& operator[](std::size_t i) const { return data()[i]; }
     T& at(std::size_t i) {
         if (i >= size_)
-            std::abort(); // as an out-of-range vector would, without exceptions
+            throw std::out_of_range("FT_SMALL_VECTOR::at"); // as a vector's would
         return data()[i];
     }
     const T& at(std::size_t i) const { return const_cast<FT_SMALL_VECTOR*>(this)->at(i); }
