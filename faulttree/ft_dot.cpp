@@ -128,7 +128,9 @@ std::string DOT_WRITER::node(const FT_TREE_ELT& e) {
         if (known != events_.end())
             return nodes_[&e] = known->second;
     }
-    const std::string id = "n" + std::to_string(++count_);
+    // Appended rather than "n" + text: g++ 12 at -O3 warns falsely (-Wrestrict) on the latter.
+    std::string id = "n";
+    id += std::to_string(++count_);
     declare(id, e);
     if (!e.isConstant())
         nodes_[&e] = id;

@@ -537,7 +537,12 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
             line += "OU";
             break;
         }
-        line += " " + symbolText(e->name) + " { " + std::to_string(e->sonCount()) + "}";
+        // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on " " + text.
+        line += ' ';
+        line += symbolText(e->name);
+        line += " { ";
+        line += std::to_string(e->sonCount());
+        line += '}';
         if (e->attribute != nullptr) {
             const ATTRIBUTE_EXPLANATION& a = *e->attribute;
             line += a.nature == NATURE_CONSTANTE ? " CONSTANTE "
