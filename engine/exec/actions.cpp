@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "exec/stage_program.h"
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
@@ -11,6 +12,10 @@
 namespace {
 const char* const unit = "tlv_action";
 } // namespace
+
+TLV_AFFECTATION_TAB::TLV_AFFECTATION_TAB(TLV_MODEL& model) : model_(model) {}
+
+TLV_AFFECTATION_TAB::~TLV_AFFECTATION_TAB() = default;
 
 bool TLV_AFFECTATION_TAB::applyAction(RECORD_NUMBER number, ATTR_VALUES& state) {
     if (number == 0 || number > model_.actions.size()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "exec/attr_values.h"
@@ -10,6 +11,7 @@
 #include "rir/rir_model.h"
 
 class TLV_MODEL;
+class STAGE_PROGRAM;
 
 /// What one branch of a rule does, as the stage saturation applies it.
 struct QUICK_BRANCH {
@@ -48,10 +50,10 @@ struct QUICK_RULE {
 /// the largest system has been solved.
 class TLV_AFFECTATION_TAB {
 public:
-    explicit TLV_AFFECTATION_TAB(TLV_MODEL& model) : model_(model) {}
+    explicit TLV_AFFECTATION_TAB(TLV_MODEL& model);
     TLV_AFFECTATION_TAB(const TLV_AFFECTATION_TAB&) = delete;
     TLV_AFFECTATION_TAB& operator=(const TLV_AFFECTATION_TAB&) = delete;
-    virtual ~TLV_AFFECTATION_TAB() = default;
+    virtual ~TLV_AFFECTATION_TAB();
 
     bool applyAction(RECORD_NUMBER action, ATTR_VALUES& state);
     /// Every action in order, even after a failure; true only when all succeeded.
@@ -64,6 +66,9 @@ public:
     /// The stage saturation's work area, kept between calls like the solver's; a nested
     /// saturation finds it lent and makes one of its own.
     std::vector<QUICK_RULE> quickRules;
+    /// The stage programs, by stage number from 1; each made at the first saturation of its
+    /// stage and again whenever what it was made from changed.
+    std::vector<std::unique_ptr<STAGE_PROGRAM>> stagePrograms;
 
 protected:
     /// An action of a kind this table does not know: assertion line, its expression evaluated,

@@ -198,7 +198,7 @@ public:
     void clear();
     bool empty() const { return layout_ == nullptr; }
 
-    EVAL_EXPR_TAB* expressions() const { return table_; }
+    const EVAL_EXPR_TAB* expressions() const { return table_; }
     /// Binds another expression table (same model); gives the previous one.
     EVAL_EXPR_TAB* bind(EVAL_EXPR_TAB* table) {
         EVAL_EXPR_TAB* previous = table_;

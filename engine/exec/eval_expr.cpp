@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -547,7 +548,7 @@ public:
             break;
         case OperandForm::ExprNumber:
             if (values.table_ != nullptr && values.table_->valid(operand.payload.node))
-                return directNode(values, (*values.table_)[operand.payload.node], domain,
+                return directNode(values, std::as_const(*values.table_)[operand.payload.node], domain,
                                   depth + 1);
             break;
         case OperandForm::AttributeRef: {
@@ -656,7 +657,7 @@ private:
             break;
         case OperandForm::ExprNumber:
             if (values.table_ != nullptr && values.table_->valid(operand.payload.node)) {
-                pushNode(w, &(*values.table_)[operand.payload.node], domain);
+                pushNode(w, &std::as_const(*values.table_)[operand.payload.node], domain);
                 return;
             }
             break;
@@ -692,7 +693,7 @@ private:
         case InitStatus::NotInitialised:
             if (info.initialValue != 0 && values.table_ != nullptr &&
                 values.table_->valid(info.initialValue)) {
-                const TLV_EXPR& root = (*values.table_)[info.initialValue];
+                const TLV_EXPR& root = std::as_const(*values.table_)[info.initialValue];
                 info.status = InitStatus::Initialising;
                 w.frames.push_back(FRAME{nullptr, &info, 0, 0, 0,
                                          process_reporter().total_error_count(),
@@ -1032,6 +1033,83 @@ bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form) {
     }
 }
 
+bool EVAL_EXPR_TAB::collectReads(const TLV_EXPR& root, int domain,
+                                 std::vector<VALUE_READ>& reads) const {
+    // The walk follows what the evaluator does with each shape, on a stack of its own: sums
+    // of 100 000 terms nest as deep.
+    struct ITEM {
+        const TLV_OPERAND* operand; // null: `node` itself
+        const TLV_EXPR* node;
+        int domain;
+        bool list; // an element of a ?= list, or a list node holding elements
+    };
+    std::vector<ITEM> stack;
+    stack.push_back({nullptr, &root, domain != 0 ? domain : codeInfo(root.code).result, false});
+    while (!stack.empty()) {
+        const ITEM item = stack.back();
+        stack.pop_back();
+        const TLV_EXPR* node = item.node;
+        if (item.operand != nullptr) {
+            const TLV_OPERAND& operand = *item.operand;
+            switch (operand.form) {
+            case OperandForm::Constant:
+                continue;
+            case OperandForm::ValueSlot:
+                reads.push_back({operand.payload.slot.location, item.domain});
+                continue;
+            case OperandForm::AttributeRef: {
+                const ATTRIBUTE_INFO* info = attributes_.find(operand.payload.attribute.object,
+                                                              operand.payload.attribute.attribute);
+                if (info == nullptr || info->status != InitStatus::Initialised)
+                    return false;
+                reads.push_back({info->location, evaluatorDomain(info->domain)});
+                continue;
+            }
+            case OperandForm::ExprLink:
+                node = operand.payload.link;
+                break;
+            case OperandForm::ExprNumber:
+                node = valid(operand.payload.node) ? &(*this)[operand.payload.node] : nullptr;
+                break;
+            default:
+                return false;
+            }
+            if (node == nullptr)
+                return false;
+        }
+        if (item.list && is_list_code(node->code)) {
+            stack.push_back({&node->operand2, nullptr, item.domain, true});
+            stack.push_back({&node->operand1, nullptr, item.domain, true});
+            continue;
+        }
+        const CODE_INFO& info = codeInfo(node->code);
+        if (item.domain == 0 || item.domain != info.domain)
+            return false;
+        switch (info.shape) {
+        case SHAPE_UNARY:
+            stack.push_back({&node->operand1, nullptr, info.operand1, false});
+            break;
+        case SHAPE_B_FIRST:
+        case SHAPE_A_FIRST:
+            stack.push_back({&node->operand1, nullptr, info.operand1, false});
+            stack.push_back({&node->operand2, nullptr, info.operand2, false});
+            break;
+        case SHAPE_AND:
+        case SHAPE_OR:
+            stack.push_back({&node->operand1, nullptr, DOMAIN_BOOLEEN, false});
+            stack.push_back({&node->operand2, nullptr, DOMAIN_BOOLEEN, false});
+            break;
+        case SHAPE_SELECT:
+            stack.push_back({&node->operand1, nullptr, DOMAIN_ENTIER, false});
+            stack.push_back({&node->operand2, nullptr, item.domain, true});
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ATTR_VALUES::evaluateBoolean(const TLV_EXPR& node) {
     if (directDepth >= quickDepth) {
         const int quick = quickBoolean(*this, node);
@@ -1074,7 +1152,7 @@ ValueRecord ATTR_VALUES::evaluateNumber(EXPR_NUMBER number) {
         report_assertion(unit, __LINE__, "unknown_nature");
         return ValueRecord{};
     }
-    return evaluate((*table_)[number]);
+    return evaluate(std::as_const(*table_)[number]);
 }
 
 bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {
@@ -1082,7 +1160,7 @@ bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {
     // looked at for them.
     if (table_ != nullptr && table_->valid(number)) {
         VALUE quick;
-        if (EVAL_MACHINE::quickValue(*this, (*table_)[number], quick)) {
+        if (EVAL_MACHINE::quickValue(*this, std::as_const(*table_)[number], quick)) {
             result = toRecord(quick);
             return true;
         }
@@ -1222,6 +1300,7 @@ void EVAL_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribut
 }
 
 void EVAL_EXPR_TAB::assign(const TLV_EXPR_TAB& source) {
+    changed();
     nodes_.clear();
     nodes_.reserve(source.size() < 1000 ? 1000 : source.size());
     for (std::size_t n = 1; n <= source.size(); ++n)
@@ -1230,6 +1309,7 @@ void EVAL_EXPR_TAB::assign(const TLV_EXPR_TAB& source) {
 }
 
 EXPR_NUMBER EVAL_EXPR_TAB::add(const TLV_EXPR& node) {
+    changed();
     if (!linked_ || nodes_.size() < nodes_.capacity()) {
         nodes_.push_back(node);
         return static_cast<EXPR_NUMBER>(nodes_.size());
@@ -1252,6 +1332,7 @@ EXPR_NUMBER EVAL_EXPR_TAB::add(const TLV_EXPR& node) {
 }
 
 bool EVAL_EXPR_TAB::linkReferences(bool resolveAttributes) {
+    changed();
     bool ok = true;
     for (TLV_EXPR& node : nodes_) {
         for (TLV_OPERAND* operand : {&node.operand1, &node.operand2}) {

@@ -59,6 +59,13 @@ struct QUICK_BOOLEAN {
 /// then takes its work stack, which the compiled form would not).
 bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form);
 
+/// One value an evaluation may read: where, and in which evaluator domain (a boolean is read
+/// as the bit at a bit address, a real as 8 bytes, an integer or a symbol as 4).
+struct VALUE_READ {
+    std::uint32_t location = 0;
+    std::int32_t domain = 0;
+};
+
 class EVAL_EXPR_TAB : public TLV_EXPR_TAB {
 public:
     EVAL_EXPR_TAB(const SYMBOL_TAB& symbols, const std::vector<RIR_OBJECT>& objects,
@@ -84,6 +91,14 @@ public:
     /// companion word). Operands already linked stay as they are. False (after an assertion
     /// line) when an operand names no node or attribute; the others are linked all the same.
     bool linkReferences(bool resolveAttributes);
+
+    /// Appends every value that evaluating `root` in `domain` (0: the domain `evaluate`
+    /// takes, its operator's result) may read, in both branches of every AND, OR and
+    /// selection. False when that evaluation may depend on anything else or change anything:
+    /// a random draw, a sequence function or any other operator the typed evaluators leave
+    /// to the derived values, a node read in a domain its operator does not have, an initial
+    /// value still to compute, an operand of no known form.
+    bool collectReads(const TLV_EXPR& root, int domain, std::vector<VALUE_READ>& reads) const;
 
     ATTRIBUTE_TABLE& attributes() { return attributes_; }
     const ATTRIBUTE_TABLE& attributes() const { return attributes_; }

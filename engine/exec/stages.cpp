@@ -3,6 +3,12 @@
 /// breakpoints, watchpoints and stepping positions.
 #include "exec/stages.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "exec/stage_program.h"
+
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 
@@ -32,43 +38,205 @@ private:
     std::vector<QUICK_RULE>& home_;
 };
 
-/// A branch that assigns one boolean value of the quick shapes to a boolean attribute is
-/// applied as applyActions would (the action and its target valid, nothing that can report),
-/// without it.
-void makeBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
-                const std::vector<RECORD_NUMBER>& list, QUICK_BRANCH& branch) {
-    if (list.empty()) {
-        branch.kind = QUICK_BRANCH::BRANCH_EMPTY;
-        return;
+/// Whether any rule of the model has a breakpoint: read as words, since a model of many rules
+/// has almost always none.
+bool anyBreakpoint(const std::uint8_t* flags, std::size_t count) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, flags + i, sizeof word);
+        any |= word;
     }
-    branch.kind = QUICK_BRANCH::BRANCH_GENERAL;
-    if (list.size() != 1 || list.front() == 0 || list.front() > model.actions.size())
-        return;
-    const TLV_AFFECTATION& action = model.actions[list.front() - 1];
-    if (action.kind != ACTION_ASSIGNMENT || !nodes.valid(action.operand))
-        return;
-    ATTRIBUTE_INFO* target = model.attributeInfo(action.target_object, action.target_attribute);
-    if (target == nullptr || target->domain != DOMAIN_BOOLEEN ||
-        !compileQuickBoolean(nodes[action.operand], branch.value))
-        return;
-    branch.target = target;
-    branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+    for (; i < count; ++i)
+        any |= flags[i];
+    return any != 0;
 }
 
-void makeCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rule, QUICK_RULE& quick) {
-    if (rule.condition == 0)
-        quick.condition = QUICK_RULE::CONDITION_NONE;
-    else if (nodes.valid(rule.condition) && compileQuickBoolean(nodes[rule.condition], quick.test))
-        quick.condition = QUICK_RULE::CONDITION_QUICK;
-    else
-        quick.condition = QUICK_RULE::CONDITION_GENERAL;
+/// The program of a stage for a saturation of `state`, made or made again as needed; null
+/// when the stage runs without one (programs off, a nested saturation, a stage whose rules
+/// the program cannot follow).
+STAGE_PROGRAM* programFor(TLV_AFFECTATION_TAB& actions, const SUB_MODEL_STAGE& stage,
+                          const ATTR_VALUES& state) {
+    if (!stageProgramsEnabled() || stage.number == 0 || state.expressions() == nullptr)
+        return nullptr;
+    std::vector<std::unique_ptr<STAGE_PROGRAM>>& programs = actions.stagePrograms;
+    if (programs.size() < stage.number)
+        programs.resize(stage.number);
+    std::unique_ptr<STAGE_PROGRAM>& program = programs[stage.number - 1];
+    if (program != nullptr && program->busy)
+        return nullptr;
+    if (program == nullptr || !(program->key() == STAGE_PROGRAM::keyOf(actions.model(), stage, state)))
+        program = std::make_unique<STAGE_PROGRAM>(actions.model(), stage, state);
+    return program->usable() ? program.get() : nullptr;
 }
 
-} // namespace
+/// One saturation on a program: the program sees the values at its start and keeps them at
+/// its end, whatever the way out.
+class PROGRAM_RUN {
+public:
+    PROGRAM_RUN(STAGE_PROGRAM& program, const ATTR_VALUES& values)
+        : program_(program), values_(values) {
+        program_.busy = true;
+        program_.begin(values_);
+    }
+    ~PROGRAM_RUN() {
+        program_.end(values_);
+        program_.busy = false;
+    }
+    PROGRAM_RUN(const PROGRAM_RUN&) = delete;
+    PROGRAM_RUN& operator=(const PROGRAM_RUN&) = delete;
 
-int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
-                        ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
-                        STEPPING_POSITION* position, USED_RULES* used) {
+private:
+    STAGE_PROGRAM& program_;
+    const ATTR_VALUES& values_;
+};
+
+/// The saturation of one stage on its program: the same walk as runStageCompiledPerCall,
+/// applying only the dirty rules. A clean rule is still visited where a pause could fall on
+/// it or its used-rules entry could be written; elsewhere the walk goes from one rule to
+/// visit to the next.
+int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
+                    TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, ATTR_VALUES& snapshot,
+                    std::int32_t maxTurns, STEPPING_POSITION* position, USED_RULES* used) {
+    TLV_MODEL& model = actions.model();
+    STEPPING_POSITION local;
+    const bool pausing = position != nullptr;
+    STEPPING_POSITION& pos = pausing ? *position : local;
+    const RECORD_NUMBER resumed = pos.rule;
+    const TLV_EXPR_TAB& nodes = *state.expressions();
+    const RECORD_NUMBER* const numbers = stage.rules.data();
+    const std::uint32_t count = program.count();
+    const RIR_INTERACTION* const rules = model.interactions.data();
+    const std::uint8_t* const breakpoints = model.interactionBreakpoints.data();
+    const std::size_t breakpointCount = model.interactionBreakpoints.size();
+    ERROR_REPORTER& reporter = process_reporter();
+    PROGRAM_RUN run(program, state);
+    STAGE_PROGRAM_COUNTS& counts = stageProgramCounts();
+    std::uint32_t applied = 0; // in this turn
+
+    bool visitAll = false;
+    if (pausing) {
+        // A pending watch pauses after whatever rule comes first.
+        visitAll = pos.mode == STEP_BY_RULE || state.watchTriggered;
+        if (!visitAll && anyBreakpoint(breakpoints, breakpointCount))
+            for (std::uint32_t i = 0; i < count && !visitAll; ++i)
+                visitAll = numbers[i] >= 1 && numbers[i] <= breakpointCount &&
+                           breakpoints[numbers[i] - 1] != 0;
+    }
+    std::int32_t turns = 0;
+
+    for (;;) {
+        if (stage.condition != 0 && !state.evaluateBoolean(nodes[stage.condition]))
+            return PHASE_DONE;
+        if (used != nullptr && pos.rule == 0)
+            used->push_back(stageMarker(stage.number));
+
+        std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
+        // Every rule visited clears the flag: so does a turn whose rules were all passed over.
+        if (i <= count)
+            pos.resumeAfter = false;
+        for (;; ++i) {
+            if (!visitAll) {
+                // Markers are written only at the start of a turn, so the room of the list
+                // only shrinks until the next one.
+                const bool recording = used != nullptr && used->size() < used->capacity();
+                i = program.nextVisit(i - 1, recording) + 1;
+            }
+            if (i > count)
+                break;
+            const RECORD_NUMBER number = numbers[i - 1];
+            if (pausing) {
+                pos.rule = number;
+                pos.index = i;
+                pos.resumeAfter = false;
+                if (number != resumed &&
+                    (pos.mode == STEP_BY_RULE ||
+                     (number >= 1 && number <= breakpointCount && breakpoints[number - 1] != 0)))
+                    return PHASE_PAUSED;
+            }
+            const std::uint32_t index = i - 1;
+            STAGE_PROGRAM::RULE& rule = program.rule(index);
+            const auto n = static_cast<std::int32_t>(number);
+            if (!program.dirty(index)) {
+                if (rule.entry != 0)
+                    recordRule(used, rule.entry > 0 ? n : -n);
+            } else {
+                ++applied;
+                program.setClean(index);
+                const std::uint64_t reports = reporter.report_count();
+                QUICK_RULE& quick = rule.quick;
+                const RIR_INTERACTION& interaction = rules[number - 1];
+                bool thenBranch = true;
+                if (quick.condition == QUICK_RULE::CONDITION_QUICK)
+                    thenBranch = quick.test.evaluate(state);
+                else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+                    thenBranch = state.evaluateBoolean(nodes[interaction.condition]);
+                const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
+                std::int8_t entry = 0;
+                if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
+                    const std::uint32_t at = branch.target->location;
+                    const bool was = state.readBit(at);
+                    const bool bit = branch.value.evaluate(state);
+                    state.setBooleanValue(*branch.target, bit);
+                    if (bit != was)
+                        program.noteChangedBit(at, index);
+                } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
+                    const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
+                    const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
+                    program.captureTargets(state, first, end);
+                    const bool ok = actions.applyActions(
+                        thenBranch ? interaction.then_actions : interaction.else_actions, state);
+                    program.noteChangedTargets(state, first, end, index);
+                    if (!ok) {
+                        program.setDirty(index);
+                        return PHASE_FAILED;
+                    }
+                }
+                if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
+                    entry = thenBranch ? 1 : -1;
+                    recordRule(used, thenBranch ? n : -n);
+                }
+                program.setEntry(index, entry);
+                // A rule that reported anything reports it again at its next visit.
+                if (rule.always || reporter.report_count() != reports)
+                    program.setDirty(index);
+            }
+            if (pausing && state.watchTriggered) {
+                state.watchTriggered = false;
+                pos.resumeAfter = true;
+                return PHASE_PAUSED;
+            }
+        }
+        pos.rule = 0;
+        pos.index = 0;
+        counts.applied += applied;
+        counts.passedOver += count - std::min(count, applied);
+        applied = 0;
+
+        ++turns;
+        if (state.sameVariableValues(snapshot))
+            return PHASE_DONE;
+        if (maxTurns <= 0 || turns >= maxTurns) {
+            const bool error = process_reporter().report(
+                "TLV_stage_not_stable", model.symbols.text(stage.name), static_cast<int>(maxTurns));
+            return error ? PHASE_FAILED : PHASE_DONE;
+        }
+        if (stage.turnCount != 0 && turns == stage.turnCount)
+            return PHASE_DONE;
+        snapshot.takeSnapshot(state);
+    }
+}
+
+/// The saturation of one stage compiling its rules as it goes: for the saturations a program
+/// cannot serve.
+int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
+                            ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
+                            STEPPING_POSITION* position, USED_RULES* used);
+
+int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
+                            ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
+                            STEPPING_POSITION* position, USED_RULES* used) {
     TLV_MODEL& model = actions.model();
     STEPPING_POSITION local;
     const bool pausing = position != nullptr;
@@ -113,7 +281,7 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
             const RIR_INTERACTION& rule = rules[number - 1];
             QUICK_RULE& quick = program[i - 1];
             if (quick.condition == QUICK_RULE::CONDITION_UNMADE)
-                makeCondition(nodes, rule, quick);
+                compileQuickCondition(nodes, rule, quick);
             bool thenBranch = true;
             if (quick.condition == QUICK_RULE::CONDITION_QUICK)
                 thenBranch = quick.test.evaluate(state);
@@ -123,7 +291,7 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
                 thenBranch ? rule.then_actions : rule.else_actions;
             QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
             if (branch.kind == QUICK_BRANCH::BRANCH_UNMADE)
-                makeBranch(model, nodes, list, branch);
+                compileQuickBranch(model, nodes, list, branch);
             if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
                 if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN)
                     state.setBooleanValue(*branch.target, branch.value.evaluate(state));
@@ -153,6 +321,17 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
             return PHASE_DONE;
         snapshot.takeSnapshot(state);
     }
+}
+
+} // namespace
+
+int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
+                        ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
+                        STEPPING_POSITION* position, USED_RULES* used) {
+    if (STAGE_PROGRAM* program = programFor(actions, stage, state))
+        return runStageProgram(*program, stage, actions, state, snapshot, maxTurns, position,
+                               used);
+    return runStageCompiledPerCall(stage, actions, state, snapshot, maxTurns, position, used);
 }
 
 int runInteractionRulesInteractive(TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state,

@@ -58,6 +58,7 @@ bool TLV_MODEL::read(const char* path) {
 }
 
 void TLV_MODEL::buildAttributeRecords() {
+    tablesChanged();
     attributes.build(objects);
 }
 
@@ -108,6 +109,7 @@ bool TLV_MODEL::buildSubModel(const std::vector<std::string>& groupNames,
 }
 
 void TLV_MODEL::selectRules(const std::vector<std::uint8_t>& selection, bool selectOccurrences) {
+    tablesChanged();
     maxTurns = defaultMaxTurns;
     selectedOccurrences.clear();
     stages.clear();
@@ -144,6 +146,7 @@ void TLV_MODEL::selectRules(const std::vector<std::uint8_t>& selection, bool sel
 }
 
 bool TLV_MODEL::layoutReferenceValues() {
+    tablesChanged();
     if (attributes.size() != attributeCount(objects))
         buildAttributeRecords();
     return referenceValues.layout(evalExpressions, &equationTables);
@@ -198,6 +201,7 @@ bool TLV_MODEL::computeInitialValues(ATTR_VALUES& reference, EVAL_EXPR_TAB& tabl
 bool TLV_MODEL::completeModel(bool computeInitial) {
     if (completion != 0)
         return true;
+    tablesChanged();
     if (attributes.size() != attributeCount(objects) || referenceValues.empty())
         if (!layoutReferenceValues())
             return false;

@@ -119,7 +119,14 @@ public:
                occurrenceBreakpoints[rule - 1] != 0;
     }
 
+    /// Moves on with every change of the sub-model, the attribute records or the completion,
+    /// which the stage programs are made from. Whoever changes the rule, action or stage
+    /// tables of a completed model in place calls `tablesChanged`.
+    std::uint64_t tablesRevision() const { return tablesRevision_; }
+    void tablesChanged() { ++tablesRevision_; }
+
 private:
+    std::uint64_t tablesRevision_ = 0;
     /// Per attribute (model-order index), one rule list per stage; empty until first used.
     std::vector<std::vector<std::vector<ATTRIBUTE_RULE>>> attributeRules_;
 };

@@ -138,6 +138,7 @@ const ERROR_MESSAGE& ERROR_REPORTER::message(const char* key) const {
 }
 
 bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, FORM form) {
+    ++report_count_;
     if (criticity < minimum_criticity_)
         return criticity == 6;
 

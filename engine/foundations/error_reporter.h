@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -73,6 +74,9 @@ public:
     void reset_counts() { error_count_ = warning_count_ = 0; }
     int total_error_count() const { return total_error_count_; }
     int total_warning_count() const { return total_warning_count_; }
+    /// Every report asked for since the reporter was made, shown or below the minimum
+    /// criticity: what lets a caller know that a computation reported nothing at all.
+    std::uint64_t report_count() const { return report_count_; }
 
     /// Replaces any accumulator by a new empty one; reports are appended to it instead of
     /// being written to the stream.
@@ -134,6 +138,7 @@ private:
     int warning_count_ = 0;
     int total_error_count_ = 0;
     int total_warning_count_ = 0;
+    std::uint64_t report_count_ = 0;
     std::FILE* stream_;
     std::unique_ptr<std::string> accumulator_;
     std::string handed_out_;

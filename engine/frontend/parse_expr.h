@@ -157,17 +157,30 @@ public:
 
     std::size_t size() const { return nodes_.size(); }
     EXPR_NUMBER add(const TLV_EXPR& node) {
+        ++revision_;
         nodes_.push_back(node);
         return static_cast<EXPR_NUMBER>(nodes_.size());
     }
-    TLV_EXPR& operator[](EXPR_NUMBER number) { return nodes_[number - 1]; }
+    /// Counts as a change of the table: the node may be written through the reference.
+    TLV_EXPR& operator[](EXPR_NUMBER number) {
+        ++revision_;
+        return nodes_[number - 1];
+    }
     const TLV_EXPR& operator[](EXPR_NUMBER number) const { return nodes_[number - 1]; }
     bool valid(EXPR_NUMBER number) const { return number >= 1 && number <= nodes_.size(); }
     void truncate(std::size_t count) {
+        ++revision_;
         if (count < nodes_.size())
             nodes_.resize(count);
     }
-    void clear() { nodes_.clear(); }
+    void clear() {
+        ++revision_;
+        nodes_.clear();
+    }
+    /// Moves on with every call that may change a node: what is derived from the nodes (the
+    /// stage programs) holds while it stays the same. A node written through a reference kept
+    /// from before the last move is not seen, so writers take the reference when they write.
+    std::uint64_t revision() const { return revision_; }
 
     /// Slot 1: appends the text form of a node; `top` leaves out the enclosing parentheses
     /// (the form of a whole expression).
@@ -180,7 +193,13 @@ public:
     void print(std::FILE* stream, EXPR_NUMBER number, bool top = true) const;
 
 protected:
+    /// Derived tables that write `nodes_` themselves call this.
+    void changed() { ++revision_; }
+
     std::vector<TLV_EXPR> nodes_;
+
+private:
+    std::uint64_t revision_ = 0;
 };
 
 /// The front end's compiled table; it names attribute references from the model's objects.

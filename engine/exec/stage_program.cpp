@@ -1,0 +1,379 @@
+/// @file
+/// Stage programs: rules compiled once per model, and the bookkeeping of which of them a
+/// saturation must apply again.
+#include "exec/stage_program.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "exec/tlv_model.h"
+
+namespace {
+
+bool programsEnabled = true;
+
+std::uint32_t loadWord(const std::uint8_t* bytes, std::uint32_t word) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes + static_cast<std::size_t>(word) * 4u, sizeof value);
+    return value;
+}
+
+} // namespace
+
+void setStageProgramsEnabled(bool enabled) {
+    programsEnabled = enabled;
+}
+
+bool stageProgramsEnabled() {
+    return programsEnabled;
+}
+
+STAGE_PROGRAM_COUNTS& stageProgramCounts() {
+    static STAGE_PROGRAM_COUNTS counts;
+    return counts;
+}
+
+void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rule,
+                           QUICK_RULE& quick) {
+    if (rule.condition == 0)
+        quick.condition = QUICK_RULE::CONDITION_NONE;
+    else if (nodes.valid(rule.condition) && compileQuickBoolean(nodes[rule.condition], quick.test))
+        quick.condition = QUICK_RULE::CONDITION_QUICK;
+    else
+        quick.condition = QUICK_RULE::CONDITION_GENERAL;
+}
+
+void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
+                        const std::vector<RECORD_NUMBER>& list, QUICK_BRANCH& branch) {
+    if (list.empty()) {
+        branch.kind = QUICK_BRANCH::BRANCH_EMPTY;
+        return;
+    }
+    branch.kind = QUICK_BRANCH::BRANCH_GENERAL;
+    if (list.size() != 1 || list.front() == 0 || list.front() > model.actions.size())
+        return;
+    const TLV_AFFECTATION& action = model.actions[list.front() - 1];
+    if (action.kind != ACTION_ASSIGNMENT || !nodes.valid(action.operand))
+        return;
+    ATTRIBUTE_INFO* target = model.attributeInfo(action.target_object, action.target_attribute);
+    if (target == nullptr || target->domain != DOMAIN_BOOLEEN ||
+        !compileQuickBoolean(nodes[action.operand], branch.value))
+        return;
+    branch.target = target;
+    branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+}
+
+STAGE_PROGRAM::KEY STAGE_PROGRAM::keyOf(const TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
+                                        const ATTR_VALUES& values) {
+    KEY key;
+    key.table = values.expressions();
+    key.tableRevision = key.table != nullptr ? key.table->revision() : 0;
+    key.modelRevision = model.tablesRevision();
+    key.layout = values.valueLayout();
+    key.rules = stage.rules.data();
+    key.ruleCount = stage.rules.size();
+    key.interactions = model.interactions.data();
+    key.interactionCount = model.interactions.size();
+    key.actions = model.actions.data();
+    key.actionCount = model.actions.size();
+    key.attributes = model.attributes.size() != 0 ? &model.attributes[0] : nullptr;
+    key.directDepth = directEvaluationDepth();
+    return key;
+}
+
+STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
+                             const ATTR_VALUES& values)
+    : key_(keyOf(model, stage, values)) {
+    ++stageProgramCounts().built;
+    const EVAL_EXPR_TAB* table = values.expressions();
+    const VALUE_LAYOUT* layout = values.valueLayout();
+    if (table == nullptr || layout == nullptr || layout->variableSize % 4 != 0)
+        return;
+    // A value computed on demand would change without either comparison seeing it.
+    for (const ATTRIBUTE_INFO& info : model.attributes)
+        if (info.status != InitStatus::Initialised)
+            return;
+    constantWords_ = layout->constantSize / 4;
+    totalWords_ = constantWords_ + layout->variableSize / 4;
+
+    const auto count = static_cast<std::uint32_t>(stage.rules.size());
+    rules_.resize(count);
+    std::vector<READER> readers;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!compileRule(model, *table, i, stage.rules[i], readers))
+            return;
+
+    std::sort(readers.begin(), readers.end(), [](const READER& a, const READER& b) {
+        return a.word != b.word ? a.word < b.word : a.rule < b.rule;
+    });
+    for (const READER& r : readers) {
+        if (!readers_.empty() && readers_.back().word == r.word && readers_.back().rule == r.rule) {
+            readers_.back().reads |= r.reads;
+            readers_.back().writes |= r.writes;
+            continue;
+        }
+        readers_.push_back(r);
+    }
+    // One start per word from the first word read to the last: a change is looked up at once.
+    if (!readers_.empty()) {
+        firstWord_ = readers_.front().word;
+        starts_.assign(readers_.back().word - firstWord_ + 2, 0);
+        for (const READER& r : readers_)
+            ++starts_[r.word - firstWord_ + 1];
+        for (std::size_t k = 1; k < starts_.size(); ++k)
+            starts_[k] += starts_[k - 1];
+        for (const READER& r : readers_)
+            if (r.word < constantWords_ &&
+                (constantsRead_.empty() || constantsRead_.back() != r.word))
+                constantsRead_.push_back(r.word);
+    }
+
+    const std::size_t bitWords = (count + 63) / 64;
+    dirty_.assign(bitWords, 0);
+    recorded_.assign(bitWords, 0);
+    before_.assign(targets_.size(), 0);
+    usable_ = true;
+}
+
+bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
+                                std::uint32_t index, RECORD_NUMBER number,
+                                std::vector<READER>& readers) {
+    if (number == 0 || number > model.interactions.size())
+        return false;
+    const RIR_INTERACTION& interaction = model.interactions[number - 1];
+    RULE& rule = rules_[index];
+    compileQuickCondition(table, interaction, rule.quick);
+    compileQuickBranch(model, table, interaction.then_actions, rule.quick.then);
+    compileQuickBranch(model, table, interaction.else_actions, rule.quick.otherwise);
+
+    std::vector<VALUE_READ> reads;
+    bool always = false;
+    if (interaction.condition != 0) {
+        if (!table.valid(interaction.condition))
+            return false;
+        always = !table.collectReads(table[interaction.condition], DOMAIN_BOOLEEN, reads);
+    }
+    rule.thenTargets = static_cast<std::uint32_t>(targets_.size());
+    if (!addBranch(model, table, interaction.then_actions, reads, always))
+        return false;
+    rule.elseTargets = static_cast<std::uint32_t>(targets_.size());
+    if (!addBranch(model, table, interaction.else_actions, reads, always))
+        return false;
+    rule.endTargets = static_cast<std::uint32_t>(targets_.size());
+    rule.always = always;
+
+    // A rule applied at every visit need not be told of any change.
+    if (always)
+        return true;
+    // What a rule writes matters to its next application as much as what it reads: another
+    // rule's write to it makes the rule's own write a change again.
+    for (std::uint32_t t = rule.thenTargets; t < rule.endTargets; ++t) {
+        const TARGET& target = targets_[t];
+        for (std::uint32_t w = 0; w < target.words; ++w)
+            readers.push_back({target.word + w, 0, target.mask, index});
+    }
+    for (const VALUE_READ& read : reads) {
+        std::uint32_t word = 0, mask = 0;
+        std::uint8_t words = 0;
+        if (!placeOf(read.location, read.domain, word, mask, words))
+            return false;
+        for (std::uint32_t w = 0; w < words; ++w)
+            readers.push_back({word + w, mask, 0, index});
+    }
+    return true;
+}
+
+bool STAGE_PROGRAM::addBranch(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
+                              const std::vector<RECORD_NUMBER>& actions,
+                              std::vector<VALUE_READ>& reads, bool& always) {
+    const auto first = static_cast<std::uint32_t>(targets_.size());
+    for (RECORD_NUMBER number : actions) {
+        if (number == 0 || number > model.actions.size())
+            return false;
+        const TLV_AFFECTATION& action = model.actions[number - 1];
+        if (action.kind == ACTION_ASSIGNMENT) {
+            ATTRIBUTE_INFO* target =
+                model.attributeInfo(action.target_object, action.target_attribute);
+            // An unknown target fails the application with its assertion line at every visit.
+            if (target == nullptr || !table.valid(action.operand)) {
+                always = true;
+                continue;
+            }
+            // Two writes to one attribute may change it and change it back: the first is a
+            // change (and a watch may see it) however the values compare after the branch.
+            for (std::uint32_t t = first; t < targets_.size(); ++t)
+                if (targets_[t].info == target)
+                    always = true;
+            if (!addTarget(target))
+                return false;
+            if (!table.collectReads(table[action.operand], 0, reads))
+                always = true;
+        } else if (action.kind == ACTION_SOLVE_SYSTEM) {
+            // A solve also records its coefficients in the solver: it is applied every time.
+            always = true;
+            if (action.operand == 0 || action.operand > model.systems.size())
+                continue;
+            for (RECORD_NUMBER e : model.systems[action.operand - 1].equations) {
+                if (e == 0 || e > model.equations.size())
+                    continue;
+                for (const RIR_TERM& term : model.equations[e - 1].terms) {
+                    ATTRIBUTE_INFO* unknown = model.attributeInfo(term.object, term.attribute);
+                    if (unknown == nullptr)
+                        continue;
+                    if (!addTarget(unknown))
+                        return false;
+                }
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool STAGE_PROGRAM::addTarget(ATTRIBUTE_INFO* info) {
+    TARGET target;
+    target.info = info;
+    std::uint8_t words = 0;
+    const int domain = info->domain == DOMAIN_BOOLEEN ? DOMAIN_BOOLEEN
+                       : info->domain == DOMAIN_REEL  ? DOMAIN_REEL
+                                                      : DOMAIN_ENTIER;
+    if (!placeOf(info->location, domain, target.word, target.mask, words))
+        return false;
+    target.words = words;
+    targets_.push_back(target);
+    return true;
+}
+
+bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& word,
+                            std::uint32_t& mask, std::uint8_t& words) const {
+    std::uint64_t byte = location;
+    std::uint32_t width = 4;
+    mask = 0xFFFFFFFFu;
+    if (domain == DOMAIN_BOOLEEN) {
+        byte = location >> 5;
+        mask = std::uint32_t{1} << (location & 31u);
+    } else if (domain == DOMAIN_REEL) {
+        width = 8;
+    }
+    if (byte % 4 != 0 || byte / 4 + width / 4 > totalWords_)
+        return false;
+    word = static_cast<std::uint32_t>(byte / 4);
+    words = static_cast<std::uint8_t>(width / 4);
+    return true;
+}
+
+void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
+    const std::uint8_t* now = values.variablePart();
+    if (seenLayout_ != values.valueLayout() || seen_.size() != values.variableSize() ||
+        seen_.empty()) {
+        std::fill(dirty_.begin(), dirty_.end(), ~std::uint64_t{0});
+        if (!dirty_.empty() && count() % 64 != 0)
+            dirty_.back() = (std::uint64_t{1} << (count() % 64)) - 1;
+        return;
+    }
+    // The constant block changes only when someone writes a value there on purpose (a test,
+    // an edit): only the words the rules read are compared.
+    const std::uint8_t* constants = values.constantBlock();
+    for (std::size_t k = 0; k < constantsRead_.size(); ++k) {
+        const std::uint32_t is = loadWord(constants, constantsRead_[k]);
+        if (is != seenConstants_[k])
+            markReaders(constantsRead_[k], is ^ seenConstants_[k], noWriter);
+    }
+    if (std::memcmp(seen_.data(), now, seen_.size()) == 0)
+        return;
+    const std::uint32_t words = totalWords_ - constantWords_;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint32_t was = loadWord(seen_.data(), w);
+        const std::uint32_t is = loadWord(now, w);
+        if (was != is)
+            markReaders(constantWords_ + w, was ^ is, noWriter);
+    }
+}
+
+void STAGE_PROGRAM::end(const ATTR_VALUES& values) {
+    seen_.assign(values.variablePart(), values.variablePart() + values.variableSize());
+    seenLayout_ = values.valueLayout();
+    seenConstants_.resize(constantsRead_.size());
+    for (std::size_t k = 0; k < constantsRead_.size(); ++k)
+        seenConstants_[k] = loadWord(values.constantBlock(), constantsRead_[k]);
+}
+
+void STAGE_PROGRAM::setEntry(std::uint32_t index, std::int8_t entry) {
+    rules_[index].entry = entry;
+    const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+    if (entry != 0)
+        recorded_[index >> 6] |= bit;
+    else
+        recorded_[index >> 6] &= ~bit;
+}
+
+std::uint32_t STAGE_PROGRAM::nextVisit(std::uint32_t from, bool recording) const {
+    const std::uint32_t n = count();
+    if (from >= n)
+        return n;
+    std::size_t w = from >> 6;
+    const std::size_t last = dirty_.size();
+    std::uint64_t bits = (dirty_[w] | (recording ? recorded_[w] : 0)) & (~std::uint64_t{0} << (from & 63));
+    while (bits == 0) {
+        if (++w >= last)
+            return n;
+        bits = dirty_[w] | (recording ? recorded_[w] : 0);
+    }
+    const auto found = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    return found < n ? found : n;
+}
+
+std::uint64_t STAGE_PROGRAM::rawValue(const ATTR_VALUES& values, const TARGET& target) {
+    const ATTRIBUTE_INFO& info = *target.info;
+    if (info.domain == DOMAIN_BOOLEEN)
+        return values.readBit(info.location) ? 1 : 0;
+    if (info.domain == DOMAIN_REEL) {
+        const double real = values.readDouble(info.location);
+        std::uint64_t bits;
+        std::memcpy(&bits, &real, sizeof bits);
+        return bits;
+    }
+    return values.readWord(info.location);
+}
+
+void STAGE_PROGRAM::captureTargets(const ATTR_VALUES& values, std::uint32_t first,
+                                   std::uint32_t end) {
+    for (std::uint32_t t = first; t < end; ++t)
+        before_[t] = rawValue(values, targets_[t]);
+}
+
+void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first,
+                                       std::uint32_t end, std::uint32_t writer) {
+    for (std::uint32_t t = first; t < end; ++t) {
+        const TARGET& target = targets_[t];
+        const std::uint64_t now = rawValue(values, target);
+        // A NaN stored again is a change to a watch: its writer is marked as well.
+        const bool nan = target.info->domain == DOMAIN_REEL &&
+                         std::isnan(values.readDouble(target.info->location));
+        if (now == before_[t] && !nan)
+            continue;
+        for (std::uint32_t w = 0; w < target.words; ++w)
+            markReaders(target.word + w, target.mask, nan ? noWriter : writer);
+    }
+}
+
+void STAGE_PROGRAM::noteChangedBit(std::uint32_t bitAddress, std::uint32_t writer) {
+    std::uint32_t word = 0, mask = 0;
+    std::uint8_t words = 0;
+    if (placeOf(bitAddress, DOMAIN_BOOLEEN, word, mask, words))
+        markReaders(word, mask, writer);
+}
+
+void STAGE_PROGRAM::markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer) {
+    if (word < firstWord_ || word - firstWord_ + 1 >= starts_.size())
+        return;
+    const std::uint32_t k = word - firstWord_;
+    for (std::uint32_t r = starts_[k]; r < starts_[k + 1]; ++r) {
+        const READER& reader = readers_[r];
+        if ((reader.reads & mask) != 0 || (reader.rule != writer && (reader.writes & mask) != 0))
+            setDirty(reader.rule);
+    }
+}

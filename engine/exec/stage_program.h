@@ -1,0 +1,181 @@
+/// @file
+/// A stage's rules compiled once, with what each rule reads and writes, so that a saturation
+/// applies again only the rules whose values changed since they were last applied.
+///
+/// A rule is "clean" when applying it to the values as they now stand would change nothing:
+/// it was applied, nothing it reads or writes has changed since, and that application changed
+/// nothing and reported nothing. Such a rule is passed over, its entry in the used-rules list
+/// written as its last application wrote it: the values, the turns, the used-rules list, the
+/// pauses and the messages are those of applying every rule of every turn.
+///
+/// What changes the values between two saturations of the stage (another stage, a firing, the
+/// debugger, another state altogether) is found by comparing the values with those the
+/// program saw at the end of its last saturation, word by word (in the constant block, the
+/// words the rules read); what changes them within one is found by comparing each applied
+/// rule's targets before and after.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "exec/actions.h"
+#include "exec/attr_values.h"
+
+class TLV_MODEL;
+struct SUB_MODEL_STAGE;
+
+class STAGE_PROGRAM {
+public:
+    /// What the program is made from; a program holds while its key stays the same.
+    struct KEY {
+        const EVAL_EXPR_TAB* table = nullptr;
+        std::uint64_t tableRevision = 0;
+        std::uint64_t modelRevision = 0;
+        const VALUE_LAYOUT* layout = nullptr;
+        const RECORD_NUMBER* rules = nullptr;
+        std::size_t ruleCount = 0;
+        const void* interactions = nullptr;
+        std::size_t interactionCount = 0;
+        const void* actions = nullptr;
+        std::size_t actionCount = 0;
+        const ATTRIBUTE_INFO* attributes = nullptr;
+        int directDepth = 0;
+        bool operator==(const KEY&) const = default;
+    };
+
+    /// The key of `stage` applied to `values`.
+    static KEY keyOf(const TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
+                     const ATTR_VALUES& values);
+
+    /// Compiles the stage's rules; `usable()` is false when the stage cannot be run this way
+    /// (a target the comparisons cannot follow, an attribute without its initial value), and
+    /// the saturation then compiles its rules at each call as before.
+    STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage, const ATTR_VALUES& values);
+    STAGE_PROGRAM(const STAGE_PROGRAM&) = delete;
+    STAGE_PROGRAM& operator=(const STAGE_PROGRAM&) = delete;
+
+    const KEY& key() const { return key_; }
+    bool usable() const { return usable_; }
+    std::uint32_t count() const { return static_cast<std::uint32_t>(rules_.size()); }
+
+    /// One rule, by its index in the stage from 0.
+    struct RULE {
+        QUICK_RULE quick;
+        /// Ranges of `targets_` written by the THEN and the ELSE branch.
+        std::uint32_t thenTargets = 0, elseTargets = 0, endTargets = 0;
+        /// Applied at every visit: it reads what the comparisons cannot follow (a random draw,
+        /// a sequence function...), writes a target twice, or solves a system.
+        bool always = false;
+        /// The used-rules entry of its last application: +1 THEN, -1 ELSE, 0 none.
+        std::int8_t entry = 0;
+    };
+    RULE& rule(std::uint32_t index) { return rules_[index]; }
+
+    /// A written attribute and the word of the buffer it lives in.
+    struct TARGET {
+        ATTRIBUTE_INFO* info = nullptr;
+        std::uint32_t word = 0;  // index of its first 32-bit word, constant block first
+        std::uint32_t mask = 0;  // its bits in that word (all of them for 4 and 8 bytes)
+        std::uint8_t words = 1;  // 2 for a real
+    };
+
+    // --- one saturation ---
+
+    /// Starts a saturation of `values`: marks for application every rule that reads or writes
+    /// a value that differs from what the program saw last (every rule the first time).
+    void begin(const ATTR_VALUES& values);
+    /// Ends it: the values as they stand are what the program saw last.
+    void end(const ATTR_VALUES& values);
+    /// Set while a saturation runs the program; a nested one compiles its own rules.
+    bool busy = false;
+
+    bool dirty(std::uint32_t index) const { return (dirty_[index >> 6] >> (index & 63)) & 1u; }
+    void setDirty(std::uint32_t index) { dirty_[index >> 6] |= std::uint64_t{1} << (index & 63); }
+    void setClean(std::uint32_t index) {
+        dirty_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
+    }
+    /// Notes a rule's used-rules entry after its application.
+    void setEntry(std::uint32_t index, std::int8_t entry);
+
+    /// The first index from `from` (both from 0) whose rule must be visited: a dirty one, or,
+    /// with `recording`, one whose entry is not 0; `count()` when none.
+    std::uint32_t nextVisit(std::uint32_t from, bool recording) const;
+
+    /// Reads the targets of a branch before its application.
+    void captureTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
+    /// After rule `writer`'s application: marks the readers and the other writers of every
+    /// target that changed.
+    void noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end,
+                            std::uint32_t writer);
+    /// The same for a boolean target whose bit rule `writer` changed.
+    void noteChangedBit(std::uint32_t bitAddress, std::uint32_t writer);
+
+private:
+    /// A rule that reads bits `reads` and writes bits `writes` of a word of the buffer
+    /// (constant block first).
+    struct READER {
+        std::uint32_t word;
+        std::uint32_t reads;
+        std::uint32_t writes;
+        std::uint32_t rule;
+    };
+    /// No rule: a change found by comparing the values.
+    static constexpr std::uint32_t noWriter = 0xFFFFFFFFu;
+
+    bool compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table, std::uint32_t index,
+                     RECORD_NUMBER number, std::vector<READER>& readers);
+    bool addBranch(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
+                   const std::vector<RECORD_NUMBER>& actions, std::vector<VALUE_READ>& reads,
+                   bool& always);
+    bool addTarget(ATTRIBUTE_INFO* info);
+    /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
+    /// value read in a domain; false for a place outside the buffer.
+    bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
+                 std::uint8_t& words) const;
+    /// Marks the rules that read the changed bits `mask` of `word`, and those that write them
+    /// but `writer`: a rule's own change is what its next application would write again.
+    void markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer);
+    static std::uint64_t rawValue(const ATTR_VALUES& values, const TARGET& target);
+
+    KEY key_;
+    bool usable_ = false;
+    std::uint32_t constantWords_ = 0;
+    std::uint32_t totalWords_ = 0;
+    std::vector<RULE> rules_;
+    std::vector<TARGET> targets_;
+    std::vector<std::uint64_t> before_; // per target, while its branch is applied
+    std::vector<std::uint64_t> dirty_;
+    std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
+    /// Sorted by word then rule; those of word `firstWord_ + k` run from `starts_[k]` to
+    /// `starts_[k + 1]`.
+    std::vector<READER> readers_;
+    std::uint32_t firstWord_ = 0;
+    std::vector<std::uint32_t> starts_;
+    /// The variable part as the program saw it last; empty before its first saturation.
+    std::vector<std::uint8_t> seen_;
+    const VALUE_LAYOUT* seenLayout_ = nullptr;
+    /// The words of the constant block the rules read, and their values as last seen.
+    std::vector<std::uint32_t> constantsRead_;
+    std::vector<std::uint32_t> seenConstants_;
+};
+
+/// The compiled forms of a rule's condition and of one of its branches, as the saturation
+/// applies them.
+void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rule,
+                           QUICK_RULE& quick);
+void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
+                        const std::vector<RECORD_NUMBER>& list, QUICK_BRANCH& branch);
+
+/// What the stage saturations did with programs since the process started: for tests and
+/// measures, which must know that rules were passed over, not only that values agree.
+struct STAGE_PROGRAM_COUNTS {
+    std::uint64_t built = 0;      // programs made (or made again)
+    std::uint64_t applied = 0;    // rule applications on a program
+    std::uint64_t passedOver = 0; // clean rules visited or jumped, not applied
+};
+STAGE_PROGRAM_COUNTS& stageProgramCounts();
+
+/// Lets the stage saturations keep their programs between calls (the default) or compile
+/// their rules at every call; both give the same values, lists and messages.
+void setStageProgramsEnabled(bool enabled);
+bool stageProgramsEnabled();

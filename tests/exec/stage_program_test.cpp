@@ -1,0 +1,225 @@
+/// @file
+/// Stage programs: a saturation that passes over the rules whose values did not change gives
+/// what applying every rule of every turn gives. Random models and random walks are run both
+/// ways and their whole traces compared: values, results, stepping positions, used-rules
+/// lists, watch flags and messages.
+#include "engine_test_support.h"
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exec/stage_program.h"
+#include "exec/stages.h"
+
+namespace {
+
+/// A model of a few attributes of each domain, constants among them, and rules of the shapes
+/// the programs treat apart: quick booleans, general expressions, ELSE branches, rules that
+/// read what they write, two writes to one target, draws, divisions that may fail, square
+/// roots that may give NaN, conditions that report a division by zero and go on, a solved
+/// system.
+class RANDOM_MODEL {
+public:
+    explicit RANDOM_MODEL(unsigned seed) : random_(seed) {}
+
+    std::string text() {
+        std::string t = "SYSTEM_NAMES sys ;\nSTEPS_ORDER s1 ; s2 ; s3 ;\nGLOBAL\n  ATTRIBUTE\n";
+        t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+        t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+        for (const char* b : {"b2", "b3", "b4", "b5"})
+            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") + " DOMAIN BOOLEAN ;\n";
+        t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
+        for (const char* i : {"i1", "i2", "i3"})
+            t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
+        t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
+        t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
+        t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+        t += "  EQUATION\n    e0 EQUATION_SYSTEM sys FORMULA ?y0 + ?y1 = x0 ;\n";
+        t += "    e1 EQUATION_SYSTEM sys FORMULA ?y0 - x1 * ?y1 = c ;\n";
+        t += "  INTERACTION\n";
+        const int rules = 5 + pick(8);
+        for (int r = 0; r < rules; ++r) {
+            t += "    r" + std::to_string(r) + " STEP s" + std::to_string(1 + pick(3));
+            if (pick(5) != 0)
+                t += " IF " + condition();
+            t += " THEN " + actions();
+            if (pick(3) == 0)
+                t += " ELSE " + actions();
+            t += " ;\n";
+        }
+        return t;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    std::string boolean() { return "b" + std::to_string(pick(6)); }
+    std::string integer() { return "i" + std::to_string(pick(4)); }
+
+    std::string atom() {
+        switch (pick(8)) {
+        case 0: return boolean();
+        case 1: return "NOT " + boolean();
+        case 2: return integer() + " < " + std::to_string(pick(5));
+        case 3: return integer() + " = c";
+        case 4: return "x0 > 1.0";
+        case 5: return "k";
+        case 6: return "x0 / x1 > 1.0";
+        default: return pick(2) ? "TRUE" : "FALSE";
+        }
+    }
+    std::string condition() {
+        switch (pick(4)) {
+        case 0: return atom() + " AND " + atom();
+        case 1: return atom() + " OR " + atom();
+        default: return atom();
+        }
+    }
+    std::string action() {
+        switch (pick(12)) {
+        case 0: return boolean() + " <-- " + atom();
+        case 1: return boolean() + " <-- " + condition();
+        case 2: return boolean() + " <-- NOT " + boolean();
+        case 3: return integer() + " <-- " + integer() + " + 1";
+        case 4: return integer() + " <-- " + std::to_string(pick(5));
+        case 5: return integer() + " <-- " + integer() + " - c";
+        case 6: return "x" + std::to_string(pick(2)) + " <-- x0 / x1";
+        case 7: return "x1 <-- SQRT(x0 - 2.0)";
+        case 8: return "x0 <-- x1 * 0.5 + 1.0";
+        case 9: return "x1 <-- RAND";
+        case 10: return "SOLVE_SYSTEM (sys)";
+        default: {
+            const std::string b = boolean();
+            return b + " <-- TRUE, " + b + " <-- FALSE";
+        }
+        }
+    }
+    std::string actions() {
+        std::string a = action();
+        if (pick(3) == 0)
+            a += ", " + action();
+        return a;
+    }
+
+    std::mt19937 random_;
+};
+
+const char* const variables[] = {"b0", "b1", "b2", "b3", "b4", "b5", "i0", "i1",
+                                 "i2", "i3", "x0", "x1", "y0", "y1", "k", "c"};
+
+class STAGE_PROGRAM_TEST : public ENGINE_TEST {
+protected:
+    void TearDown() override {
+        setStageProgramsEnabled(true);
+        ENGINE_TEST::TearDown();
+    }
+
+    bool compile(const std::string& text) {
+        if (!load(text) || !prepare())
+            return false;
+        REPORT_CAPTURE capture;
+        const bool ok = model->completeModel(true);
+        EXPECT_TRUE(ok) << capture.text() << text;
+        model->maxTurns = 12;
+        return ok;
+    }
+
+    void setValue(ATTR_VALUES& values, const char* name, int v) {
+        ATTRIBUTE_INFO& info = attribute("GLOBAL", name);
+        switch (info.domain) {
+        case DOMAIN_BOOLEEN:
+            values.setAttributeValue(info, ValueRecord::ofBoolean(v % 2 != 0));
+            break;
+        case DOMAIN_REEL:
+            values.setAttributeValue(info, ValueRecord::ofReal(v * 0.75));
+            break;
+        default:
+            values.setAttributeValue(info, ValueRecord::ofInteger(v));
+        }
+    }
+
+    static std::string bytes(const std::uint8_t* data, std::size_t size) {
+        std::string out;
+        char hex[3];
+        for (std::size_t i = 0; i < size; ++i) {
+            std::snprintf(hex, sizeof hex, "%02x", data[i]);
+            out += hex;
+        }
+        return out;
+    }
+
+    /// One walk of `steps` operations on two states of a fresh model of `text`: edits of
+    /// values (constants included), watches and breakpoints set and cleared, phases in one go
+    /// and pausing in every stepping mode, with edits while paused. Everything observable goes
+    /// into the trace.
+    std::string walk(const std::string& text, unsigned seed, int steps) {
+        if (!compile(text))
+            return "";
+        resetRngs();
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        ATTR_VALUES a(model->referenceValues), b(model->referenceValues);
+        ATTR_VALUES* states[] = {&a, &b};
+        model->interactionBreakpoints.assign(model->interactions.size(), 0);
+        std::string trace;
+        REPORT_CAPTURE capture;
+        for (int step = 0; step < steps; ++step) {
+            ATTR_VALUES& state = *states[pick(2)];
+            for (int e = pick(3); e > 0; --e)
+                setValue(state, variables[pick(14 + (pick(8) == 0 ? 2 : 0))], pick(5) - 1);
+            if (pick(4) == 0)
+                attribute("GLOBAL", variables[pick(14)]).watched ^= true;
+            if (pick(5) == 0)
+                model->interactionBreakpoints[pick(static_cast<int>(model->interactions.size()))] ^= 1;
+            if (pick(3) == 0) {
+                trace += "go " + std::to_string(runInteractionRules(model->actionTable, state));
+            } else {
+                STEPPING_POSITION position;
+                const int modes[] = {-1, STEP_BY_RULE, STEP_BY_STAGE};
+                position.mode = modes[pick(3)];
+                USED_RULES used;
+                used.reserve(static_cast<std::size_t>(1 + pick(40)));
+                int result = PHASE_PAUSED;
+                for (int call = 0; call < 200 && result == PHASE_PAUSED; ++call) {
+                    result = runInteractionRulesInteractive(model->actionTable, state, position,
+                                                            &used);
+                    trace += " " + std::to_string(result) + "@" + std::to_string(position.stage) +
+                             "." + std::to_string(position.index) + "." +
+                             std::to_string(position.rule) + (position.resumeAfter ? "+" : "");
+                    if (result == PHASE_PAUSED && pick(6) == 0)
+                        setValue(state, variables[pick(14)], pick(5) - 1);
+                }
+                trace += " used";
+                for (std::int32_t entry : used)
+                    trace += " " + std::to_string(entry);
+            }
+            trace += " w" + std::to_string(a.watchTriggered) + std::to_string(b.watchTriggered);
+            a.watchTriggered = b.watchTriggered = false;
+            trace += " a=" + bytes(a.variablePart(), a.variableSize());
+            trace += " b=" + bytes(b.variablePart(), b.variableSize());
+            trace += " k=" + bytes(a.constantBlock(), model->referenceValues.valueLayout()->constantSize);
+            trace += "\n" + capture.text();
+            process_reporter().install_accumulator();
+        }
+        return trace;
+    }
+};
+
+TEST_F(STAGE_PROGRAM_TEST, PassingOverCleanRulesChangesNothingThatCanBeSeen) {
+    const STAGE_PROGRAM_COUNTS before = stageProgramCounts();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const std::string text = RANDOM_MODEL(seed).text();
+        setStageProgramsEnabled(false);
+        const std::string everyRule = walk(text, seed, 30);
+        setStageProgramsEnabled(true);
+        const std::string programs = walk(text, seed, 30);
+        ASSERT_FALSE(everyRule.empty()) << text;
+        ASSERT_EQ(everyRule, programs) << "seed " << seed << "\n" << text;
+    }
+    // The walks did pass rules over, so the comparison above is not of two full saturations.
+    EXPECT_GT(stageProgramCounts().passedOver, before.passedOver);
+    EXPECT_GT(stageProgramCounts().applied, before.applied);
+}
+
+} // namespace
