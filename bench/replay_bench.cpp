@@ -12,6 +12,7 @@
 #include "bench_suites.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
+#include "exec/stage_program.h"
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -81,6 +82,7 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
         return;
     }
     process_reporter().install_accumulator();
+    const STAGE_PROGRAM_COUNTS before = stageProgramCounts();
     for (auto _ : state) {
         const CReplayStop stop = replaySequence(*fixture.session, fixture.sequence, false);
         if (stop.kind != CReplayStop::Kind::none) {
@@ -90,6 +92,15 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
         process_reporter().install_accumulator();
     }
     process_reporter().remove_accumulator();
+    // What the saturations did: the applications are the work left once the rules whose
+    // values did not change are passed over.
+    const double walked = static_cast<double>(steps) * static_cast<double>(state.iterations());
+    state.counters["applied_per_step"] =
+        static_cast<double>(stageProgramCounts().applied - before.applied) / walked;
+    state.counters["passed_over_per_step"] =
+        static_cast<double>(stageProgramCounts().passedOver - before.passedOver) / walked;
+    state.counters["programs_made"] =
+        static_cast<double>(stageProgramCounts().built - before.built);
     state.counters["steps"] = steps;
     state.counters["steps_per_second"] =
         benchmark::Counter(static_cast<double>(steps) * static_cast<double>(state.iterations()),

@@ -101,9 +101,12 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     const auto count = static_cast<std::uint32_t>(stage.rules.size());
     rules_.resize(count);
     std::vector<READER> readers;
-    for (std::uint32_t i = 0; i < count; ++i)
+    std::vector<std::uint32_t> owners; // per target, the index of its rule
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!compileRule(model, *table, i, stage.rules[i], readers))
             return;
+        owners.resize(targets_.size(), i);
+    }
 
     std::sort(readers.begin(), readers.end(), [](const READER& a, const READER& b) {
         return a.word != b.word ? a.word < b.word : a.rule < b.rule;
@@ -128,6 +131,27 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
             if (r.word < constantWords_ &&
                 (constantsRead_.empty() || constantsRead_.back() != r.word))
                 constantsRead_.push_back(r.word);
+    }
+
+    // The rules a change of each target by its own rule makes dirty, found once.
+    markStarts_.assign(targets_.size() + 1, 0);
+    for (std::uint32_t t = 0; t < targets_.size(); ++t) {
+        const TARGET& target = targets_[t];
+        const std::size_t first = marks_.size();
+        for (std::uint32_t w = 0; w < target.words; ++w) {
+            const std::uint32_t k = target.word + w - firstWord_;
+            if (target.word + w < firstWord_ || static_cast<std::size_t>(k) + 1 >= starts_.size())
+                continue;
+            for (std::uint32_t r = starts_[k]; r < starts_[k + 1]; ++r) {
+                const READER& reader = readers_[r];
+                if (((reader.reads & target.mask) != 0 ||
+                     (reader.rule != owners[t] && (reader.writes & target.mask) != 0)) &&
+                    std::find(marks_.begin() + static_cast<std::ptrdiff_t>(first), marks_.end(),
+                              reader.rule) == marks_.end())
+                    marks_.push_back(reader.rule);
+            }
+        }
+        markStarts_[t + 1] = static_cast<std::uint32_t>(marks_.size());
     }
 
     const std::size_t bitWords = (count + 63) / 64;
@@ -301,15 +325,6 @@ void STAGE_PROGRAM::end(const ATTR_VALUES& values) {
         seenConstants_[k] = loadWord(values.constantBlock(), constantsRead_[k]);
 }
 
-void STAGE_PROGRAM::setEntry(std::uint32_t index, std::int8_t entry) {
-    rules_[index].entry = entry;
-    const std::uint64_t bit = std::uint64_t{1} << (index & 63);
-    if (entry != 0)
-        recorded_[index >> 6] |= bit;
-    else
-        recorded_[index >> 6] &= ~bit;
-}
-
 std::uint32_t STAGE_PROGRAM::nextVisit(std::uint32_t from, bool recording) const {
     const std::uint32_t n = count();
     if (from >= n)
@@ -346,7 +361,7 @@ void STAGE_PROGRAM::captureTargets(const ATTR_VALUES& values, std::uint32_t firs
 }
 
 void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first,
-                                       std::uint32_t end, std::uint32_t writer) {
+                                       std::uint32_t end) {
     for (std::uint32_t t = first; t < end; ++t) {
         const TARGET& target = targets_[t];
         const std::uint64_t now = rawValue(values, target);
@@ -355,25 +370,11 @@ void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t 
                          std::isnan(values.readDouble(target.info->location));
         if (now == before_[t] && !nan)
             continue;
+        if (!nan) {
+            markAfterChange(t);
+            continue;
+        }
         for (std::uint32_t w = 0; w < target.words; ++w)
-            markReaders(target.word + w, target.mask, nan ? noWriter : writer);
-    }
-}
-
-void STAGE_PROGRAM::noteChangedBit(std::uint32_t bitAddress, std::uint32_t writer) {
-    std::uint32_t word = 0, mask = 0;
-    std::uint8_t words = 0;
-    if (placeOf(bitAddress, DOMAIN_BOOLEEN, word, mask, words))
-        markReaders(word, mask, writer);
-}
-
-void STAGE_PROGRAM::markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer) {
-    if (word < firstWord_ || word - firstWord_ + 1 >= starts_.size())
-        return;
-    const std::uint32_t k = word - firstWord_;
-    for (std::uint32_t r = starts_[k]; r < starts_[k + 1]; ++r) {
-        const READER& reader = readers_[r];
-        if ((reader.reads & mask) != 0 || (reader.rule != writer && (reader.writes & mask) != 0))
-            setDirty(reader.rule);
+            markReaders(target.word + w, target.mask, noWriter);
     }
 }

@@ -95,20 +95,33 @@ public:
         dirty_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
     }
     /// Notes a rule's used-rules entry after its application.
-    void setEntry(std::uint32_t index, std::int8_t entry);
+    void setEntry(std::uint32_t index, std::int8_t entry) {
+        if (rules_[index].entry == entry)
+            return;
+        rules_[index].entry = entry;
+        const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+        if (entry != 0)
+            recorded_[index >> 6] |= bit;
+        else
+            recorded_[index >> 6] &= ~bit;
+    }
 
+    /// Whether the rule of an index must be visited, as nextVisit decides.
+    bool mustVisit(std::uint32_t index, bool recording) const {
+        const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+        return ((dirty_[index >> 6] | (recording ? recorded_[index >> 6] : 0)) & bit) != 0;
+    }
     /// The first index from `from` (both from 0) whose rule must be visited: a dirty one, or,
     /// with `recording`, one whose entry is not 0; `count()` when none.
     std::uint32_t nextVisit(std::uint32_t from, bool recording) const;
 
     /// Reads the targets of a branch before its application.
     void captureTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
-    /// After rule `writer`'s application: marks the readers and the other writers of every
-    /// target that changed.
-    void noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end,
-                            std::uint32_t writer);
-    /// The same for a boolean target whose bit rule `writer` changed.
-    void noteChangedBit(std::uint32_t bitAddress, std::uint32_t writer);
+    /// After the application of the rule that owns targets `first` to `end`: marks the
+    /// readers and the other writers of every target that changed.
+    void noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
+    /// The same for one boolean target (an index of the targets) whose bit its rule changed.
+    void noteChangedBit(std::uint32_t target) { markAfterChange(target); }
 
 private:
     /// A rule that reads bits `reads` and writes bits `writes` of a word of the buffer
@@ -134,7 +147,23 @@ private:
                  std::uint8_t& words) const;
     /// Marks the rules that read the changed bits `mask` of `word`, and those that write them
     /// but `writer`: a rule's own change is what its next application would write again.
-    void markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer);
+    /// What markReaders does for a change of a target by its own rule, from the list made
+    /// with the program.
+    void markAfterChange(std::uint32_t target) {
+        for (std::uint32_t m = markStarts_[target]; m < markStarts_[target + 1]; ++m)
+            setDirty(marks_[m]);
+    }
+    void markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer) {
+        const std::uint32_t k = word - firstWord_; // wraps below the first word
+        if (static_cast<std::size_t>(k) + 1 >= starts_.size())
+            return;
+        const READER* reader = readers_.data() + starts_[k];
+        const READER* const end = readers_.data() + starts_[k + 1];
+        for (; reader != end; ++reader)
+            if ((reader->reads & mask) != 0 ||
+                (reader->rule != writer && (reader->writes & mask) != 0))
+                setDirty(reader->rule);
+    }
     static std::uint64_t rawValue(const ATTR_VALUES& values, const TARGET& target);
 
     KEY key_;
@@ -144,6 +173,10 @@ private:
     std::vector<RULE> rules_;
     std::vector<TARGET> targets_;
     std::vector<std::uint64_t> before_; // per target, while its branch is applied
+    /// Per target, the rules to mark when its own rule changes it: `marks_` from
+    /// `markStarts_[t]` to `markStarts_[t + 1]`.
+    std::vector<std::uint32_t> markStarts_;
+    std::vector<std::uint32_t> marks_;
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
     /// Sorted by word then rule; those of word `firstWord_ + k` run from `starts_[k]` to

@@ -14,7 +14,7 @@
 
 namespace {
 
-void recordRule(USED_RULES* used, std::int32_t entry) {
+inline void recordRule(USED_RULES* used, std::int32_t entry) {
     // Only markers may grow the list: rule entries beyond its room are dropped.
     if (used != nullptr && used->size() < used->capacity())
         used->push_back(entry);
@@ -141,7 +141,8 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
                 // Markers are written only at the start of a turn, so the room of the list
                 // only shrinks until the next one.
                 const bool recording = used != nullptr && used->size() < used->capacity();
-                i = program.nextVisit(i - 1, recording) + 1;
+                if (i > count || !program.mustVisit(i - 1, recording))
+                    i = program.nextVisit(i - 1, recording) + 1;
             }
             if (i > count)
                 break;
@@ -174,20 +175,20 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
                     thenBranch = state.evaluateBoolean(nodes[interaction.condition]);
                 const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
                 std::int8_t entry = 0;
+                const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
                 if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
-                    const std::uint32_t at = branch.target->location;
-                    const bool was = state.readBit(at);
+                    // The branch's one target is the first of its range.
+                    const bool was = state.readBit(branch.target->location);
                     const bool bit = branch.value.evaluate(state);
                     state.setBooleanValue(*branch.target, bit);
                     if (bit != was)
-                        program.noteChangedBit(at, index);
+                        program.noteChangedBit(first);
                 } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
-                    const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
                     const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
                     program.captureTargets(state, first, end);
                     const bool ok = actions.applyActions(
                         thenBranch ? interaction.then_actions : interaction.else_actions, state);
-                    program.noteChangedTargets(state, first, end, index);
+                    program.noteChangedTargets(state, first, end);
                     if (!ok) {
                         program.setDirty(index);
                         return PHASE_FAILED;
