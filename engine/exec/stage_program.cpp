@@ -293,9 +293,7 @@ void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
     const std::uint8_t* now = values.variablePart();
     if (seenLayout_ != values.valueLayout() || seen_.size() != values.variableSize() ||
         seen_.empty()) {
-        std::fill(dirty_.begin(), dirty_.end(), ~std::uint64_t{0});
-        if (!dirty_.empty() && count() % 64 != 0)
-            dirty_.back() = (std::uint64_t{1} << (count() % 64)) - 1;
+        markAllDirty();
         return;
     }
     // The constant block changes only when someone writes a value there on purpose (a test,
@@ -315,6 +313,12 @@ void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
         if (was != is)
             markReaders(constantWords_ + w, was ^ is, noWriter);
     }
+}
+
+void STAGE_PROGRAM::markAllDirty() {
+    std::fill(dirty_.begin(), dirty_.end(), ~std::uint64_t{0});
+    if (!dirty_.empty() && count() % 64 != 0)
+        dirty_.back() = (std::uint64_t{1} << (count() % 64)) - 1;
 }
 
 void STAGE_PROGRAM::end(const ATTR_VALUES& values) {
@@ -360,8 +364,9 @@ void STAGE_PROGRAM::captureTargets(const ATTR_VALUES& values, std::uint32_t firs
         before_[t] = rawValue(values, targets_[t]);
 }
 
-void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first,
+bool STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first,
                                        std::uint32_t end) {
+    bool any = false;
     for (std::uint32_t t = first; t < end; ++t) {
         const TARGET& target = targets_[t];
         const std::uint64_t now = rawValue(values, target);
@@ -370,6 +375,7 @@ void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t 
                          std::isnan(values.readDouble(target.info->location));
         if (now == before_[t] && !nan)
             continue;
+        any = true;
         if (!nan) {
             markAfterChange(t);
             continue;
@@ -377,4 +383,5 @@ void STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t 
         for (std::uint32_t w = 0; w < target.words; ++w)
             markReaders(target.word + w, target.mask, noWriter);
     }
+    return any;
 }

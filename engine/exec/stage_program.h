@@ -89,6 +89,8 @@ public:
     /// Set while a saturation runs the program; a nested one compiles its own rules.
     bool busy = false;
 
+    /// Every rule to apply at its next visit: always true to the program.
+    void markAllDirty();
     bool dirty(std::uint32_t index) const { return (dirty_[index >> 6] >> (index & 63)) & 1u; }
     void setDirty(std::uint32_t index) { dirty_[index >> 6] |= std::uint64_t{1} << (index & 63); }
     void setClean(std::uint32_t index) {
@@ -118,8 +120,8 @@ public:
     /// Reads the targets of a branch before its application.
     void captureTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
     /// After the application of the rule that owns targets `first` to `end`: marks the
-    /// readers and the other writers of every target that changed.
-    void noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
+    /// readers and the other writers of every target that changed; true when any did.
+    bool noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
     /// The same for one boolean target (an index of the targets) whose bit its rule changed.
     void noteChangedBit(std::uint32_t target) { markAfterChange(target); }
 

@@ -81,49 +81,178 @@ public:
         program_.begin(values_);
     }
     ~PROGRAM_RUN() {
+        if (!tracking_)
+            program_.markAllDirty();
         program_.end(values_);
         program_.busy = false;
     }
+    /// From now on the rules are applied without their marks being kept.
+    void stopTracking() { tracking_ = false; }
     PROGRAM_RUN(const PROGRAM_RUN&) = delete;
     PROGRAM_RUN& operator=(const PROGRAM_RUN&) = delete;
 
 private:
     STAGE_PROGRAM& program_;
     const ATTR_VALUES& values_;
+    bool tracking_ = true;
 };
 
-/// The saturation of one stage on its program: the same walk as runStageCompiledPerCall,
-/// applying only the dirty rules. A clean rule is still visited where a pause could fall on
-/// it or its used-rules entry could be written; elsewhere the walk goes from one rule to
-/// visit to the next.
+/// The walk of one turn of a stage on its program, from a rule index (from 1). With TRACKING
+/// only the dirty rules are applied, and each application keeps the marks up to date; without,
+/// every rule is applied as the compiled-per-call walk would, and the marks are left to the
+/// caller (which makes every rule dirty when the saturation ends).
+class PROGRAM_WALK {
+public:
+    static constexpr int turnDone = 2;
+
+    PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
+                 TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, STEPPING_POSITION* position,
+                 STEPPING_POSITION& pos, USED_RULES* used)
+        : program_(program), actions_(actions), state_(state), pos_(pos), used_(used),
+          pausing_(position != nullptr), resumed_(pos.rule), nodes_(*state.expressions()),
+          numbers_(stage.rules.data()), count_(program.count()),
+          rules_(actions.model().interactions.data()),
+          breakpoints_(actions.model().interactionBreakpoints.data()),
+          breakpointCount_(actions.model().interactionBreakpoints.size()),
+          reporter_(process_reporter()) {
+        if (pausing_) {
+            // A pending watch pauses after whatever rule comes first.
+            visitAll = pos_.mode == STEP_BY_RULE || state_.watchTriggered;
+            if (!visitAll && anyBreakpoint(breakpoints_, breakpointCount_))
+                for (std::uint32_t i = 0; i < count_ && !visitAll; ++i)
+                    visitAll = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
+                               breakpoints_[numbers_[i] - 1] != 0;
+        }
+    }
+
+    /// turnDone after the last rule, else PHASE_PAUSED or PHASE_FAILED.
+    template <bool TRACKING>
+    int walk(std::uint32_t i);
+
+    /// Every rule is visited: a pause may fall on any of them.
+    bool visitAll = false;
+    /// Rules applied, and applications that changed a value, since the counters were last
+    /// cleared (the changes only while tracking).
+    std::uint32_t applied = 0;
+    std::uint32_t changed = 0;
+
+private:
+    STAGE_PROGRAM& program_;
+    TLV_AFFECTATION_TAB& actions_;
+    ATTR_VALUES& state_;
+    STEPPING_POSITION& pos_;
+    USED_RULES* const used_;
+    const bool pausing_;
+    const RECORD_NUMBER resumed_;
+    const TLV_EXPR_TAB& nodes_;
+    const RECORD_NUMBER* const numbers_;
+    const std::uint32_t count_;
+    const RIR_INTERACTION* const rules_;
+    const std::uint8_t* const breakpoints_;
+    const std::size_t breakpointCount_;
+    ERROR_REPORTER& reporter_;
+};
+
+template <bool TRACKING>
+int PROGRAM_WALK::walk(std::uint32_t i) {
+    for (;; ++i) {
+        if (TRACKING && !visitAll) {
+            // Markers are written only at the start of a turn, so the room of the list only
+            // shrinks until the next one.
+            const bool recording = used_ != nullptr && used_->size() < used_->capacity();
+            if (i > count_ || !program_.mustVisit(i - 1, recording))
+                i = program_.nextVisit(i - 1, recording) + 1;
+        }
+        if (i > count_)
+            return turnDone;
+        const RECORD_NUMBER number = numbers_[i - 1];
+        if (pausing_) {
+            pos_.rule = number;
+            pos_.index = i;
+            pos_.resumeAfter = false;
+            if (number != resumed_ &&
+                (pos_.mode == STEP_BY_RULE ||
+                 (number >= 1 && number <= breakpointCount_ && breakpoints_[number - 1] != 0)))
+                return PHASE_PAUSED;
+        }
+        const std::uint32_t index = i - 1;
+        STAGE_PROGRAM::RULE& rule = program_.rule(index);
+        const auto n = static_cast<std::int32_t>(number);
+        if (TRACKING && !program_.dirty(index)) {
+            if (rule.entry != 0)
+                recordRule(used_, rule.entry > 0 ? n : -n);
+        } else {
+            ++applied;
+            std::uint64_t reports = 0;
+            if (TRACKING) {
+                program_.setClean(index);
+                reports = reporter_.report_count();
+            }
+            const QUICK_RULE& quick = rule.quick;
+            const RIR_INTERACTION& interaction = rules_[number - 1];
+            bool thenBranch = true;
+            if (quick.condition == QUICK_RULE::CONDITION_QUICK)
+                thenBranch = quick.test.evaluate(state_);
+            else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+                thenBranch = state_.evaluateBoolean(nodes_[interaction.condition]);
+            const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
+            const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
+            if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
+                // The branch's one target is the first of its range.
+                const bool bit = branch.value.evaluate(state_);
+                const bool was = TRACKING && state_.readBit(branch.target->location);
+                state_.setBooleanValue(*branch.target, bit);
+                if (TRACKING && bit != was) {
+                    ++changed;
+                    program_.noteChangedBit(first);
+                }
+            } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
+                const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
+                if (TRACKING)
+                    program_.captureTargets(state_, first, end);
+                const bool ok = actions_.applyActions(
+                    thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+                if (TRACKING && program_.noteChangedTargets(state_, first, end))
+                    ++changed;
+                if (!ok) {
+                    program_.setDirty(index);
+                    return PHASE_FAILED;
+                }
+            }
+            std::int8_t entry = 0;
+            if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
+                entry = thenBranch ? 1 : -1;
+                recordRule(used_, thenBranch ? n : -n);
+            }
+            if (TRACKING) {
+                program_.setEntry(index, entry);
+                // A rule that reported anything reports it again at its next visit.
+                if (rule.always || reporter_.report_count() != reports)
+                    program_.setDirty(index);
+            }
+        }
+        if (pausing_ && state_.watchTriggered) {
+            state_.watchTriggered = false;
+            pos_.resumeAfter = true;
+            return PHASE_PAUSED;
+        }
+    }
+}
+
+/// The saturation of one stage on its program: the turns of runStageCompiledPerCall, each
+/// walked by PROGRAM_WALK.
 int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
                     TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, ATTR_VALUES& snapshot,
                     std::int32_t maxTurns, STEPPING_POSITION* position, USED_RULES* used) {
     TLV_MODEL& model = actions.model();
     STEPPING_POSITION local;
-    const bool pausing = position != nullptr;
-    STEPPING_POSITION& pos = pausing ? *position : local;
-    const RECORD_NUMBER resumed = pos.rule;
+    STEPPING_POSITION& pos = position != nullptr ? *position : local;
     const TLV_EXPR_TAB& nodes = *state.expressions();
-    const RECORD_NUMBER* const numbers = stage.rules.data();
     const std::uint32_t count = program.count();
-    const RIR_INTERACTION* const rules = model.interactions.data();
-    const std::uint8_t* const breakpoints = model.interactionBreakpoints.data();
-    const std::size_t breakpointCount = model.interactionBreakpoints.size();
-    ERROR_REPORTER& reporter = process_reporter();
     PROGRAM_RUN run(program, state);
+    PROGRAM_WALK walker(program, stage, actions, state, position, pos, used);
     STAGE_PROGRAM_COUNTS& counts = stageProgramCounts();
-    std::uint32_t applied = 0; // in this turn
-
-    bool visitAll = false;
-    if (pausing) {
-        // A pending watch pauses after whatever rule comes first.
-        visitAll = pos.mode == STEP_BY_RULE || state.watchTriggered;
-        if (!visitAll && anyBreakpoint(breakpoints, breakpointCount))
-            for (std::uint32_t i = 0; i < count && !visitAll; ++i)
-                visitAll = numbers[i] >= 1 && numbers[i] <= breakpointCount &&
-                           breakpoints[numbers[i] - 1] != 0;
-    }
+    bool tracking = true;
     std::int32_t turns = 0;
 
     for (;;) {
@@ -132,88 +261,27 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         if (used != nullptr && pos.rule == 0)
             used->push_back(stageMarker(stage.number));
 
-        std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
+        const std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
         if (i <= count)
             pos.resumeAfter = false;
-        for (;; ++i) {
-            if (!visitAll) {
-                // Markers are written only at the start of a turn, so the room of the list
-                // only shrinks until the next one.
-                const bool recording = used != nullptr && used->size() < used->capacity();
-                if (i > count || !program.mustVisit(i - 1, recording))
-                    i = program.nextVisit(i - 1, recording) + 1;
-            }
-            if (i > count)
-                break;
-            const RECORD_NUMBER number = numbers[i - 1];
-            if (pausing) {
-                pos.rule = number;
-                pos.index = i;
-                pos.resumeAfter = false;
-                if (number != resumed &&
-                    (pos.mode == STEP_BY_RULE ||
-                     (number >= 1 && number <= breakpointCount && breakpoints[number - 1] != 0)))
-                    return PHASE_PAUSED;
-            }
-            const std::uint32_t index = i - 1;
-            STAGE_PROGRAM::RULE& rule = program.rule(index);
-            const auto n = static_cast<std::int32_t>(number);
-            if (!program.dirty(index)) {
-                if (rule.entry != 0)
-                    recordRule(used, rule.entry > 0 ? n : -n);
-            } else {
-                ++applied;
-                program.setClean(index);
-                const std::uint64_t reports = reporter.report_count();
-                QUICK_RULE& quick = rule.quick;
-                const RIR_INTERACTION& interaction = rules[number - 1];
-                bool thenBranch = true;
-                if (quick.condition == QUICK_RULE::CONDITION_QUICK)
-                    thenBranch = quick.test.evaluate(state);
-                else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-                    thenBranch = state.evaluateBoolean(nodes[interaction.condition]);
-                const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
-                std::int8_t entry = 0;
-                const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
-                if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
-                    // The branch's one target is the first of its range.
-                    const bool was = state.readBit(branch.target->location);
-                    const bool bit = branch.value.evaluate(state);
-                    state.setBooleanValue(*branch.target, bit);
-                    if (bit != was)
-                        program.noteChangedBit(first);
-                } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
-                    const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
-                    program.captureTargets(state, first, end);
-                    const bool ok = actions.applyActions(
-                        thenBranch ? interaction.then_actions : interaction.else_actions, state);
-                    program.noteChangedTargets(state, first, end);
-                    if (!ok) {
-                        program.setDirty(index);
-                        return PHASE_FAILED;
-                    }
-                }
-                if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
-                    entry = thenBranch ? 1 : -1;
-                    recordRule(used, thenBranch ? n : -n);
-                }
-                program.setEntry(index, entry);
-                // A rule that reported anything reports it again at its next visit.
-                if (rule.always || reporter.report_count() != reports)
-                    program.setDirty(index);
-            }
-            if (pausing && state.watchTriggered) {
-                state.watchTriggered = false;
-                pos.resumeAfter = true;
-                return PHASE_PAUSED;
-            }
-        }
+        const int walked = tracking ? walker.walk<true>(i) : walker.walk<false>(i);
+        if (walked != PROGRAM_WALK::turnDone)
+            return walked;
         pos.rule = 0;
         pos.index = 0;
-        counts.applied += applied;
-        counts.passedOver += count - std::min(count, applied);
-        applied = 0;
+        counts.applied += walker.applied;
+        counts.passedOver += count - std::min(count, walker.applied);
+        // A turn in which nearly every rule changed a value is followed by more of the same (a
+        // stage that keeps changing): the rest of the call applies every rule without keeping
+        // track, and the program starts its next call with every rule to apply.
+        if (tracking && count >= 64 && walker.changed >= count - count / 8) {
+            tracking = false;
+            walker.visitAll = true;
+            run.stopTracking();
+        }
+        walker.applied = 0;
+        walker.changed = 0;
 
         ++turns;
         if (state.sameVariableValues(snapshot))

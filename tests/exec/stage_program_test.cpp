@@ -22,7 +22,9 @@ namespace {
 /// system.
 class RANDOM_MODEL {
 public:
-    explicit RANDOM_MODEL(unsigned seed) : random_(seed) {}
+    /// With `toggles`, that many more rules of stage s2 negate a boolean of their own while
+    /// b5 holds: a stage in which nearly every rule changes a value at every turn.
+    explicit RANDOM_MODEL(unsigned seed, int toggles = 0) : random_(seed), toggles_(toggles) {}
 
     std::string text() {
         std::string t = "SYSTEM_NAMES sys ;\nSTEPS_ORDER s1 ; s2 ; s3 ;\nGLOBAL\n  ATTRIBUTE\n";
@@ -36,6 +38,8 @@ public:
         t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
         t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
         t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+        for (int g = 0; g < toggles_; ++g)
+            t += "    t" + std::to_string(g) + " = FALSE DOMAIN BOOLEAN ;\n";
         t += "  EQUATION\n    e0 EQUATION_SYSTEM sys FORMULA ?y0 + ?y1 = x0 ;\n";
         t += "    e1 EQUATION_SYSTEM sys FORMULA ?y0 - x1 * ?y1 = c ;\n";
         t += "  INTERACTION\n";
@@ -48,6 +52,11 @@ public:
             if (pick(3) == 0)
                 t += " ELSE " + actions();
             t += " ;\n";
+        }
+        for (int g = 0; g < toggles_; ++g) {
+            const std::string name = "t" + std::to_string(g);
+            t += "    g" + std::to_string(g) + " STEP s2 IF b5 THEN " + name + " <-- NOT " + name +
+                 " ;\n";
         }
         return t;
     }
@@ -103,6 +112,7 @@ private:
     }
 
     std::mt19937 random_;
+    int toggles_;
 };
 
 const char* const variables[] = {"b0", "b1", "b2", "b3", "b4", "b5", "i0", "i1",
@@ -208,8 +218,10 @@ protected:
 
 TEST_F(STAGE_PROGRAM_TEST, PassingOverCleanRulesChangesNothingThatCanBeSeen) {
     const STAGE_PROGRAM_COUNTS before = stageProgramCounts();
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        const std::string text = RANDOM_MODEL(seed).text();
+    for (unsigned seed = 1; seed <= 50; ++seed) {
+        // Every fifth model has a stage that keeps changing, which the saturation then walks
+        // without keeping its marks.
+        const std::string text = RANDOM_MODEL(seed, seed % 5 == 0 ? 90 : 0).text();
         setStageProgramsEnabled(false);
         const std::string everyRule = walk(text, seed, 30);
         setStageProgramsEnabled(true);
@@ -220,6 +232,48 @@ TEST_F(STAGE_PROGRAM_TEST, PassingOverCleanRulesChangesNothingThatCanBeSeen) {
     // The walks did pass rules over, so the comparison above is not of two full saturations.
     EXPECT_GT(stageProgramCounts().passedOver, before.passedOver);
     EXPECT_GT(stageProgramCounts().applied, before.applied);
+}
+
+// A stage that keeps changing is walked without marks after its first turn; the rules left
+// clean then may have been overtaken (here `late` reads `w`, which `counter` sets only in the
+// third turn), so the next saturation must apply every rule again.
+TEST_F(STAGE_PROGRAM_TEST, AStageWalkedWithoutMarksIsAppliedWholeNextTime) {
+    std::string text = "STEPS_ORDER s ;\nGLOBAL\n  ATTRIBUTE\n"
+                       "    i = 0 DOMAIN INTEGER ;\n    w = FALSE DOMAIN BOOLEAN ;\n"
+                       "    v = FALSE DOMAIN BOOLEAN ;\n";
+    for (int g = 0; g < 80; ++g)
+        text += "    t" + std::to_string(g) + " = FALSE DOMAIN BOOLEAN ;\n";
+    text += "  INTERACTION\n"
+            "    late STEP s IF w THEN v <-- TRUE ;\n"
+            "    counter STEP s THEN i <-- i + 1 ;\n"
+            "    third STEP s IF i = 3 THEN w <-- TRUE ;\n";
+    for (int g = 0; g < 80; ++g)
+        text += "    g" + std::to_string(g) + " STEP s THEN t" + std::to_string(g) + " <-- NOT t" +
+                std::to_string(g) + " ;\n";
+    auto run = [&](bool programs) {
+        setStageProgramsEnabled(programs);
+        if (!compile(text))
+            return std::string();
+        model->maxTurns = 4;
+        ATTR_VALUES state(model->referenceValues);
+        std::string trace;
+        REPORT_CAPTURE capture;
+        for (int phase = 0; phase < 2; ++phase) {
+            STEPPING_POSITION position;
+            USED_RULES used;
+            used.reserve(usedRulesReserve);
+            trace += std::to_string(
+                runInteractionRulesInteractive(model->actionTable, state, position, &used));
+            for (std::int32_t entry : used)
+                trace += " " + std::to_string(entry);
+            trace += " v=" + std::to_string(state.readBit(attribute("GLOBAL", "v").location)) +
+                     "\n";
+        }
+        return trace + capture.text();
+    };
+    const std::string everyRule = run(false);
+    ASSERT_FALSE(everyRule.empty());
+    EXPECT_EQ(run(true), everyRule);
 }
 
 } // namespace
