@@ -27,11 +27,10 @@ struct QUICK_BRANCH {
 };
 
 /// One rule of a stage as its saturation applies it: the condition and the branches in
-/// their compiled form where they have the usual shapes, in the general one elsewhere. Made
-/// by the saturation, part by part as it first needs them, anew at every call: nothing of
-/// what they are made from changes while a stage runs, and whatever changes between two
-/// calls (a paused phase lets the debugger add expressions, move the table, set watches)
-/// is read again.
+/// their compiled form where they have the usual shapes, in the general one elsewhere. A stage
+/// program makes them once and keeps them while what they are made from stays as it was; a
+/// saturation without a program makes them part by part as it first needs them, anew at every
+/// call. Watches are read at each store, never compiled in.
 struct QUICK_RULE {
     enum CONDITION : std::uint8_t {
         CONDITION_UNMADE,

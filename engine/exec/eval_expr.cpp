@@ -977,8 +977,9 @@ namespace {
     return process_reporter().total_error_count() == errors;
 }
 
-/// A term of quickTerm; false when the operand is not one. A stage compiles every rule it
-/// applies at each call, often to apply it once: this is kept to a few tests.
+/// A term of quickTerm; false when the operand is not one. A saturation without a stage
+/// program compiles every rule it applies at each call, often to apply it once: this is kept to
+/// a few tests.
 inline bool compileTerm(const TLV_OPERAND& operand, QUICK_BOOLEAN::TERM& term) {
     const TLV_OPERAND* leaf = &operand;
     std::uint8_t negated = 0;

@@ -38,6 +38,53 @@ private:
     std::vector<QUICK_RULE>& home_;
 };
 
+/// Moves the stepping position to rule `number`, at index `i` of its stage, and says whether
+/// the walk pauses before applying it: stepping by rule or a breakpoint, unless it is the rule
+/// being resumed. The breakpoints are TLV_MODEL::interactionBreakpoint's list, read once.
+inline bool pausesBefore(STEPPING_POSITION& pos, RECORD_NUMBER number, std::uint32_t i,
+                         RECORD_NUMBER resumed, const std::uint8_t* breakpoints,
+                         std::size_t breakpointCount) {
+    pos.rule = number;
+    pos.index = i;
+    pos.resumeAfter = false;
+    return number != resumed &&
+           (pos.mode == STEP_BY_RULE ||
+            (number >= 1 && number <= breakpointCount && breakpoints[number - 1] != 0));
+}
+
+/// The start of a turn, the same for every walk: false when the stage's condition ends the
+/// stage; else the turn's marker is written, unless the turn resumes inside itself.
+inline bool startTurn(const SUB_MODEL_STAGE& stage, const TLV_EXPR_TAB& nodes,
+                      ATTR_VALUES& state, const STEPPING_POSITION& pos, USED_RULES* used) {
+    if (stage.condition != 0 && !state.evaluateBoolean(nodes[stage.condition]))
+        return false;
+    if (used != nullptr && pos.rule == 0)
+        used->push_back(stageMarker(stage.number));
+    return true;
+}
+
+/// What endTurn gives when the stage goes on.
+constexpr int nextTurn = 3;
+
+/// The end of a turn, the same for every walk: counts it, and either ends the stage (stable,
+/// at its turn limit or at its turn count: PHASE_DONE or PHASE_FAILED) or takes the snapshot
+/// for the next turn (nextTurn).
+int endTurn(const SUB_MODEL_STAGE& stage, const TLV_MODEL& model, const ATTR_VALUES& state,
+            ATTR_VALUES& snapshot, std::int32_t maxTurns, std::int32_t& turns) {
+    ++turns;
+    if (state.sameVariableValues(snapshot))
+        return PHASE_DONE;
+    if (maxTurns <= 0 || turns >= maxTurns) {
+        const bool error = process_reporter().report(
+            "TLV_stage_not_stable", model.symbols.text(stage.name), static_cast<int>(maxTurns));
+        return error ? PHASE_FAILED : PHASE_DONE;
+    }
+    if (stage.turnCount != 0 && turns == stage.turnCount)
+        return PHASE_DONE;
+    snapshot.takeSnapshot(state);
+    return nextTurn;
+}
+
 /// Whether any rule of the model has a breakpoint: read as words, since a model of many rules
 /// has almost always none.
 bool anyBreakpoint(const std::uint8_t* flags, std::size_t count) {
@@ -166,15 +213,8 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
         if (i > count_)
             return turnDone;
         const RECORD_NUMBER number = numbers_[i - 1];
-        if (pausing_) {
-            pos_.rule = number;
-            pos_.index = i;
-            pos_.resumeAfter = false;
-            if (number != resumed_ &&
-                (pos_.mode == STEP_BY_RULE ||
-                 (number >= 1 && number <= breakpointCount_ && breakpoints_[number - 1] != 0)))
-                return PHASE_PAUSED;
-        }
+        if (pausing_ && pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
+            return PHASE_PAUSED;
         const std::uint32_t index = i - 1;
         STAGE_PROGRAM::RULE& rule = program_.rule(index);
         const auto n = static_cast<std::int32_t>(number);
@@ -256,10 +296,8 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
     std::int32_t turns = 0;
 
     for (;;) {
-        if (stage.condition != 0 && !state.evaluateBoolean(nodes[stage.condition]))
+        if (!startTurn(stage, nodes, state, pos, used))
             return PHASE_DONE;
-        if (used != nullptr && pos.rule == 0)
-            used->push_back(stageMarker(stage.number));
 
         const std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
@@ -283,17 +321,9 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         walker.applied = 0;
         walker.changed = 0;
 
-        ++turns;
-        if (state.sameVariableValues(snapshot))
-            return PHASE_DONE;
-        if (maxTurns <= 0 || turns >= maxTurns) {
-            const bool error = process_reporter().report(
-                "TLV_stage_not_stable", model.symbols.text(stage.name), static_cast<int>(maxTurns));
-            return error ? PHASE_FAILED : PHASE_DONE;
-        }
-        if (stage.turnCount != 0 && turns == stage.turnCount)
-            return PHASE_DONE;
-        snapshot.takeSnapshot(state);
+        const int ended = endTurn(stage, model, state, snapshot, maxTurns, turns);
+        if (ended != nextTurn)
+            return ended;
     }
 }
 
@@ -326,10 +356,8 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
     std::int32_t turns = 0;
 
     for (;;) {
-        if (stage.condition != 0 && !state.evaluateBoolean(nodes[stage.condition]))
+        if (!startTurn(stage, nodes, state, pos, used))
             return PHASE_DONE;
-        if (used != nullptr && pos.rule == 0)
-            used->push_back(stageMarker(stage.number));
 
         // A resumed turn starts at the rule it paused at, or after it when it was applied.
         // Without a position nothing pauses, so the local one stays at its start and is not
@@ -337,16 +365,8 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
         std::uint32_t i = pos.index == 0 ? 1 : pos.index + (pos.resumeAfter ? 1 : 0);
         for (; i <= count; ++i) {
             const RECORD_NUMBER number = numbers[i - 1];
-            if (pausing) {
-                pos.rule = number;
-                pos.index = i;
-                pos.resumeAfter = false;
-                // TLV_MODEL::interactionBreakpoint on the list read once.
-                if (number != resumed &&
-                    (pos.mode == STEP_BY_RULE ||
-                     (number >= 1 && number <= breakpointCount && breakpoints[number - 1] != 0)))
-                    return PHASE_PAUSED;
-            }
+            if (pausing && pausesBefore(pos, number, i, resumed, breakpoints, breakpointCount))
+                return PHASE_PAUSED;
             const RIR_INTERACTION& rule = rules[number - 1];
             QUICK_RULE& quick = program[i - 1];
             if (quick.condition == QUICK_RULE::CONDITION_UNMADE)
@@ -378,17 +398,9 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
         pos.rule = 0;
         pos.index = 0;
 
-        ++turns;
-        if (state.sameVariableValues(snapshot))
-            return PHASE_DONE;
-        if (maxTurns <= 0 || turns >= maxTurns) {
-            const bool error = process_reporter().report(
-                "TLV_stage_not_stable", model.symbols.text(stage.name), static_cast<int>(maxTurns));
-            return error ? PHASE_FAILED : PHASE_DONE;
-        }
-        if (stage.turnCount != 0 && turns == stage.turnCount)
-            return PHASE_DONE;
-        snapshot.takeSnapshot(state);
+        const int ended = endTurn(stage, model, state, snapshot, maxTurns, turns);
+        if (ended != nextTurn)
+            return ended;
     }
 }
 
