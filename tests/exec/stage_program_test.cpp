@@ -276,4 +276,43 @@ TEST_F(STAGE_PROGRAM_TEST, AStageWalkedWithoutMarksIsAppliedWholeNextTime) {
     EXPECT_EQ(run(true), everyRule);
 }
 
+// A program holds while what it was made from stays as it was: phases after the first make
+// none, whatever the states and values; a node written through the table, or the model's
+// tables said changed, make it anew and the saturation follows the new rules at once.
+TEST_F(STAGE_PROGRAM_TEST, ProgramsAreMadeOnceAndAgainWhenTheirTablesChange) {
+    ASSERT_TRUE(compile("STEPS_ORDER s ;\nGLOBAL\n  ATTRIBUTE\n"
+                        "    on = TRUE DOMAIN BOOLEAN ;\n    a = FALSE DOMAIN BOOLEAN ;\n"
+                        "    n = 0 DOMAIN INTEGER ;\n"
+                        "  INTERACTION\n    r STEP s IF on THEN a <-- TRUE ELSE a <-- FALSE ;\n"
+                        "    m STEP s THEN n <-- 7 ;\n"));
+    ATTRIBUTE_INFO& a = attribute("GLOBAL", "a");
+    ATTR_VALUES first(model->referenceValues), second(model->referenceValues);
+    const std::uint64_t made = stageProgramCounts().built;
+    for (ATTR_VALUES* values : {&first, &second, &first}) {
+        ASSERT_TRUE(runInteractionRules(model->actionTable, *values));
+        EXPECT_TRUE(values->readBit(a.location));
+    }
+    EXPECT_EQ(stageProgramCounts().built, made + 1);
+
+    // The condition of r becomes the literal FALSE.
+    const RIR_INTERACTION& r = model->interactions.at(0);
+    TLV_EXPR& condition = model->evalExpressions[r.condition];
+    condition.code = OP_BOOLEAN_VALUE;
+    condition.operand1.form = OperandForm::Constant;
+    condition.operand1.payload.raw = 0;
+    condition.operand1.payload.boolean = 0;
+    ASSERT_TRUE(runInteractionRules(model->actionTable, first));
+    EXPECT_FALSE(first.readBit(a.location));
+    EXPECT_EQ(stageProgramCounts().built, made + 2);
+
+    // m's action changed in place to a <-- TRUE, after r's a <-- FALSE: the model says so.
+    TLV_AFFECTATION& action = model->actions.at(model->interactions.at(1).then_actions.at(0) - 1);
+    action.operand = model->actions.at(r.then_actions.at(0) - 1).operand;
+    action.target_attribute = a.attribute;
+    model->tablesChanged();
+    ASSERT_TRUE(runInteractionRules(model->actionTable, first));
+    EXPECT_EQ(stageProgramCounts().built, made + 3);
+    EXPECT_TRUE(first.readBit(a.location));
+}
+
 } // namespace
