@@ -226,7 +226,7 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
             std::uint64_t reports = 0;
             if (TRACKING) {
                 program_.setClean(index);
-                reports = reporter_.report_count();
+                reports = reporter_.report_count() + assertion_count();
             }
             const QUICK_RULE& quick = rule.quick;
             const RIR_INTERACTION& interaction = rules_[number - 1];
@@ -266,8 +266,9 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
             }
             if (TRACKING) {
                 program_.setEntry(index, entry);
-                // A rule that reported anything reports it again at its next visit.
-                if (rule.always || reporter_.report_count() != reports)
+                // A rule that reported anything, or wrote an assertion line, does it again at
+                // its next visit.
+                if (rule.always || reporter_.report_count() + assertion_count() != reports)
                     program_.setDirty(index);
             }
         }

@@ -382,7 +382,16 @@ CONTEXT_SCOPE::CONTEXT_SCOPE(ERROR_REPORTER& reporter, const char* key, ...)
 
 CONTEXT_SCOPE::~CONTEXT_SCOPE() { reporter_.pop_context(depth_); }
 
+namespace {
+std::uint64_t assertions = 0;
+} // namespace
+
+std::uint64_t assertion_count() {
+    return assertions;
+}
+
 void report_assertion(const char* unit, int line, const char* tag) {
+    ++assertions;
     std::fprintf(stderr, "%s line %u: Assertion <%s> failed\n", unit, static_cast<unsigned>(line),
                  tag);
 }

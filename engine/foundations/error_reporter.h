@@ -161,5 +161,8 @@ private:
 /// error. Used for states a verified model cannot produce; the caller goes on with a neutral
 /// result.
 void report_assertion(const char* unit, int line, const char* tag);
+/// The assertion lines written since the process started; they bypass every reporter, so a
+/// caller that must know that a computation wrote nothing looks at this as well.
+std::uint64_t assertion_count();
 #define TLV_ASSERT(condition, tag)                                                                 \
     ((condition) ? true : (report_assertion(__FILE__, __LINE__, tag), false))
