@@ -548,8 +548,8 @@ public:
             break;
         case OperandForm::ExprNumber:
             if (values.table_ != nullptr && values.table_->valid(operand.payload.node))
-                return directNode(values, std::as_const(*values.table_)[operand.payload.node], domain,
-                                  depth + 1);
+                return directNode(values, std::as_const(*values.table_)[operand.payload.node],
+                                  domain, depth + 1);
             break;
         case OperandForm::AttributeRef: {
             const ATTRIBUTE_INFO* info =

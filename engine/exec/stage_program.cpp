@@ -335,13 +335,15 @@ std::uint32_t STAGE_PROGRAM::nextVisit(std::uint32_t from, bool recording) const
         return n;
     std::size_t w = from >> 6;
     const std::size_t last = dirty_.size();
-    std::uint64_t bits = (dirty_[w] | (recording ? recorded_[w] : 0)) & (~std::uint64_t{0} << (from & 63));
+    std::uint64_t bits =
+        (dirty_[w] | (recording ? recorded_[w] : 0)) & (~std::uint64_t{0} << (from & 63));
     while (bits == 0) {
         if (++w >= last)
             return n;
         bits = dirty_[w] | (recording ? recorded_[w] : 0);
     }
-    const auto found = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    const auto found =
+        static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
     return found < n ? found : n;
 }
 
@@ -371,8 +373,8 @@ bool STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t 
         const TARGET& target = targets_[t];
         const std::uint64_t now = rawValue(values, target);
         // A NaN stored again is a change to a watch: its writer is marked as well.
-        const bool nan = target.info->domain == DOMAIN_REEL &&
-                         std::isnan(values.readDouble(target.info->location));
+        const bool nan =
+            target.info->domain == DOMAIN_REEL && std::isnan(std::bit_cast<double>(now));
         if (now == before_[t] && !nan)
             continue;
         any = true;

@@ -89,7 +89,7 @@ public:
     /// Set while a saturation runs the program; a nested one compiles its own rules.
     bool busy = false;
 
-    /// Every rule to apply at its next visit: always true to the program.
+    /// Every rule to apply at its next visit, which is always safe.
     void markAllDirty();
     bool dirty(std::uint32_t index) const { return (dirty_[index >> 6] >> (index & 63)) & 1u; }
     void setDirty(std::uint32_t index) { dirty_[index >> 6] |= std::uint64_t{1} << (index & 63); }

@@ -113,7 +113,8 @@ STAGE_PROGRAM* programFor(TLV_AFFECTATION_TAB& actions, const SUB_MODEL_STAGE& s
     std::unique_ptr<STAGE_PROGRAM>& program = programs[stage.number - 1];
     if (program != nullptr && program->busy)
         return nullptr;
-    if (program == nullptr || !(program->key() == STAGE_PROGRAM::keyOf(actions.model(), stage, state)))
+    if (program == nullptr ||
+        !(program->key() == STAGE_PROGRAM::keyOf(actions.model(), stage, state)))
         program = std::make_unique<STAGE_PROGRAM>(actions.model(), stage, state);
     return program->usable() ? program.get() : nullptr;
 }

@@ -5,6 +5,7 @@
 /// lists, watch flags and messages.
 #include "engine_test_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -31,7 +32,8 @@ public:
         t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
         t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
         for (const char* b : {"b2", "b3", "b4", "b5"})
-            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") + " DOMAIN BOOLEAN ;\n";
+            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") +
+                 " DOMAIN BOOLEAN ;\n";
         t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
         for (const char* i : {"i1", "i2", "i3"})
             t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
@@ -181,7 +183,8 @@ protected:
             if (pick(4) == 0)
                 attribute("GLOBAL", variables[pick(14)]).watched ^= true;
             if (pick(5) == 0)
-                model->interactionBreakpoints[pick(static_cast<int>(model->interactions.size()))] ^= 1;
+                model->interactionBreakpoints[pick(
+                    static_cast<int>(model->interactions.size()))] ^= 1;
             if (pick(3) == 0) {
                 trace += "go " + std::to_string(runInteractionRules(model->actionTable, state));
             } else {
@@ -208,7 +211,8 @@ protected:
             a.watchTriggered = b.watchTriggered = false;
             trace += " a=" + bytes(a.variablePart(), a.variableSize());
             trace += " b=" + bytes(b.variablePart(), b.variableSize());
-            trace += " k=" + bytes(a.constantBlock(), model->referenceValues.valueLayout()->constantSize);
+            trace += " k=" + bytes(a.constantBlock(),
+                                   model->referenceValues.valueLayout()->constantSize);
             trace += "\n" + capture.text();
             process_reporter().install_accumulator();
         }
@@ -313,6 +317,42 @@ TEST_F(STAGE_PROGRAM_TEST, ProgramsAreMadeOnceAndAgainWhenTheirTablesChange) {
     ASSERT_TRUE(runInteractionRules(model->actionTable, first));
     EXPECT_EQ(stageProgramCounts().built, made + 3);
     EXPECT_TRUE(first.readBit(a.location));
+}
+
+// A NaN stored over a NaN compares equal byte for byte, yet a watch sees it as a change: the
+// rule that stores it is applied again at every turn, as applying every rule would.
+TEST_F(STAGE_PROGRAM_TEST, ARuleThatStoresANaNIsAppliedAgain) {
+    const std::string text = "STEPS_ORDER s ;\nGLOBAL\n  ATTRIBUTE\n"
+                             "    w = 0.0 DOMAIN REAL ;\n    z = 0.0 DOMAIN REAL ;\n"
+                             "    n = 0 DOMAIN INTEGER ;\n"
+                             "  INTERACTION\n    copy STEP s THEN z <-- w ;\n"
+                             "    count STEP s IF n < 3 THEN n <-- n + 1 ;\n";
+    auto run = [&](bool programs) {
+        setStageProgramsEnabled(programs);
+        if (!compile(text))
+            return std::string();
+        ATTR_VALUES state(model->referenceValues);
+        state.setAttributeValue(attribute("GLOBAL", "w"), ValueRecord::ofReal(std::nan("")));
+        attribute("GLOBAL", "z").watched = true;
+        std::string trace;
+        for (int phase = 0; phase < 2; ++phase) {
+            STEPPING_POSITION position;
+            int result = PHASE_PAUSED;
+            for (int call = 0; call < 50 && result == PHASE_PAUSED; ++call) {
+                result = runInteractionRulesInteractive(model->actionTable, state, position,
+                                                        nullptr);
+                trace += " " + std::to_string(result) + "@" + std::to_string(position.rule) +
+                         "." + std::to_string(position.index) +
+                         (position.resumeAfter ? "+" : "") + " n=" +
+                         std::to_string(state.readWord(attribute("GLOBAL", "n").location));
+            }
+            trace += "\n";
+        }
+        return trace;
+    };
+    const std::string everyRule = run(false);
+    ASSERT_FALSE(everyRule.empty());
+    EXPECT_EQ(run(true), everyRule) << everyRule;
 }
 
 } // namespace
