@@ -17,13 +17,34 @@
 #include <string>
 #include <vector>
 
+/// Reads a file under tests/fixtures (the path relative to it) into `text`; false when it
+/// cannot be opened.
+inline bool read_fixture_file(const std::string& relative, std::string& text) {
+    std::ifstream in(std::string(FIXTURES_DIR) + "/" + relative, std::ios::binary);
+    const bool opened = in.good();
+    std::ostringstream read;
+    if (opened)
+        read << in.rdbuf();
+    text = read.str();
+    return opened;
+}
+
 /// The text of a fixture file under tests/fixtures/faulttree/export.
 inline std::string export_fixture(const std::string& name) {
-    std::ifstream in(std::string(FIXTURES_DIR) + "/faulttree/export/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    EXPECT_TRUE(read_fixture_file("faulttree/export/" + name, text)) << name;
+    return text;
+}
+
+/// The options of the examples' parameter file: prefix "FT_", total simplification, partial
+/// coherency, loops cut.
+inline TREE_OPTIONS parameter_file_options() {
+    TREE_OPTIONS options;
+    options.prefix = "FT_";
+    options.simplification = FT_MODE_TOTAL;
+    options.coherency = FT_MODE_PARTIAL;
+    options.unloop = true;
+    return options;
 }
 
 inline std::string file_text(const std::string& path) {

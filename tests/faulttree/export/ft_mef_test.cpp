@@ -642,11 +642,8 @@ protected:
         options.simplification = c.simplification;
         options.coherency = c.coherency;
         options.unloop = c.unloop;
-        std::ifstream in(std::string(FIXTURES_DIR) + "/faulttree/" + c.fixture, std::ios::binary);
-        EXPECT_TRUE(in.good()) << c.fixture;
-        std::ostringstream text;
-        text << in.rdbuf();
-        fixtureText = text.str();
+        EXPECT_TRUE(read_fixture_file(std::string("faulttree/") + c.fixture, fixtureText))
+            << c.fixture;
         if (!run(fixtureText, {c.test}, options))
             return false;
         EXPECT_TRUE(built) << messages_;
@@ -864,16 +861,9 @@ namespace {
 class PUMPS_EXAMPLE : public EXPORT_TEST {
 protected:
     bool buildExample() {
-        std::ifstream in(std::string(FIXTURES_DIR) + "/../../examples/pumps.tv", std::ios::binary);
-        EXPECT_TRUE(in.good());
-        std::ostringstream text;
-        text << in.rdbuf();
-        TREE_OPTIONS options;
-        options.prefix = "FT_";
-        options.simplification = FT_MODE_TOTAL;
-        options.coherency = FT_MODE_PARTIAL;
-        options.unloop = true;
-        if (!run(text.str(), {"P2.no_flow"}, options))
+        std::string text;
+        EXPECT_TRUE(read_fixture_file("../../examples/pumps.tv", text));
+        if (!run(text, {"P2.no_flow"}, parameter_file_options()))
             return false;
         EXPECT_TRUE(built) << messages_;
         return built;

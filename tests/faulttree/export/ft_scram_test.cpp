@@ -4,10 +4,8 @@
 /// the tested attribute true.
 #include "ft_export_test_support.h"
 
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -51,16 +49,9 @@ TEST_P(SCRAM_CUT_SETS, TheDocumentsCutSetsAreTheModels) {
     if (!program_available("scram"))
         GTEST_SKIP() << "cut sets not computed: scram is not installed (Debian package scram)";
     const CUT_SET_CASE& c = GetParam();
-    std::ifstream in(std::string(FIXTURES_DIR) + "/" + c.fixture, std::ios::binary);
-    ASSERT_TRUE(in.good()) << c.fixture;
-    std::ostringstream text;
-    text << in.rdbuf();
-    TREE_OPTIONS options;
-    options.prefix = "FT_";
-    options.simplification = FT_MODE_TOTAL;
-    options.coherency = FT_MODE_PARTIAL;
-    options.unloop = true;
-    ASSERT_TRUE(run(text.str(), {c.test}, options));
+    std::string text;
+    ASSERT_TRUE(read_fixture_file(c.fixture, text)) << c.fixture;
+    ASSERT_TRUE(run(text, {c.test}, parameter_file_options()));
     ASSERT_TRUE(built) << messages_;
 
     const std::string document = export_temp_path(caseName({GetParam(), 0}) + "_mef.xml");
@@ -85,7 +76,7 @@ TEST_P(SCRAM_CUT_SETS, TheDocumentsCutSetsAreTheModels) {
     ASSERT_NE(written, nullptr);
     const MEF_CONTENT content(*written);
     ENGINE_ORACLE oracle;
-    ASSERT_TRUE(oracle.load(text.str()));
+    ASSERT_TRUE(oracle.load(text));
     const std::vector<std::string> events = oracle.events();
     ASSERT_LE(events.size(), 10u);
     const std::string object = std::string(c.test).substr(0, std::string(c.test).find('.'));
