@@ -99,6 +99,8 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
         static_cast<double>(stageProgramCounts().applied - before.applied) / walked;
     state.counters["passed_over_per_step"] =
         static_cast<double>(stageProgramCounts().passedOver - before.passedOver) / walked;
+    state.counters["replayed_per_step"] =
+        static_cast<double>(stageProgramCounts().replayed - before.replayed) / walked;
     state.counters["programs_made"] =
         static_cast<double>(stageProgramCounts().built - before.built);
     state.counters["steps"] = steps;

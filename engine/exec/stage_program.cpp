@@ -157,8 +157,46 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     const std::size_t bitWords = (count + 63) / 64;
     dirty_.assign(bitWords, 0);
     recorded_.assign(bitWords, 0);
+    sticky_.assign(bitWords, 0);
+    for (std::uint32_t i = 0; i < count; ++i)
+        setSticky(i, rules_[i].always);
+    entries_.assign(count, 0);
     before_.assign(targets_.size(), 0);
+    oneWriter_ = hasOneWriterPerTarget(owners);
     usable_ = true;
+}
+
+bool STAGE_PROGRAM::hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const {
+    struct WRITE {
+        std::uint32_t word, mask, rule;
+    };
+    std::vector<WRITE> writes;
+    for (std::uint32_t t = 0; t < targets_.size(); ++t) {
+        const TARGET& target = targets_[t];
+        if (target.word < constantWords_)
+            return false;
+        for (std::uint32_t w = 0; w < target.words; ++w)
+            writes.push_back({target.word + w, target.mask, owners[t]});
+    }
+    std::sort(writes.begin(), writes.end(), [](const WRITE& a, const WRITE& b) {
+        return a.word != b.word ? a.word < b.word : a.rule < b.rule;
+    });
+    // Within a word, the bits of each rule (its writes in rule order) must meet no other's.
+    std::uint32_t others = 0, own = 0;
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+        const WRITE& write = writes[k];
+        if (k == 0 || writes[k - 1].word != write.word) {
+            others = 0;
+            own = 0;
+        } else if (writes[k - 1].rule != write.rule) {
+            others |= own;
+            own = 0;
+        }
+        if ((others & write.mask) != 0)
+            return false;
+        own |= write.mask;
+    }
+    return true;
 }
 
 bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
@@ -291,6 +329,7 @@ bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& w
 
 void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
     const std::uint8_t* now = values.variablePart();
+    start_.assign(now, now + values.variableSize());
     if (seenLayout_ != values.valueLayout() || seen_.size() != values.variableSize() ||
         seen_.empty()) {
         markAllDirty();
@@ -386,4 +425,64 @@ bool STAGE_PROGRAM::noteChangedTargets(const ATTR_VALUES& values, std::uint32_t 
             markReaders(target.word + w, target.mask, noWriter);
     }
     return any;
+}
+
+bool STAGE_PROGRAM::canReplay(const ATTR_VALUES& values) const {
+    if (!oneWriter_ || !lastWhole_ || seenLayout_ != values.valueLayout() ||
+        seen_.size() != values.variableSize() || start_.size() != seen_.size())
+        return false;
+    for (const TARGET& target : targets_)
+        if (target.info->watched)
+            return false;
+    return true;
+}
+
+void STAGE_PROGRAM::beginReplay(const ATTR_VALUES& values) {
+    dirty_ = sticky_;
+    const std::uint8_t* constants = values.constantBlock();
+    for (std::size_t k = 0; k < constantsRead_.size(); ++k) {
+        const std::uint32_t is = loadWord(constants, constantsRead_[k]);
+        if (is != seenConstants_[k])
+            markReaders(constantsRead_[k], is ^ seenConstants_[k], noWriter);
+    }
+    const std::uint8_t* now = values.variablePart();
+    const std::uint32_t words = totalWords_ - constantWords_;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint32_t was = loadWord(start_.data(), w);
+        const std::uint32_t is = loadWord(now, w);
+        if (was != is)
+            markReaders(constantWords_ + w, was ^ is, noWriter);
+    }
+    std::memcpy(start_.data(), now, start_.size());
+}
+
+void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
+                                  std::uint32_t to) const {
+    if (from >= to)
+        return;
+    // The targets are kept in rule order: those of a run of rules are one run of targets.
+    const TARGET* target = targets_.data() + rules_[from].thenTargets;
+    const TARGET* const end = targets_.data() + rules_[to - 1].endTargets;
+    for (; target != end; ++target)
+        for (std::uint32_t w = 0; w < target->words; ++w) {
+            const std::uint32_t word = target->word + w;
+            const std::uint32_t left = loadWord(seen_.data(), word - constantWords_);
+            const std::uint32_t now = values.readWord(word * 4u);
+            values.writeWord(word * 4u, (now & ~target->mask) | (left & target->mask));
+        }
+}
+
+void STAGE_PROGRAM::noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t first,
+                                        std::uint32_t end) {
+    for (std::uint32_t t = first; t < end; ++t) {
+        const TARGET& target = targets_[t];
+        for (std::uint32_t w = 0; w < target.words; ++w) {
+            const std::uint32_t word = target.word + w;
+            if (((loadWord(seen_.data(), word - constantWords_) ^ values.readWord(word * 4u)) &
+                 target.mask) != 0) {
+                markAfterChange(t);
+                break;
+            }
+        }
+    }
 }

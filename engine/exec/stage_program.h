@@ -13,6 +13,13 @@
 /// program saw at the end of its last saturation, word by word (in the constant block, the
 /// words the rules read); what changes them within one is found by comparing each applied
 /// rule's targets before and after.
+///
+/// A stage of one turn whose targets each have one writer can also replay its last
+/// saturation: when that saturation ran whole from the stage's start, a rule none of whose
+/// values differs from what it saw then would do again what it did then, so it writes the
+/// values and the used-rules entry it left then without being applied. This serves the phases
+/// that restore the reinitialised values and set them again, where a rule's values differ
+/// from the last phase's end but not from the same point of the last phase.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +73,6 @@ public:
         /// Applied at every visit: it reads what the comparisons cannot follow (a random draw,
         /// a sequence function...), writes a target twice, or solves a system.
         bool always = false;
-        /// The used-rules entry of its last application: +1 THEN, -1 ELSE, 0 none.
-        std::int8_t entry = 0;
     };
     RULE& rule(std::uint32_t index) { return rules_[index]; }
 
@@ -96,11 +101,13 @@ public:
     void setClean(std::uint32_t index) {
         dirty_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
     }
+    /// The used-rules entry of a rule's last application: +1 THEN, -1 ELSE, 0 none.
+    std::int8_t entry(std::uint32_t index) const { return entries_[index]; }
     /// Notes a rule's used-rules entry after its application.
     void setEntry(std::uint32_t index, std::int8_t entry) {
-        if (rules_[index].entry == entry)
+        if (entries_[index] == entry)
             return;
-        rules_[index].entry = entry;
+        entries_[index] = entry;
         const std::uint64_t bit = std::uint64_t{1} << (index & 63);
         if (entry != 0)
             recorded_[index >> 6] |= bit;
@@ -124,6 +131,34 @@ public:
     bool noteChangedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
     /// The same for one boolean target (an index of the targets) whose bit its rule changed.
     void noteChangedBit(std::uint32_t target) { markAfterChange(target); }
+    /// Notes whether a rule must be applied at every visit whatever its values, after its
+    /// application: it is of a kind applied every time, or it reported something.
+    void setSticky(std::uint32_t index, bool sticky) {
+        const std::uint64_t bit = std::uint64_t{1} << (index & 63);
+        if (sticky)
+            sticky_[index >> 6] |= bit;
+        else
+            sticky_[index >> 6] &= ~bit;
+    }
+
+    // --- replaying the last saturation ---
+
+    /// Set by the saturation when it ran whole in one turn from the stage's start, so that
+    /// `seen_` holds what every rule left and the entries what every rule recorded.
+    void setReplayable(bool whole) { lastWhole_ = whole; }
+    /// Whether a saturation of `values` from the stage's start may replay the last one: the
+    /// stage writes each target from one rule only, the last saturation ran whole, and no
+    /// target is watched (a watch must see each change as its rule makes it).
+    bool canReplay(const ATTR_VALUES& values) const;
+    /// Starts a replaying saturation: marks for application the rules applied at every visit
+    /// and those that read or write a value that differs from the start of the last one.
+    void beginReplay(const ATTR_VALUES& values);
+    /// Writes the targets of rules `from` to `to` (indexes from 0, `to` excluded), none of
+    /// them marked, as the last saturation left them.
+    void replayTargets(ATTR_VALUES& values, std::uint32_t from, std::uint32_t to) const;
+    /// After the application of a marked rule (targets `first` to `end`): marks the readers
+    /// of every target whose value differs from what the rule left last time.
+    void noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
 
 private:
     /// A rule that reads bits `reads` and writes bits `writes` of a word of the buffer
@@ -143,6 +178,9 @@ private:
                    const std::vector<RECORD_NUMBER>& actions, std::vector<VALUE_READ>& reads,
                    bool& always);
     bool addTarget(ATTRIBUTE_INFO* info);
+    /// Whether no two rules write the same bits, and every target lies in the variable part;
+    /// `owners` gives each target's rule.
+    bool hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const;
     /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
     /// value read in a domain; false for a place outside the buffer.
     bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
@@ -181,6 +219,13 @@ private:
     std::vector<std::uint32_t> marks_;
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
+    std::vector<std::int8_t> entries_;
+    std::vector<std::uint64_t> sticky_; // applied at every visit, or reported last time
+    /// Every target is written by one rule only, and lies in the variable part.
+    bool oneWriter_ = false;
+    bool lastWhole_ = false;
+    /// The variable part at the start of the last saturation.
+    std::vector<std::uint8_t> start_;
     /// Sorted by word then rule; those of word `firstWord_ + k` run from `starts_[k]` to
     /// `starts_[k + 1]`.
     std::vector<READER> readers_;
@@ -207,6 +252,7 @@ struct STAGE_PROGRAM_COUNTS {
     std::uint64_t built = 0;      // programs made (or made again)
     std::uint64_t applied = 0;    // rule applications on a program
     std::uint64_t passedOver = 0; // clean rules visited or jumped, not applied
+    std::uint64_t replayed = 0;   // saturations that replayed the last one
 };
 STAGE_PROGRAM_COUNTS& stageProgramCounts();
 

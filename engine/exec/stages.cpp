@@ -123,10 +123,18 @@ STAGE_PROGRAM* programFor(TLV_AFFECTATION_TAB& actions, const SUB_MODEL_STAGE& s
 /// its end, whatever the way out.
 class PROGRAM_RUN {
 public:
-    PROGRAM_RUN(STAGE_PROGRAM& program, const ATTR_VALUES& values)
+    PROGRAM_RUN(STAGE_PROGRAM& program, const ATTR_VALUES& values, bool replaying)
         : program_(program), values_(values) {
         program_.busy = true;
-        program_.begin(values_);
+        program_.setReplayable(false);
+        if (replaying) {
+            // The marks of a replay say what differs from the last saturation, not what
+            // changed since: they are no use to the next one.
+            program_.beginReplay(values_);
+            tracking_ = false;
+        } else {
+            program_.begin(values_);
+        }
     }
     ~PROGRAM_RUN() {
         if (!tracking_)
@@ -176,6 +184,10 @@ public:
     /// turnDone after the last rule, else PHASE_PAUSED or PHASE_FAILED.
     template <bool TRACKING>
     int walk(std::uint32_t i);
+    /// The one turn of a saturation that replays the last one (STAGE_PROGRAM::beginReplay):
+    /// the marked rules are applied, the others write the values and entries they left last
+    /// time. turnDone, or PHASE_FAILED.
+    int replay();
 
     /// Every rule is visited: a pause may fall on any of them.
     bool visitAll = false;
@@ -185,6 +197,13 @@ public:
     std::uint32_t changed = 0;
 
 private:
+    /// How an application keeps the program's marks.
+    enum MARKS { marksNone, marksChanges, marksReplay };
+    /// Applies rule `index` (number `number`): its condition chooses the branch, whose entry
+    /// is recorded. False when an action failed.
+    template <MARKS KEEP>
+    bool apply(std::uint32_t index, RECORD_NUMBER number);
+
     STAGE_PROGRAM& program_;
     TLV_AFFECTATION_TAB& actions_;
     ATTR_VALUES& state_;
@@ -200,6 +219,71 @@ private:
     const std::size_t breakpointCount_;
     ERROR_REPORTER& reporter_;
 };
+
+template <PROGRAM_WALK::MARKS KEEP>
+bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
+    ++applied;
+    constexpr bool TRACKING = KEEP != marksNone;
+    std::uint64_t reports = 0;
+    if (TRACKING)
+        reports = reporter_.report_count() + assertion_count();
+    if (KEEP == marksChanges)
+        program_.setClean(index);
+    const STAGE_PROGRAM::RULE& rule = program_.rule(index);
+    const QUICK_RULE& quick = rule.quick;
+    const RIR_INTERACTION& interaction = rules_[number - 1];
+    bool thenBranch = true;
+    if (quick.condition == QUICK_RULE::CONDITION_QUICK)
+        thenBranch = quick.test.evaluate(state_);
+    else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+        thenBranch = state_.evaluateBoolean(nodes_[interaction.condition]);
+    const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
+    const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
+    if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
+        // The branch's one target is the first of its range.
+        const bool bit = branch.value.evaluate(state_);
+        const bool was = KEEP == marksChanges && state_.readBit(branch.target->location);
+        state_.setBooleanValue(*branch.target, bit);
+        if (KEEP == marksChanges && bit != was) {
+            ++changed;
+            program_.noteChangedBit(first);
+        }
+    } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
+        const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
+        if (KEEP == marksChanges)
+            program_.captureTargets(state_, first, end);
+        const bool ok = actions_.applyActions(
+            thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+        if (KEEP == marksChanges && program_.noteChangedTargets(state_, first, end))
+            ++changed;
+        if (!ok) {
+            if (KEEP == marksChanges)
+                program_.setDirty(index);
+            return false;
+        }
+    }
+    std::int8_t entry = 0;
+    if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
+        entry = thenBranch ? 1 : -1;
+        const auto n = static_cast<std::int32_t>(number);
+        recordRule(used_, thenBranch ? n : -n);
+    }
+    if (TRACKING) {
+        program_.setEntry(index, entry);
+        // Both branches' targets: those of the branch not taken this time may be those the
+        // last saturation's rule wrote.
+        if (KEEP == marksReplay)
+            program_.noteReplayedTargets(state_, rule.thenTargets, rule.endTargets);
+        // A rule that reported anything, or wrote an assertion line, does it again at its
+        // next visit.
+        const bool sticky =
+            rule.always || reporter_.report_count() + assertion_count() != reports;
+        program_.setSticky(index, sticky);
+        if (KEEP == marksChanges && sticky)
+            program_.setDirty(index);
+    }
+    return true;
+}
 
 template <bool TRACKING>
 int PROGRAM_WALK::walk(std::uint32_t i) {
@@ -217,67 +301,45 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
         if (pausing_ && pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
             return PHASE_PAUSED;
         const std::uint32_t index = i - 1;
-        STAGE_PROGRAM::RULE& rule = program_.rule(index);
-        const auto n = static_cast<std::int32_t>(number);
         if (TRACKING && !program_.dirty(index)) {
-            if (rule.entry != 0)
-                recordRule(used_, rule.entry > 0 ? n : -n);
-        } else {
-            ++applied;
-            std::uint64_t reports = 0;
-            if (TRACKING) {
-                program_.setClean(index);
-                reports = reporter_.report_count() + assertion_count();
+            if (const std::int8_t entry = program_.entry(index); entry != 0) {
+                const auto n = static_cast<std::int32_t>(number);
+                recordRule(used_, entry > 0 ? n : -n);
             }
-            const QUICK_RULE& quick = rule.quick;
-            const RIR_INTERACTION& interaction = rules_[number - 1];
-            bool thenBranch = true;
-            if (quick.condition == QUICK_RULE::CONDITION_QUICK)
-                thenBranch = quick.test.evaluate(state_);
-            else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-                thenBranch = state_.evaluateBoolean(nodes_[interaction.condition]);
-            const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
-            const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
-            if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
-                // The branch's one target is the first of its range.
-                const bool bit = branch.value.evaluate(state_);
-                const bool was = TRACKING && state_.readBit(branch.target->location);
-                state_.setBooleanValue(*branch.target, bit);
-                if (TRACKING && bit != was) {
-                    ++changed;
-                    program_.noteChangedBit(first);
-                }
-            } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
-                const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
-                if (TRACKING)
-                    program_.captureTargets(state_, first, end);
-                const bool ok = actions_.applyActions(
-                    thenBranch ? interaction.then_actions : interaction.else_actions, state_);
-                if (TRACKING && program_.noteChangedTargets(state_, first, end))
-                    ++changed;
-                if (!ok) {
-                    program_.setDirty(index);
-                    return PHASE_FAILED;
-                }
-            }
-            std::int8_t entry = 0;
-            if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
-                entry = thenBranch ? 1 : -1;
-                recordRule(used_, thenBranch ? n : -n);
-            }
-            if (TRACKING) {
-                program_.setEntry(index, entry);
-                // A rule that reported anything, or wrote an assertion line, does it again at
-                // its next visit.
-                if (rule.always || reporter_.report_count() + assertion_count() != reports)
-                    program_.setDirty(index);
-            }
+        } else if (!apply<TRACKING ? marksChanges : marksNone>(index, number)) {
+            return PHASE_FAILED;
         }
         if (pausing_ && state_.watchTriggered) {
             state_.watchTriggered = false;
             pos_.resumeAfter = true;
             return PHASE_PAUSED;
         }
+    }
+}
+
+int PROGRAM_WALK::replay() {
+    std::uint32_t from = 0;
+    for (;;) {
+        const std::uint32_t index = program_.nextVisit(from, false);
+        program_.replayTargets(state_, from, index);
+        if (used_ != nullptr)
+            for (std::uint32_t r = from; r < index; ++r)
+                if (const std::int8_t entry = program_.entry(r); entry != 0) {
+                    const auto n = static_cast<std::int32_t>(numbers_[r]);
+                    recordRule(used_, entry > 0 ? n : -n);
+                }
+        if (index >= count_)
+            return turnDone;
+        const RECORD_NUMBER number = numbers_[index];
+        // Where a walk of every rule would stand, should the application fail.
+        if (pausing_) {
+            pos_.rule = number;
+            pos_.index = index + 1;
+            pos_.resumeAfter = false;
+        }
+        if (!apply<marksReplay>(index, number))
+            return PHASE_FAILED;
+        from = index + 1;
     }
 }
 
@@ -291,9 +353,16 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
     STEPPING_POSITION& pos = position != nullptr ? *position : local;
     const TLV_EXPR_TAB& nodes = *state.expressions();
     const std::uint32_t count = program.count();
-    PROGRAM_RUN run(program, state);
     PROGRAM_WALK walker(program, stage, actions, state, position, pos, used);
+    // A stage of one turn started afresh, where nothing can pause, may replay its last
+    // saturation when that one ran whole.
+    const bool fromStart = pos.index == 0;
+    const bool oneTurn = stage.turnCount == 1;
+    bool replaying = fromStart && oneTurn && !walker.visitAll && program.canReplay(state);
+    PROGRAM_RUN run(program, state, replaying);
     STAGE_PROGRAM_COUNTS& counts = stageProgramCounts();
+    if (replaying)
+        ++counts.replayed;
     bool tracking = true;
     std::int32_t turns = 0;
 
@@ -305,17 +374,25 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
         if (i <= count)
             pos.resumeAfter = false;
-        const int walked = tracking ? walker.walk<true>(i) : walker.walk<false>(i);
+        const int walked = replaying ? walker.replay()
+                           : tracking ? walker.walk<true>(i)
+                                      : walker.walk<false>(i);
         if (walked != PROGRAM_WALK::turnDone)
             return walked;
         pos.rule = 0;
         pos.index = 0;
         counts.applied += walker.applied;
         counts.passedOver += count - std::min(count, walker.applied);
-        // A turn in which nearly every rule changed a value is followed by more of the same (a
-        // stage that keeps changing): the rest of the call applies every rule without keeping
-        // track, and the program starts its next call with every rule to apply.
-        if (tracking && count >= 64 && walker.changed >= count - count / 8) {
+        if (replaying) {
+            // A stage of one turn has no other; should one come, it applies every rule.
+            replaying = false;
+            tracking = false;
+            walker.visitAll = true;
+        } else if (tracking && count >= 64 && walker.changed >= count - count / 8) {
+            // A turn in which nearly every rule changed a value is followed by more of the
+            // same (a stage that keeps changing): the rest of the call applies every rule
+            // without keeping track, and the program starts its next call with every rule to
+            // apply.
             tracking = false;
             walker.visitAll = true;
             run.stopTracking();
@@ -324,8 +401,12 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         walker.changed = 0;
 
         const int ended = endTurn(stage, model, state, snapshot, maxTurns, turns);
-        if (ended != nextTurn)
+        if (ended != nextTurn) {
+            // Every rule was visited once from the stage's start, keeping its entry: the
+            // next saturation may replay this one.
+            program.setReplayable(ended == PHASE_DONE && fromStart && oneTurn && turns == 1);
             return ended;
+        }
     }
 }
 

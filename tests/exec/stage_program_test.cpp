@@ -25,10 +25,14 @@ class RANDOM_MODEL {
 public:
     /// With `toggles`, that many more rules of stage s2 negate a boolean of their own while
     /// b5 holds: a stage in which nearly every rule changes a value at every turn.
-    explicit RANDOM_MODEL(unsigned seed, int toggles = 0) : random_(seed), toggles_(toggles) {}
+    /// With `oneTurn`, stages s1 and s2 have one turn each.
+    explicit RANDOM_MODEL(unsigned seed, int toggles = 0, bool oneTurn = false)
+        : random_(seed), toggles_(toggles), oneTurn_(oneTurn) {}
 
     std::string text() {
-        std::string t = "SYSTEM_NAMES sys ;\nSTEPS_ORDER s1 ; s2 ; s3 ;\nGLOBAL\n  ATTRIBUTE\n";
+        std::string t = std::string("SYSTEM_NAMES sys ;\nSTEPS_ORDER ") +
+                        (oneTurn_ ? "s1 1 ; s2 1 ; s3 ;" : "s1 ; s2 ; s3 ;") +
+                        "\nGLOBAL\n  ATTRIBUTE\n";
         t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
         t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
         for (const char* b : {"b2", "b3", "b4", "b5"})
@@ -115,10 +119,122 @@ private:
 
     std::mt19937 random_;
     int toggles_;
+    bool oneTurn_;
 };
 
 const char* const variables[] = {"b0", "b1", "b2", "b3", "b4", "b5", "i0", "i1",
                                  "i2", "i3", "x0", "x1", "y0", "y1", "k", "c"};
+
+/// A model of stages whose attributes each have one writer: rule r alone writes o<r>, a
+/// boolean (reinitialised or not), an integer or a real, and may write the boolean p<r> in
+/// its ELSE branch instead, reading the shared values and the other rules' attributes, before
+/// or after it. Two stages have one turn each, the shape a
+/// saturation replays. Conditions may report a division by zero, values may be drawn.
+class ONE_WRITER_MODEL {
+public:
+    explicit ONE_WRITER_MODEL(unsigned seed) : random_(seed) {
+        const int count = 4 + pick(24);
+        for (int r = 0; r < count; ++r)
+            domains_.push_back(pick(5) < 3 ? 'b' : pick(2) ? 'i' : 'x');
+    }
+
+    std::vector<std::string> written() const {
+        std::vector<std::string> names;
+        for (std::size_t r = 0; r < domains_.size(); ++r) {
+            names.push_back("o" + std::to_string(r));
+            names.push_back("p" + std::to_string(r));
+        }
+        return names;
+    }
+
+    std::string text() {
+        std::string t = "STEPS_ORDER s1 1 ; s2 1 ; s3 ;\nGLOBAL\n  ATTRIBUTE\n";
+        t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+        t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+        for (const char* b : {"b2", "b3", "b4", "b5"})
+            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") +
+                 " DOMAIN BOOLEAN ;\n";
+        t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
+        for (const char* i : {"i1", "i2", "i3"})
+            t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
+        t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
+        t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
+        t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+        for (std::size_t r = 0; r < domains_.size(); ++r) {
+            const std::string o = "    o" + std::to_string(r);
+            if (domains_[r] == 'b')
+                t += o + (pick(3) ? " REINITIALISATION FALSE" : " = TRUE") + " DOMAIN BOOLEAN ;\n";
+            else if (domains_[r] == 'i')
+                t += o + " = 0 DOMAIN INTEGER ;\n";
+            else
+                t += o + " = 0.0 DOMAIN REAL ;\n";
+            t += "    p" + std::to_string(r) + " REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+        }
+        t += "  INTERACTION\n";
+        for (std::size_t r = 0; r < domains_.size(); ++r) {
+            t += "    r" + std::to_string(r) + " STEP s" + std::to_string(1 + pick(3));
+            if (pick(4) != 0)
+                t += " IF " + condition();
+            t += " THEN " + assignment(r);
+            if (pick(3) == 0)
+                t += " ELSE " + (pick(2) ? assignment(r) : "p" + std::to_string(r) + " <-- " + atom());
+            t += " ;\n";
+        }
+        return t;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    /// An attribute of domain `d` written by some rule, or a shared one when none is.
+    std::string other(char d, const char* shared) {
+        std::vector<std::size_t> of;
+        for (std::size_t r = 0; r < domains_.size(); ++r)
+            if (domains_[r] == d)
+                of.push_back(r);
+        if (of.empty() || pick(3) == 0)
+            return shared;
+        return "o" + std::to_string(of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))]);
+    }
+    std::string atom() {
+        switch (pick(10)) {
+        case 0: return "b" + std::to_string(pick(6));
+        case 1: return "NOT " + other('b', "b2");
+        case 2: return other('b', "b1");
+        case 3: return other('i', "i1") + " < " + std::to_string(pick(4));
+        case 4: return "i" + std::to_string(pick(4)) + " = c";
+        case 5: return other('x', "x0") + " > 1.0";
+        case 6: return "x0 / x1 > 1.0";
+        case 7: return "k";
+        case 8: return other('b', "b0") + " OR p" + std::to_string(pick(static_cast<int>(domains_.size())));
+        default: return pick(2) ? "TRUE" : "FALSE";
+        }
+    }
+    std::string condition() {
+        return pick(3) == 0 ? atom() + " AND " + atom() : atom();
+    }
+    std::string assignment(std::size_t r) {
+        const std::string o = "o" + std::to_string(r);
+        switch (domains_[r]) {
+        case 'b': return o + " <-- " + (pick(4) == 0 ? "NOT " + o : condition());
+        case 'i':
+            switch (pick(3)) {
+            case 0: return o + " <-- " + other('i', "i2") + " + 1";
+            case 1: return o + " <-- " + std::to_string(pick(4));
+            default: return o + " <-- i" + std::to_string(pick(4)) + " - c";
+            }
+        default:
+            switch (pick(4)) {
+            case 0: return o + " <-- x0 / x1";
+            case 1: return o + " <-- RAND";
+            case 2: return o + " <-- SQRT(x0 - 2.0)";
+            default: return o + " <-- " + other('x', "x0") + " * 0.5 + 1.0";
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    std::vector<char> domains_;
+};
 
 class STAGE_PROGRAM_TEST : public ENGINE_TEST {
 protected:
@@ -165,12 +281,20 @@ protected:
     /// values (constants included), watches and breakpoints set and cleared, phases in one go
     /// and pausing in every stepping mode, with edits while paused. Everything observable goes
     /// into the trace.
-    std::string walk(const std::string& text, unsigned seed, int steps) {
+    std::string walk(const std::string& text, unsigned seed, int steps,
+                     const std::vector<std::string>& written = {}) {
         if (!compile(text))
             return "";
         resetRngs();
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        // One of the first `shared` variables, or as often one of `written`.
+        auto name = [&](int shared) {
+            if (!written.empty() && pick(2) == 0)
+                return written[static_cast<std::size_t>(pick(static_cast<int>(written.size())))]
+                    .c_str();
+            return variables[pick(shared)];
+        };
         ATTR_VALUES a(model->referenceValues), b(model->referenceValues);
         ATTR_VALUES* states[] = {&a, &b};
         model->interactionBreakpoints.assign(model->interactions.size(), 0);
@@ -179,9 +303,9 @@ protected:
         for (int step = 0; step < steps; ++step) {
             ATTR_VALUES& state = *states[pick(2)];
             for (int e = pick(3); e > 0; --e)
-                setValue(state, variables[pick(14 + (pick(8) == 0 ? 2 : 0))], pick(5) - 1);
+                setValue(state, name(14 + (pick(8) == 0 ? 2 : 0)), pick(5) - 1);
             if (pick(4) == 0)
-                attribute("GLOBAL", variables[pick(14)]).watched ^= true;
+                attribute("GLOBAL", name(14)).watched ^= true;
             if (pick(5) == 0)
                 model->interactionBreakpoints[pick(
                     static_cast<int>(model->interactions.size()))] ^= 1;
@@ -201,7 +325,7 @@ protected:
                              "." + std::to_string(position.index) + "." +
                              std::to_string(position.rule) + (position.resumeAfter ? "+" : "");
                     if (result == PHASE_PAUSED && pick(6) == 0)
-                        setValue(state, variables[pick(14)], pick(5) - 1);
+                        setValue(state, name(14), pick(5) - 1);
                 }
                 trace += " used";
                 for (std::int32_t entry : used)
@@ -236,6 +360,86 @@ TEST_F(STAGE_PROGRAM_TEST, PassingOverCleanRulesChangesNothingThatCanBeSeen) {
     // The walks did pass rules over, so the comparison above is not of two full saturations.
     EXPECT_GT(stageProgramCounts().passedOver, before.passedOver);
     EXPECT_GT(stageProgramCounts().applied, before.applied);
+}
+
+// A stage of one turn whose attributes each have one writer replays its last saturation:
+// only the rules whose values differ from what they saw then are applied. The walks replay
+// after phases in one go, pausing ones, edits, watches and breakpoints, and must give what
+// applying every rule gives.
+TEST_F(STAGE_PROGRAM_TEST, ReplayingTheLastSaturationChangesNothingThatCanBeSeen) {
+    const STAGE_PROGRAM_COUNTS before = stageProgramCounts();
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        // One model in three has stages of one turn that write an attribute from several
+        // rules, which must not replay.
+        ONE_WRITER_MODEL model(seed);
+        const bool severalWriters = seed % 3 == 0;
+        const std::string text =
+            severalWriters ? RANDOM_MODEL(seed, 0, true).text() : model.text();
+        const std::vector<std::string> written =
+            severalWriters ? std::vector<std::string>{} : model.written();
+        setStageProgramsEnabled(false);
+        const std::string everyRule = walk(text, seed, 30, written);
+        setStageProgramsEnabled(true);
+        const std::string programs = walk(text, seed, 30, written);
+        ASSERT_FALSE(everyRule.empty()) << text;
+        ASSERT_EQ(everyRule, programs) << "seed " << seed << "\n" << text;
+    }
+    EXPECT_GT(stageProgramCounts().replayed, before.replayed);
+}
+
+// Two small stages of one turn, each phase run with and without programs after the value of
+// `e` changed: a rule that now takes its other branch writes targets its last application
+// did not, whose readers must be applied; a stage that writes `b` from two rules must not
+// replay at all, since the value a rule left is then not the value at the stage's end.
+TEST_F(STAGE_PROGRAM_TEST, ReplayFollowsTheOtherBranchAndNeverSharedTargets) {
+    struct CASE {
+        const char* rules;
+        bool replays;
+    };
+    const CASE cases[] = {
+        {"    r STEP s IF e THEN o <-- TRUE ELSE p <-- TRUE ;\n"
+         "    read STEP s THEN q <-- p ;\n",
+         true},
+        {"    first STEP s THEN o <-- TRUE ;\n"
+         "    read STEP s THEN q <-- o ;\n"
+         "    second STEP s IF e THEN o <-- FALSE ;\n",
+         false},
+    };
+    for (const CASE& c : cases) {
+        const std::string text = std::string("STEPS_ORDER s 1 ;\nGLOBAL\n  ATTRIBUTE\n") +
+                                 "    e = TRUE DOMAIN BOOLEAN ;\n" +
+                                 "    o REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
+                                 "    p REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
+                                 "    q REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
+                                 "  INTERACTION\n" + c.rules;
+        std::uint64_t replayed = 0;
+        auto run = [&](bool programs) {
+            setStageProgramsEnabled(programs);
+            if (!compile(text))
+                return std::string();
+            ATTR_VALUES state(model->referenceValues);
+            const std::uint64_t before = stageProgramCounts().replayed;
+            std::string trace;
+            for (int phase = 0; phase < 4; ++phase) {
+                state.setAttributeValue(attribute("GLOBAL", "e"),
+                                        ValueRecord::ofBoolean(phase % 2 == 0));
+                STEPPING_POSITION position;
+                USED_RULES used;
+                used.reserve(usedRulesReserve);
+                trace += std::to_string(runInteractionRulesInteractive(model->actionTable, state,
+                                                                       position, &used));
+                for (std::int32_t entry : used)
+                    trace += " " + std::to_string(entry);
+                trace += " " + bytes(state.variablePart(), state.variableSize()) + "\n";
+            }
+            replayed = stageProgramCounts().replayed - before;
+            return trace;
+        };
+        const std::string everyRule = run(false);
+        ASSERT_FALSE(everyRule.empty()) << text;
+        EXPECT_EQ(run(true), everyRule) << text;
+        EXPECT_EQ(replayed != 0, c.replays) << text;
+    }
 }
 
 // A stage that keeps changing is walked without marks after its first turn; the rules left
