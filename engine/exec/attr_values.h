@@ -211,6 +211,8 @@ public:
     const std::uint8_t* constantBlock() const { return constants_; }
     /// The variable part: reinitialised block followed by persistent block.
     const std::uint8_t* variablePart() const { return variable_; }
+    /// The same, for raw writes that bypass the change detection of the stores.
+    std::uint8_t* variablePartForWriting() { return variable_; }
     std::uint32_t variableSize() const { return variableSize_; }
 
     /// Set by `setAttributeValue` when a watched attribute changes; cleared by its consumer.

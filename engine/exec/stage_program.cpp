@@ -163,6 +163,26 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     entries_.assign(count, 0);
     before_.assign(targets_.size(), 0);
     oneWriter_ = hasOneWriterPerTarget(owners);
+    if (oneWriter_) {
+        replayStarts_.reserve(count + 1);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            replayStarts_.push_back(static_cast<std::uint32_t>(replayWords_.size()));
+            const std::size_t first = replayWords_.size();
+            for (std::uint32_t t = rules_[i].thenTargets; t < rules_[i].endTargets; ++t)
+                for (std::uint32_t w = 0; w < targets_[t].words; ++w) {
+                    const std::uint32_t word = targets_[t].word + w - constantWords_;
+                    // The rule's bits of one word are written at once.
+                    auto same = std::find_if(
+                        replayWords_.begin() + static_cast<std::ptrdiff_t>(first),
+                        replayWords_.end(), [&](const REPLAY_WORD& r) { return r.word == word; });
+                    if (same != replayWords_.end())
+                        same->mask |= targets_[t].mask;
+                    else
+                        replayWords_.push_back({word, targets_[t].mask});
+                }
+        }
+        replayStarts_.push_back(static_cast<std::uint32_t>(replayWords_.size()));
+    }
     usable_ = true;
 }
 
@@ -460,16 +480,15 @@ void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
                                   std::uint32_t to) const {
     if (from >= to)
         return;
-    // The targets are kept in rule order: those of a run of rules are one run of targets.
-    const TARGET* target = targets_.data() + rules_[from].thenTargets;
-    const TARGET* const end = targets_.data() + rules_[to - 1].endTargets;
-    for (; target != end; ++target)
-        for (std::uint32_t w = 0; w < target->words; ++w) {
-            const std::uint32_t word = target->word + w;
-            const std::uint32_t left = loadWord(seen_.data(), word - constantWords_);
-            const std::uint32_t now = values.readWord(word * 4u);
-            values.writeWord(word * 4u, (now & ~target->mask) | (left & target->mask));
-        }
+    std::uint8_t* const now = values.variablePartForWriting();
+    const std::uint8_t* const left = seen_.data();
+    const REPLAY_WORD* word = replayWords_.data() + replayStarts_[from];
+    const REPLAY_WORD* const end = replayWords_.data() + replayStarts_[to];
+    for (; word != end; ++word) {
+        const std::uint32_t value = (loadWord(now, word->word) & ~word->mask) |
+                                    (loadWord(left, word->word) & word->mask);
+        std::memcpy(now + static_cast<std::size_t>(word->word) * 4u, &value, sizeof value);
+    }
 }
 
 void STAGE_PROGRAM::noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t first,

@@ -220,6 +220,14 @@ private:
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
     std::vector<std::int8_t> entries_;
+    /// The words a replay writes, target after target in rule order (variable-part word and
+    /// bits); those of rule i run from `replayStarts_[i]` to `replayStarts_[i + 1]`.
+    struct REPLAY_WORD {
+        std::uint32_t word;
+        std::uint32_t mask;
+    };
+    std::vector<REPLAY_WORD> replayWords_;
+    std::vector<std::uint32_t> replayStarts_;
     std::vector<std::uint64_t> sticky_; // applied at every visit, or reported last time
     /// Every target is written by one rule only, and lies in the variable part.
     bool oneWriter_ = false;

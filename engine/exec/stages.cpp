@@ -322,12 +322,16 @@ int PROGRAM_WALK::replay() {
     for (;;) {
         const std::uint32_t index = program_.nextVisit(from, false);
         program_.replayTargets(state_, from, index);
-        if (used_ != nullptr)
-            for (std::uint32_t r = from; r < index; ++r)
+        if (used_ != nullptr) {
+            // As recordRule: the entries beyond the list's room are dropped.
+            std::size_t room = used_->capacity() - used_->size();
+            for (std::uint32_t r = from; r < index && room != 0; ++r)
                 if (const std::int8_t entry = program_.entry(r); entry != 0) {
                     const auto n = static_cast<std::int32_t>(numbers_[r]);
-                    recordRule(used_, entry > 0 ? n : -n);
+                    used_->push_back(entry > 0 ? n : -n);
+                    --room;
                 }
+        }
         if (index >= count_)
             return turnDone;
         const RECORD_NUMBER number = numbers_[index];
