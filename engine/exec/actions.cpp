@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "exec/planning_program.h"
 #include "exec/stage_program.h"
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"

@@ -11,6 +11,7 @@
 #include "rir/rir_model.h"
 
 class TLV_MODEL;
+class PLANNING_PROGRAM;
 class STAGE_PROGRAM;
 
 /// What one branch of a rule does, as the stage saturation applies it.
@@ -68,6 +69,9 @@ public:
     /// The stage programs, by stage number from 1; each made at the first saturation of its
     /// stage and again whenever what it was made from changed.
     std::vector<std::unique_ptr<STAGE_PROGRAM>> stagePrograms;
+    /// What the selected occurrence rules read, made at the first planning and again whenever
+    /// what it was made from changed.
+    std::unique_ptr<PLANNING_PROGRAM> planningProgram;
 
 protected:
     /// An action of a kind this table does not know: assertion line, its expression evaluated,

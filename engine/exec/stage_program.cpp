@@ -329,8 +329,8 @@ bool STAGE_PROGRAM::addTarget(ATTRIBUTE_INFO* info) {
     return true;
 }
 
-bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& word,
-                            std::uint32_t& mask, std::uint8_t& words) const {
+bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords,
+                std::uint32_t& word, std::uint32_t& mask, std::uint8_t& words) {
     std::uint64_t byte = location;
     std::uint32_t width = 4;
     mask = 0xFFFFFFFFu;
@@ -340,11 +340,16 @@ bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& w
     } else if (domain == DOMAIN_REEL) {
         width = 8;
     }
-    if (byte % 4 != 0 || byte / 4 + width / 4 > totalWords_)
+    if (byte % 4 != 0 || byte / 4 + width / 4 > totalWords)
         return false;
     word = static_cast<std::uint32_t>(byte / 4);
     words = static_cast<std::uint8_t>(width / 4);
     return true;
+}
+
+bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& word,
+                            std::uint32_t& mask, std::uint8_t& words) const {
+    return valuePlace(location, domain, totalWords_, word, mask, words);
 }
 
 void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {

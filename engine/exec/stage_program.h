@@ -247,6 +247,12 @@ private:
     std::vector<std::uint32_t> seenConstants_;
 };
 
+/// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
+/// words (constant block first): its first word, its bits in that word (all of them for 4
+/// and 8 bytes) and its number of words; false for a place outside the buffer.
+bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords,
+                std::uint32_t& word, std::uint32_t& mask, std::uint8_t& words);
+
 /// The compiled forms of a rule's condition and of one of its branches, as the saturation
 /// applies them.
 void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rule,
@@ -261,6 +267,7 @@ struct STAGE_PROGRAM_COUNTS {
     std::uint64_t applied = 0;    // rule applications on a program
     std::uint64_t passedOver = 0; // clean rules visited or jumped, not applied
     std::uint64_t replayed = 0;   // saturations that replayed the last one
+    std::uint64_t unevaluated = 0; // occurrence rules a planning settled without evaluating
 };
 STAGE_PROGRAM_COUNTS& stageProgramCounts();
 

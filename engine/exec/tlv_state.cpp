@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "exec/laws.h"
+#include "exec/planning_program.h"
+#include "exec/stage_program.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 
@@ -66,9 +68,11 @@ OCCURRENCE_REPORTS& occurrenceReports() {
 
 void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
                       RULE_RECORD& record) {
-    if (rule.condition != 0 && !state.evaluateBoolean((*state.expressions())[rule.condition])) {
-        record.choice = 0;
-        record.date = -1.0;
+    record.evaluated = true;
+    record.held =
+        rule.condition == 0 || state.evaluateBoolean((*state.expressions())[rule.condition]);
+    if (!record.held) {
+        settleRuleRecord(rule, t, false, record);
         return;
     }
     // Evaluated apart, then traded with the record's: the change test needs both.
@@ -80,7 +84,15 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
                                      fresh.begin());
     record.lawValues.swap(fresh);
     record.valued = true;
+    settleRuleRecord(rule, t, changed, record);
+}
 
+void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_RECORD& record) {
+    if (!record.held) {
+        record.choice = 0;
+        record.date = -1.0;
+        return;
+    }
     if (t <= record.date) {
         if (rule.law == LAW_C_T) {
             if (changed)
@@ -110,7 +122,7 @@ TLV_STATE::TLV_STATE(TLV_MODEL& owner)
 
 TLV_STATE::TLV_STATE(const TLV_STATE& source)
     : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model), records(source.records),
-      constantTimeCount(source.constantTimeCount), timedCount(source.timedCount),
+      planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount), timedCount(source.timedCount),
       alternativesCount(source.alternativesCount), currentDate(source.date), date(source.date),
       nextDate(source.nextDate), stateKind(source.stateKind) {}
 
@@ -136,11 +148,27 @@ bool TLV_STATE::computePlanning() {
     stateKind = STATE_ABSORBING;
     constantTimeCount = timedCount = alternativesCount = 0;
     active.clear();
+    PLANNING_PROGRAM* program = planningProgramFor(*this);
+    if (program != nullptr)
+        program->begin(*this, planningStamp);
+    ERROR_REPORTER& reporter = process_reporter();
     bool first = true;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         const RIR_OCCURRENCE& rule = ruleAt(i);
         RULE_RECORD& record = records[i];
-        updateRuleRecord(rule, *this, date, record);
+        if (program == nullptr) {
+            updateRuleRecord(rule, *this, date, record);
+        } else if (program->marked(i) || !record.evaluated) {
+            const std::uint64_t reports = reporter.report_count() + assertion_count();
+            updateRuleRecord(rule, *this, date, record);
+            program->setReported(i, reporter.report_count() + assertion_count() != reports);
+        } else {
+            // The values it reads are those its record was evaluated on: the law values are
+            // the same. (A NaN among them would compare as a change, but the change matters
+            // only to a constant-time delay, and a NaN delay leaves a date no date reaches.)
+            settleRuleRecord(rule, date, false, record);
+            ++stageProgramCounts().unevaluated;
+        }
         if (record.choice == 0)
             continue;
         const std::int32_t law = rule.law;
@@ -182,6 +210,7 @@ bool TLV_STATE::computePlanning() {
         if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS)
             active.push_back(i);
     }
+    planningStamp = program != nullptr ? program->end(*this) : 0;
     checkSimultaneity();
     return true;
 }

@@ -62,12 +62,17 @@ struct RULE_RECORD {
     double date = -1.0;
     std::uint32_t choice = 0; // 0: not possible; else the chosen transition, from 1
     bool valued = false;      // `lawValues` were evaluated at least once
+    /// The condition was evaluated, and `held` is what it gave (when it held, `lawValues` are
+    /// what the law parameters gave); a reset forgets it.
+    bool evaluated = false;
+    bool held = false;
     LAW_VALUES lawValues;
 
     void reset() {
         date = -1.0;
         choice = 0;
         valued = false;
+        evaluated = false;
         lawValues.clear();
     }
 };
@@ -89,6 +94,9 @@ enum STATE_KIND : std::int32_t {
 /// Re-evaluates a rule's possibility and law values into its record at date `t`.
 void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
                       RULE_RECORD& record);
+/// What updateRuleRecord does once the record holds a new evaluation (`held`, and when it
+/// held the law values, `changed` telling whether they differ from the previous ones).
+void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_RECORD& record);
 
 /// (rule number in the model, chosen transition) of what fires from a state, and the date.
 struct FIRING_SET {
@@ -148,6 +156,8 @@ public:
     TLV_STATE* successor = nullptr;
     TLV_MODEL* model;
     std::vector<RULE_RECORD> records;
+    /// The planning its records come from, as PLANNING_PROGRAM stamps them; 0 for none.
+    std::uint64_t planningStamp = 0;
     /// Indexes of the candidates in the selected rules, in sub-model order.
     std::vector<std::uint32_t> active;
     std::int32_t constantTimeCount = 0;

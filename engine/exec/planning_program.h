@@ -1,0 +1,88 @@
+/// @file
+/// What each selected occurrence rule's condition and law parameters read, so that a
+/// planning evaluates again only the rules whose values changed since the planning its
+/// records come from.
+///
+/// A planning evaluates, for every selected rule, its condition and (when it holds) its law
+/// values, then settles the rule's date and choice from them. A new state's records are its
+/// predecessor's, as the predecessor's last planning left them (firings and choices change
+/// dates and choices, and a fired rule's record is reset, which forgets its evaluation). So
+/// when a state's records come from the last planning the program saw, a rule none of whose
+/// values differs from what that planning read would evaluate to what its record holds: its
+/// evaluation is passed over, and only its date and choice are settled.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "exec/eval_expr.h"
+
+class TLV_MODEL;
+class TLV_STATE;
+
+class PLANNING_PROGRAM {
+public:
+    /// What the program is made from; it holds while its key stays the same.
+    struct KEY {
+        const EVAL_EXPR_TAB* table = nullptr;
+        std::uint64_t tableRevision = 0;
+        std::uint64_t modelRevision = 0;
+        const VALUE_LAYOUT* layout = nullptr;
+        const void* occurrences = nullptr;
+        std::size_t occurrenceCount = 0;
+        const RECORD_NUMBER* selected = nullptr;
+        std::size_t selectedCount = 0;
+        int directDepth = 0;
+        bool operator==(const KEY&) const = default;
+    };
+    static KEY keyOf(const TLV_MODEL& model, const ATTR_VALUES& values);
+
+    PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& values);
+    PLANNING_PROGRAM(const PLANNING_PROGRAM&) = delete;
+    PLANNING_PROGRAM& operator=(const PLANNING_PROGRAM&) = delete;
+
+    const KEY& key() const { return key_; }
+    bool usable() const { return usable_; }
+
+    /// Starts a planning of `values`, whose records were last planned at `stamp` (0: never):
+    /// when that is the last planning this program saw, marks the rules that read a value
+    /// that differs from what it read, and the rules always evaluated; else marks them all.
+    void begin(const ATTR_VALUES& values, std::uint64_t stamp);
+    /// Ends it; gives the stamp the planned records now carry.
+    std::uint64_t end(const ATTR_VALUES& values);
+
+    /// Whether rule `index` (of the selected rules, from 0) must be evaluated.
+    bool marked(std::uint32_t index) const { return (marked_[index >> 6] >> (index & 63)) & 1u; }
+    /// Notes after an evaluation whether the rule reported something: it is then evaluated
+    /// at every planning, as it would report again.
+    void setReported(std::uint32_t index, bool reported);
+
+private:
+    struct READER {
+        std::uint32_t word;
+        std::uint32_t mask;
+        std::uint32_t rule;
+    };
+    void mark(std::uint32_t index) { marked_[index >> 6] |= std::uint64_t{1} << (index & 63); }
+    void markReaders(std::uint32_t word, std::uint32_t bits);
+
+    KEY key_;
+    bool usable_ = false;
+    std::uint32_t constantWords_ = 0;
+    std::uint32_t totalWords_ = 0;
+    std::vector<std::uint64_t> always_; // read what the comparisons cannot follow
+    std::vector<std::uint64_t> reported_;
+    std::vector<std::uint64_t> marked_;
+    /// Sorted by word; those of word `firstWord_ + k` run from `starts_[k]` to `starts_[k + 1]`.
+    std::vector<READER> readers_;
+    std::uint32_t firstWord_ = 0;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> constantsRead_;
+    std::vector<std::uint32_t> seenConstants_;
+    std::vector<std::uint8_t> seen_; // the variable part at the last planning
+    std::uint64_t stamp_ = 0;
+};
+
+/// The program of `state`'s model for a planning of it, made or made again as needed; null
+/// when plannings evaluate every rule (programs off, a model the program cannot follow).
+PLANNING_PROGRAM* planningProgramFor(TLV_STATE& state);
