@@ -75,6 +75,30 @@ private:
     }
 };
 
+/// What the states of a sequence hold, on average from the current state back to the first:
+/// their values (the variable part) and all they hold besides (the planning's records with
+/// their law values, the active list, the used-rules list, the state's own fields).
+void countStateBytes(benchmark::State& state, const TLV_STATE_INT* last) {
+    double states = 0, variable = 0, held = 0;
+    for (const TLV_STATE* s = last; s != nullptr; s = s->predecessor) {
+        const auto& interactive = static_cast<const TLV_STATE_INT&>(*s);
+        std::size_t bytes = sizeof(TLV_STATE_INT) + s->variableSize();
+        bytes += s->records.capacity() * sizeof(RULE_RECORD);
+        for (const RULE_RECORD& record : s->records)
+            if (record.lawValues.size() > 2)
+                bytes += record.lawValues.size() * sizeof(double);
+        bytes += s->active.capacity() * sizeof(std::uint32_t);
+        bytes += interactive.usedRules.capacity() * sizeof(std::int32_t);
+        ++states;
+        variable += s->variableSize();
+        held += static_cast<double>(bytes);
+    }
+    if (states == 0)
+        return;
+    state.counters["variable_bytes_per_state"] = variable / states;
+    state.counters["bytes_per_state"] = held / states;
+}
+
 void replay(benchmark::State& state, const std::string& path, int steps) {
     REPLAY_FIXTURE fixture;
     if (!fixture.build(path, steps)) {
@@ -92,6 +116,7 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
         process_reporter().install_accumulator();
     }
     process_reporter().remove_accumulator();
+    countStateBytes(state, fixture.session->currentState());
     // What the saturations did: the applications are the work left once the rules whose
     // values did not change are passed over.
     const double walked = static_cast<double>(steps) * static_cast<double>(state.iterations());
