@@ -13,6 +13,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
+#include "frontend/name_index.h"
 #include "frontend/verifier_messages.h"
 
 namespace {
@@ -114,15 +115,13 @@ private:
     /// Models of many objects name objects in nearly every rule: lookups must not scan.
     void index_names() {
         for (std::size_t i = 0; i < model_.objects.size(); ++i)
-            objects_by_name_.emplace(model_.objects[i].name, static_cast<RECORD_NUMBER>(i + 1));
+            objects_by_name_.insert_first(model_.objects[i].name,
+                                          static_cast<RECORD_NUMBER>(i + 1));
         for (const PARSE_TYPE& type : model_.types)
             type_names_.insert(type.name);
     }
 
-    RECORD_NUMBER object_number(SYMBOL name) const {
-        auto found = objects_by_name_.find(name);
-        return found == objects_by_name_.end() ? 0 : found->second;
-    }
+    RECORD_NUMBER object_number(SYMBOL name) const { return objects_by_name_.find(name); }
 
     const PARSE_OBJECT* object_record(RECORD_NUMBER number) const {
         return number == 0 ? nullptr : &model_.object(number);
@@ -553,7 +552,7 @@ private:
     PARSE_PARAM& model_;
     PARSE_EXPR_TAB& expressions_;
     ERROR_REPORTER& reporter_;
-    std::unordered_map<SYMBOL, RECORD_NUMBER> objects_by_name_;
+    SYMBOL_INDEX objects_by_name_;
     std::unordered_set<SYMBOL> type_names_;
     std::unordered_set<const PARSE_ATTRIBUTE*> failed_constants_;
 };
