@@ -148,7 +148,10 @@ bool TLV_STATE::computePlanning() {
     stateKind = STATE_ABSORBING;
     constantTimeCount = timedCount = alternativesCount = 0;
     active.clear();
-    PLANNING_PROGRAM* program = planningProgramFor(*this);
+    // Records made for another selection of rules are evaluated as they stand.
+    PLANNING_PROGRAM* program = records.size() == model->selectedOccurrences.size()
+                                    ? planningProgramFor(*this)
+                                    : nullptr;
     if (program != nullptr)
         program->begin(*this, planningStamp);
     ERROR_REPORTER& reporter = process_reporter();
