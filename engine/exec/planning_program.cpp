@@ -3,14 +3,14 @@
 /// must evaluate again.
 #include "exec/planning_program.h"
 
+#include "exec/laws.h"
+#include "exec/stage_program.h"
+#include "exec/tlv_state.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
-
-#include "exec/laws.h"
-#include "exec/stage_program.h"
-#include "exec/tlv_state.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ PLANNING_PROGRAM::PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& va
         reads.clear();
         bool followed = true;
         auto read = [&](EXPR_NUMBER node, int domain) {
-            if (followed && (!table->valid(node) || !table->collectReads((*table)[node], domain, reads)))
+            if (followed &&
+                (!table->valid(node) || !table->collectReads((*table)[node], domain, reads)))
                 followed = false;
         };
         if (rule.condition != 0)
@@ -92,7 +93,8 @@ PLANNING_PROGRAM::PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& va
         for (const VALUE_READ& value : reads) {
             std::uint32_t word = 0, mask = 0;
             std::uint8_t words = 0;
-            if (!followed || !valuePlace(value.location, value.domain, totalWords_, word, mask, words)) {
+            if (!followed ||
+                !valuePlace(value.location, value.domain, totalWords_, word, mask, words)) {
                 followed = false;
                 break;
             }
@@ -145,10 +147,16 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
     for (std::size_t w = 0; w < marked_.size(); ++w)
         marked_[w] = always_[w] | reported_[w];
     const std::uint8_t* constants = values.constantBlock();
-    for (std::size_t k = 0; k < constantsRead_.size(); ++k) {
-        const std::uint32_t is = loadWord(constants, constantsRead_[k]);
-        if (is != seenConstants_[k])
-            markReaders(constantsRead_[k], is ^ seenConstants_[k]);
+    if (!constantsRead_.empty()) {
+        const std::uint32_t first = constantsRead_.front();
+        if (std::memcmp(seenConstants_.data(), constants + std::size_t{first} * 4u,
+                        seenConstants_.size()) != 0)
+            for (std::uint32_t word : constantsRead_) {
+                const std::uint32_t was = loadWord(seenConstants_.data(), word - first);
+                const std::uint32_t is = loadWord(constants, word);
+                if (is != was)
+                    markReaders(word, is ^ was);
+            }
     }
     const std::uint8_t* now = values.variablePart();
     if (std::memcmp(seen_.data(), now, seen_.size()) == 0)
@@ -164,9 +172,12 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
 
 std::uint64_t PLANNING_PROGRAM::end(const ATTR_VALUES& values) {
     seen_.assign(values.variablePart(), values.variablePart() + values.variableSize());
-    seenConstants_.resize(constantsRead_.size());
-    for (std::size_t k = 0; k < constantsRead_.size(); ++k)
-        seenConstants_[k] = loadWord(values.constantBlock(), constantsRead_[k]);
+    if (!constantsRead_.empty()) {
+        const std::uint8_t* first =
+            values.constantBlock() + std::size_t{constantsRead_.front()} * 4u;
+        const std::size_t words = constantsRead_.back() - constantsRead_.front() + 1;
+        seenConstants_.assign(first, first + words * 4u);
+    }
     stamp_ = newStamp();
     return stamp_;
 }

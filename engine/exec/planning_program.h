@@ -12,10 +12,10 @@
 /// evaluation is passed over, and only its date and choice are settled.
 #pragma once
 
+#include "exec/eval_expr.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "exec/eval_expr.h"
 
 class TLV_MODEL;
 class TLV_STATE;
@@ -78,7 +78,9 @@ private:
     std::uint32_t firstWord_ = 0;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> constantsRead_;
-    std::vector<std::uint32_t> seenConstants_;
+    /// The constant block from the first word read to the last, as the last planning saw it:
+    /// one comparison of the span finds the block unchanged, as it nearly always is.
+    std::vector<std::uint8_t> seenConstants_;
     std::vector<std::uint8_t> seen_; // the variable part at the last planning
     std::uint64_t stamp_ = 0;
 };

@@ -122,9 +122,10 @@ TLV_STATE::TLV_STATE(TLV_MODEL& owner)
 
 TLV_STATE::TLV_STATE(const TLV_STATE& source)
     : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model), records(source.records),
-      planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount), timedCount(source.timedCount),
-      alternativesCount(source.alternativesCount), currentDate(source.date), date(source.date),
-      nextDate(source.nextDate), stateKind(source.stateKind) {}
+      planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount),
+      timedCount(source.timedCount), alternativesCount(source.alternativesCount),
+      currentDate(source.date), date(source.date), nextDate(source.nextDate),
+      stateKind(source.stateKind) {}
 
 TLV_STATE::~TLV_STATE() {
     // Unlinked one by one so that a long sequence does not recurse once per state.

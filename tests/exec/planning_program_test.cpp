@@ -5,14 +5,13 @@
 /// both ways and their whole traces compared: records, active lists, dates, kinds, counts,
 /// probabilities and messages.
 #include "engine_test_support.h"
+#include "exec/stage_program.h"
+#include "exec/tlv_state.h"
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "exec/stage_program.h"
-#include "exec/tlv_state.h"
 
 namespace {
 
@@ -43,9 +42,9 @@ public:
                 t += " MAY_OCCUR TRANSITION c" + n + " DIST C_T (" + delay() + ")";
                 break;
             case 1:
-                t += " MAY_OCCUR TRANSITION a" + n + " DIST INS (" + probability() +
-                     ") INDUCING " + action() + "\n      OR_ELSE TRANSITION b" + n +
-                     " DIST INS (" + probability() + ")";
+                t += " MAY_OCCUR TRANSITION a" + n + " DIST INS (" + probability() + ") INDUCING " +
+                     action() + "\n      OR_ELSE TRANSITION b" + n + " DIST INS (" + probability() +
+                     ")";
                 break;
             default:
                 t += " MAY_OCCUR FAULT f" + n + " DIST EXP (" + rate() + ")";
@@ -59,33 +58,50 @@ private:
     int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
     std::string condition() {
         switch (pick(7)) {
-        case 0: return "b" + std::to_string(pick(4));
-        case 1: return "NOT b" + std::to_string(pick(4));
-        case 2: return "i" + std::to_string(pick(3)) + " < 2";
-        case 3: return "x0 > 2.0";
-        case 4: return "x0 / x2 > 1.0";
-        case 5: return "b" + std::to_string(pick(4)) + " AND i0 = 0";
-        default: return "b0 OR b1";
+        case 0:
+            return "b" + std::to_string(pick(4));
+        case 1:
+            return "NOT b" + std::to_string(pick(4));
+        case 2:
+            return "i" + std::to_string(pick(3)) + " < 2";
+        case 3:
+            return "x0 > 2.0";
+        case 4:
+            return "x0 / x2 > 1.0";
+        case 5:
+            return "b" + std::to_string(pick(4)) + " AND i0 = 0";
+        default:
+            return "b0 OR b1";
         }
     }
     std::string rate() {
         switch (pick(7)) {
-        case 0: return "x0";
-        case 1: return "x1 + i0";
-        case 2: return "1.0 / x2";
-        case 3: return "RAND + 0.5";
-        case 4: return "SQRT(x0 - 2.0)";
-        default: return std::to_string(1 + pick(3)) + ".0";
+        case 0:
+            return "x0";
+        case 1:
+            return "x1 + i0";
+        case 2:
+            return "1.0 / x2";
+        case 3:
+            return "RAND + 0.5";
+        case 4:
+            return "SQRT(x0 - 2.0)";
+        default:
+            return std::to_string(1 + pick(3)) + ".0";
         }
     }
     std::string delay() { return pick(2) ? "x1" : std::to_string(1 + pick(4)) + ".0"; }
     std::string probability() { return pick(2) ? "0.4" : "x0 / 4.0"; }
     std::string action() {
         switch (pick(4)) {
-        case 0: return "b" + std::to_string(pick(4)) + " <-- NOT b" + std::to_string(pick(4));
-        case 1: return "i" + std::to_string(pick(3)) + " <-- i" + std::to_string(pick(3)) + " + 1";
-        case 2: return "x0 <-- x0 + 0.5";
-        default: return "x1 <-- x1 * 0.5";
+        case 0:
+            return "b" + std::to_string(pick(4)) + " <-- NOT b" + std::to_string(pick(4));
+        case 1:
+            return "i" + std::to_string(pick(3)) + " <-- i" + std::to_string(pick(3)) + " + 1";
+        case 2:
+            return "x0 <-- x0 + 0.5";
+        default:
+            return "x1 <-- x1 * 0.5";
         }
     }
 
@@ -116,9 +132,8 @@ protected:
                         number(state.nextDate) + " const " + number(state.nextConstantDate) +
                         " counts " + std::to_string(state.constantTimeCount) + "," +
                         std::to_string(state.timedCount) + "," +
-                        std::to_string(state.alternativesCount) + " rate " +
-                        number(state.rateSum) + " p " + number(state.stepProbability) +
-                        " active";
+                        std::to_string(state.alternativesCount) + " rate " + number(state.rateSum) +
+                        " p " + number(state.stepProbability) + " active";
         for (std::uint32_t index : state.active)
             t += " " + std::to_string(index);
         for (const RULE_RECORD& record : state.records) {
@@ -171,7 +186,8 @@ protected:
             } else {
                 if (!state.active.empty() && pick(3) == 0)
                     state.setTransition(state.active[static_cast<std::size_t>(
-                                            pick(static_cast<int>(state.active.size())))] + 1,
+                                            pick(static_cast<int>(state.active.size())))] +
+                                            1,
                                         1);
                 if (pick(4) == 0)
                     state.setTransitionDuration(0.5 * (1 + pick(4)), false);

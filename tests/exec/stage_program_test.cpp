@@ -177,7 +177,8 @@ public:
                 t += " IF " + condition();
             t += " THEN " + assignment(r);
             if (pick(3) == 0)
-                t += " ELSE " + (pick(2) ? assignment(r) : "p" + std::to_string(r) + " <-- " + atom());
+                t += " ELSE " +
+                     (pick(2) ? assignment(r) : "p" + std::to_string(r) + " <-- " + atom());
             t += " ;\n";
         }
         return t;
@@ -193,7 +194,8 @@ private:
                 of.push_back(r);
         if (of.empty() || pick(3) == 0)
             return shared;
-        return "o" + std::to_string(of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))]);
+        const int chosen = pick(static_cast<int>(of.size()));
+        return "o" + std::to_string(of[static_cast<std::size_t>(chosen)]);
     }
     std::string atom() {
         switch (pick(10)) {
@@ -205,7 +207,9 @@ private:
         case 5: return other('x', "x0") + " > 1.0";
         case 6: return "x0 / x1 > 1.0";
         case 7: return "k";
-        case 8: return other('b', "b0") + " OR p" + std::to_string(pick(static_cast<int>(domains_.size())));
+        case 8:
+            return other('b', "b0") + " OR p" +
+                   std::to_string(pick(static_cast<int>(domains_.size())));
         default: return pick(2) ? "TRUE" : "FALSE";
         }
     }
