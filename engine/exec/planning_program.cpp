@@ -11,14 +11,9 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
-
-std::uint32_t loadWord(const std::uint8_t* bytes, std::uint32_t word) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes + static_cast<std::size_t>(word) * 4u, sizeof value);
-    return value;
-}
 
 /// Stamps are unique in the process, so that no program takes another's planning for its own.
 std::uint64_t newStamp() {
@@ -30,30 +25,19 @@ std::uint64_t newStamp() {
 
 PLANNING_PROGRAM::KEY PLANNING_PROGRAM::keyOf(const TLV_MODEL& model, const ATTR_VALUES& values) {
     KEY key;
-    key.table = values.expressions();
-    key.tableRevision = key.table != nullptr ? key.table->revision() : 0;
-    key.modelRevision = model.tablesRevision();
-    key.layout = values.valueLayout();
+    key.values = VALUES_KEY::of(model, values);
     key.occurrences = model.occurrences.data();
     key.occurrenceCount = model.occurrences.size();
     key.selected = model.selectedOccurrences.data();
     key.selectedCount = model.selectedOccurrences.size();
-    key.directDepth = directEvaluationDepth();
     return key;
 }
 
 PLANNING_PROGRAM::PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& values)
     : key_(keyOf(model, values)) {
-    const EVAL_EXPR_TAB* table = values.expressions();
-    const VALUE_LAYOUT* layout = values.valueLayout();
-    if (table == nullptr || layout == nullptr || layout->variableSize % 4 != 0)
+    if (!followedBuffer(model, values, constantWords_, totalWords_))
         return;
-    // A value computed on demand would change without the comparison seeing it.
-    for (const ATTRIBUTE_INFO& info : model.attributes)
-        if (info.status != InitStatus::Initialised)
-            return;
-    constantWords_ = layout->constantSize / 4;
-    totalWords_ = constantWords_ + layout->variableSize / 4;
+    const EVAL_EXPR_TAB* table = values.expressions();
     const auto count = static_cast<std::uint32_t>(model.selectedOccurrences.size());
     const std::size_t bitWords = (count + 63) / 64;
     always_.assign(bitWords, 0);
@@ -105,38 +89,15 @@ PLANNING_PROGRAM::PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& va
             always_[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
 
-    std::sort(readers.begin(), readers.end(), [](const READER& a, const READER& b) {
-        return a.word != b.word ? a.word < b.word : a.rule < b.rule;
-    });
-    for (const READER& r : readers) {
-        if (!readers_.empty() && readers_.back().word == r.word && readers_.back().rule == r.rule) {
-            readers_.back().mask |= r.mask;
-            continue;
-        }
-        readers_.push_back(r);
-    }
-    if (!readers_.empty()) {
-        firstWord_ = readers_.front().word;
-        starts_.assign(readers_.back().word - firstWord_ + 2, 0);
-        for (const READER& r : readers_)
-            ++starts_[r.word - firstWord_ + 1];
-        for (std::size_t k = 1; k < starts_.size(); ++k)
-            starts_[k] += starts_[k - 1];
-        for (const READER& r : readers_)
-            if (r.word < constantWords_ &&
-                (constantsRead_.empty() || constantsRead_.back() != r.word))
-                constantsRead_.push_back(r.word);
-    }
+    index_.build(std::move(readers), constantWords_,
+                 [](READER& into, const READER& from) { into.mask |= from.mask; });
     usable_ = true;
 }
 
 void PLANNING_PROGRAM::markReaders(std::uint32_t word, std::uint32_t bits) {
-    const std::uint32_t k = word - firstWord_; // wraps below the first word
-    if (static_cast<std::size_t>(k) + 1 >= starts_.size())
-        return;
-    for (std::uint32_t r = starts_[k]; r < starts_[k + 1]; ++r)
-        if ((readers_[r].mask & bits) != 0)
-            mark(readers_[r].rule);
+    for (const READER& reader : index_.of(word))
+        if ((reader.mask & bits) != 0)
+            mark(reader.rule);
 }
 
 void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
@@ -147,13 +108,14 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
     for (std::size_t w = 0; w < marked_.size(); ++w)
         marked_[w] = always_[w] | reported_[w];
     const std::uint8_t* constants = values.constantBlock();
-    if (!constantsRead_.empty()) {
-        const std::uint32_t first = constantsRead_.front();
+    const std::vector<std::uint32_t>& read = index_.constantsRead();
+    if (!read.empty()) {
+        const std::uint32_t first = read.front();
         if (std::memcmp(seenConstants_.data(), constants + std::size_t{first} * 4u,
                         seenConstants_.size()) != 0)
-            for (std::uint32_t word : constantsRead_) {
-                const std::uint32_t was = loadWord(seenConstants_.data(), word - first);
-                const std::uint32_t is = loadWord(constants, word);
+            for (std::uint32_t word : read) {
+                const std::uint32_t was = bufferWord(seenConstants_.data(), word - first);
+                const std::uint32_t is = bufferWord(constants, word);
                 if (is != was)
                     markReaders(word, is ^ was);
             }
@@ -163,8 +125,8 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
         return;
     const std::uint32_t words = totalWords_ - constantWords_;
     for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t was = loadWord(seen_.data(), w);
-        const std::uint32_t is = loadWord(now, w);
+        const std::uint32_t was = bufferWord(seen_.data(), w);
+        const std::uint32_t is = bufferWord(now, w);
         if (was != is)
             markReaders(constantWords_ + w, was ^ is);
     }
@@ -172,10 +134,10 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
 
 std::uint64_t PLANNING_PROGRAM::end(const ATTR_VALUES& values) {
     seen_.assign(values.variablePart(), values.variablePart() + values.variableSize());
-    if (!constantsRead_.empty()) {
-        const std::uint8_t* first =
-            values.constantBlock() + std::size_t{constantsRead_.front()} * 4u;
-        const std::size_t words = constantsRead_.back() - constantsRead_.front() + 1;
+    const std::vector<std::uint32_t>& read = index_.constantsRead();
+    if (!read.empty()) {
+        const std::uint8_t* first = values.constantBlock() + std::size_t{read.front()} * 4u;
+        const std::size_t words = read.back() - read.front() + 1;
         seenConstants_.assign(first, first + words * 4u);
     }
     stamp_ = newStamp();

@@ -13,6 +13,8 @@
 #pragma once
 
 #include "exec/eval_expr.h"
+#include "exec/stage_program.h"
+#include "exec/word_index.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,15 +26,11 @@ class PLANNING_PROGRAM {
 public:
     /// What the program is made from; it holds while its key stays the same.
     struct KEY {
-        const EVAL_EXPR_TAB* table = nullptr;
-        std::uint64_t tableRevision = 0;
-        std::uint64_t modelRevision = 0;
-        const VALUE_LAYOUT* layout = nullptr;
+        VALUES_KEY values;
         const void* occurrences = nullptr;
         std::size_t occurrenceCount = 0;
         const RECORD_NUMBER* selected = nullptr;
         std::size_t selectedCount = 0;
-        int directDepth = 0;
         bool operator==(const KEY&) const = default;
     };
     static KEY keyOf(const TLV_MODEL& model, const ATTR_VALUES& values);
@@ -73,11 +71,7 @@ private:
     std::vector<std::uint64_t> always_; // read what the comparisons cannot follow
     std::vector<std::uint64_t> reported_;
     std::vector<std::uint64_t> marked_;
-    /// Sorted by word; those of word `firstWord_ + k` run from `starts_[k]` to `starts_[k + 1]`.
-    std::vector<READER> readers_;
-    std::uint32_t firstWord_ = 0;
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::uint32_t> constantsRead_;
+    WORD_INDEX<READER> index_;
     /// The constant block from the first word read to the last, as the last planning saw it:
     /// one comparison of the span finds the block unchanged, as it nearly always is.
     std::vector<std::uint8_t> seenConstants_;

@@ -14,12 +14,6 @@ namespace {
 
 bool programsEnabled = true;
 
-std::uint32_t loadWord(const std::uint8_t* bytes, std::uint32_t word) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes + static_cast<std::size_t>(word) * 4u, sizeof value);
-    return value;
-}
-
 } // namespace
 
 void setStageProgramsEnabled(bool enabled) {
@@ -65,13 +59,20 @@ void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
     branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
 }
 
-STAGE_PROGRAM::KEY STAGE_PROGRAM::keyOf(const TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
-                                        const ATTR_VALUES& values) {
-    KEY key;
+VALUES_KEY VALUES_KEY::of(const TLV_MODEL& model, const ATTR_VALUES& values) {
+    VALUES_KEY key;
     key.table = values.expressions();
     key.tableRevision = key.table != nullptr ? key.table->revision() : 0;
     key.modelRevision = model.tablesRevision();
     key.layout = values.valueLayout();
+    key.directDepth = directEvaluationDepth();
+    return key;
+}
+
+STAGE_PROGRAM::KEY STAGE_PROGRAM::keyOf(const TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
+                                        const ATTR_VALUES& values) {
+    KEY key;
+    key.values = VALUES_KEY::of(model, values);
     key.rules = stage.rules.data();
     key.ruleCount = stage.rules.size();
     key.interactions = model.interactions.data();
@@ -79,7 +80,6 @@ STAGE_PROGRAM::KEY STAGE_PROGRAM::keyOf(const TLV_MODEL& model, const SUB_MODEL_
     key.actions = model.actions.data();
     key.actionCount = model.actions.size();
     key.attributes = model.attributes.size() != 0 ? &model.attributes[0] : nullptr;
-    key.directDepth = directEvaluationDepth();
     return key;
 }
 
@@ -87,16 +87,9 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
                              const ATTR_VALUES& values)
     : key_(keyOf(model, stage, values)) {
     ++stageProgramCounts().built;
-    const EVAL_EXPR_TAB* table = values.expressions();
-    const VALUE_LAYOUT* layout = values.valueLayout();
-    if (table == nullptr || layout == nullptr || layout->variableSize % 4 != 0)
+    if (!followedBuffer(model, values, constantWords_, totalWords_))
         return;
-    // A value computed on demand would change without either comparison seeing it.
-    for (const ATTRIBUTE_INFO& info : model.attributes)
-        if (info.status != InitStatus::Initialised)
-            return;
-    constantWords_ = layout->constantSize / 4;
-    totalWords_ = constantWords_ + layout->variableSize / 4;
+    const EVAL_EXPR_TAB* table = values.expressions();
 
     const auto count = static_cast<std::uint32_t>(stage.rules.size());
     rules_.resize(count);
@@ -108,49 +101,23 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
         owners.resize(targets_.size(), i);
     }
 
-    std::sort(readers.begin(), readers.end(), [](const READER& a, const READER& b) {
-        return a.word != b.word ? a.word < b.word : a.rule < b.rule;
+    index_.build(std::move(readers), constantWords_, [](READER& into, const READER& from) {
+        into.reads |= from.reads;
+        into.writes |= from.writes;
     });
-    for (const READER& r : readers) {
-        if (!readers_.empty() && readers_.back().word == r.word && readers_.back().rule == r.rule) {
-            readers_.back().reads |= r.reads;
-            readers_.back().writes |= r.writes;
-            continue;
-        }
-        readers_.push_back(r);
-    }
-    // One start per word from the first word read to the last: a change is looked up at once.
-    if (!readers_.empty()) {
-        firstWord_ = readers_.front().word;
-        starts_.assign(readers_.back().word - firstWord_ + 2, 0);
-        for (const READER& r : readers_)
-            ++starts_[r.word - firstWord_ + 1];
-        for (std::size_t k = 1; k < starts_.size(); ++k)
-            starts_[k] += starts_[k - 1];
-        for (const READER& r : readers_)
-            if (r.word < constantWords_ &&
-                (constantsRead_.empty() || constantsRead_.back() != r.word))
-                constantsRead_.push_back(r.word);
-    }
 
     // The rules a change of each target by its own rule makes dirty, found once.
     markStarts_.assign(targets_.size() + 1, 0);
     for (std::uint32_t t = 0; t < targets_.size(); ++t) {
         const TARGET& target = targets_[t];
         const std::size_t first = marks_.size();
-        for (std::uint32_t w = 0; w < target.words; ++w) {
-            const std::uint32_t k = target.word + w - firstWord_;
-            if (target.word + w < firstWord_ || static_cast<std::size_t>(k) + 1 >= starts_.size())
-                continue;
-            for (std::uint32_t r = starts_[k]; r < starts_[k + 1]; ++r) {
-                const READER& reader = readers_[r];
+        for (std::uint32_t w = 0; w < target.words; ++w)
+            for (const READER& reader : index_.of(target.word + w))
                 if (((reader.reads & target.mask) != 0 ||
                      (reader.rule != owners[t] && (reader.writes & target.mask) != 0)) &&
                     std::find(marks_.begin() + static_cast<std::ptrdiff_t>(first), marks_.end(),
                               reader.rule) == marks_.end())
                     marks_.push_back(reader.rule);
-            }
-        }
         markStarts_[t + 1] = static_cast<std::uint32_t>(marks_.size());
     }
 
@@ -329,6 +296,19 @@ bool STAGE_PROGRAM::addTarget(ATTRIBUTE_INFO* info) {
     return true;
 }
 
+bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values,
+                    std::uint32_t& constantWords, std::uint32_t& totalWords) {
+    const VALUE_LAYOUT* layout = values.valueLayout();
+    if (values.expressions() == nullptr || layout == nullptr || layout->variableSize % 4 != 0)
+        return false;
+    for (const ATTRIBUTE_INFO& info : model.attributes)
+        if (info.status != InitStatus::Initialised)
+            return false;
+    constantWords = layout->constantSize / 4;
+    totalWords = constantWords + layout->variableSize / 4;
+    return true;
+}
+
 bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords,
                 std::uint32_t& word, std::uint32_t& mask, std::uint8_t& words) {
     std::uint64_t byte = location;
@@ -360,22 +340,29 @@ void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
         markAllDirty();
         return;
     }
+    markConstantChanges(values);
+    if (std::memcmp(seen_.data(), now, seen_.size()) != 0)
+        markDifferences(seen_.data(), now);
+}
+
+void STAGE_PROGRAM::markConstantChanges(const ATTR_VALUES& values) {
     // The constant block changes only when someone writes a value there on purpose (a test,
     // an edit): only the words the rules read are compared.
-    const std::uint8_t* constants = values.constantBlock();
-    for (std::size_t k = 0; k < constantsRead_.size(); ++k) {
-        const std::uint32_t is = loadWord(constants, constantsRead_[k]);
+    const std::vector<std::uint32_t>& read = index_.constantsRead();
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const std::uint32_t is = bufferWord(values.constantBlock(), read[k]);
         if (is != seenConstants_[k])
-            markReaders(constantsRead_[k], is ^ seenConstants_[k], noWriter);
+            markReaders(read[k], is ^ seenConstants_[k], noWriter);
     }
-    if (std::memcmp(seen_.data(), now, seen_.size()) == 0)
-        return;
+}
+
+void STAGE_PROGRAM::markDifferences(const std::uint8_t* was, const std::uint8_t* now) {
     const std::uint32_t words = totalWords_ - constantWords_;
     for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t was = loadWord(seen_.data(), w);
-        const std::uint32_t is = loadWord(now, w);
-        if (was != is)
-            markReaders(constantWords_ + w, was ^ is, noWriter);
+        const std::uint32_t before = bufferWord(was, w);
+        const std::uint32_t after = bufferWord(now, w);
+        if (before != after)
+            markReaders(constantWords_ + w, before ^ after, noWriter);
     }
 }
 
@@ -388,9 +375,10 @@ void STAGE_PROGRAM::markAllDirty() {
 void STAGE_PROGRAM::end(const ATTR_VALUES& values) {
     seen_.assign(values.variablePart(), values.variablePart() + values.variableSize());
     seenLayout_ = values.valueLayout();
-    seenConstants_.resize(constantsRead_.size());
-    for (std::size_t k = 0; k < constantsRead_.size(); ++k)
-        seenConstants_[k] = loadWord(values.constantBlock(), constantsRead_[k]);
+    const std::vector<std::uint32_t>& read = index_.constantsRead();
+    seenConstants_.resize(read.size());
+    for (std::size_t k = 0; k < read.size(); ++k)
+        seenConstants_[k] = bufferWord(values.constantBlock(), read[k]);
 }
 
 std::uint32_t STAGE_PROGRAM::nextVisit(std::uint32_t from, bool recording) const {
@@ -464,20 +452,9 @@ bool STAGE_PROGRAM::canReplay(const ATTR_VALUES& values) const {
 
 void STAGE_PROGRAM::beginReplay(const ATTR_VALUES& values) {
     dirty_ = sticky_;
-    const std::uint8_t* constants = values.constantBlock();
-    for (std::size_t k = 0; k < constantsRead_.size(); ++k) {
-        const std::uint32_t is = loadWord(constants, constantsRead_[k]);
-        if (is != seenConstants_[k])
-            markReaders(constantsRead_[k], is ^ seenConstants_[k], noWriter);
-    }
+    markConstantChanges(values);
     const std::uint8_t* now = values.variablePart();
-    const std::uint32_t words = totalWords_ - constantWords_;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t was = loadWord(start_.data(), w);
-        const std::uint32_t is = loadWord(now, w);
-        if (was != is)
-            markReaders(constantWords_ + w, was ^ is, noWriter);
-    }
+    markDifferences(start_.data(), now);
     std::memcpy(start_.data(), now, start_.size());
 }
 
@@ -490,8 +467,8 @@ void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
     const REPLAY_WORD* word = replayWords_.data() + replayStarts_[from];
     const REPLAY_WORD* const end = replayWords_.data() + replayStarts_[to];
     for (; word != end; ++word) {
-        const std::uint32_t value = (loadWord(now, word->word) & ~word->mask) |
-                                    (loadWord(left, word->word) & word->mask);
+        const std::uint32_t value = (bufferWord(now, word->word) & ~word->mask) |
+                                    (bufferWord(left, word->word) & word->mask);
         std::memcpy(now + static_cast<std::size_t>(word->word) * 4u, &value, sizeof value);
     }
 }
@@ -502,7 +479,7 @@ void STAGE_PROGRAM::noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t
         const TARGET& target = targets_[t];
         for (std::uint32_t w = 0; w < target.words; ++w) {
             const std::uint32_t word = target.word + w;
-            if (((loadWord(seen_.data(), word - constantWords_) ^ values.readWord(word * 4u)) &
+            if (((bufferWord(seen_.data(), word - constantWords_) ^ values.readWord(word * 4u)) &
                  target.mask) != 0) {
                 markAfterChange(t);
                 break;

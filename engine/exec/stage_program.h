@@ -23,22 +23,34 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "exec/actions.h"
 #include "exec/attr_values.h"
+#include "exec/word_index.h"
 
 class TLV_MODEL;
 struct SUB_MODEL_STAGE;
+
+/// What every compiled program depends on beside its own tables: the expression table and
+/// its changes, the model's tables, the value layout and the evaluation depth.
+struct VALUES_KEY {
+    const EVAL_EXPR_TAB* table = nullptr;
+    std::uint64_t tableRevision = 0;
+    std::uint64_t modelRevision = 0;
+    const VALUE_LAYOUT* layout = nullptr;
+    int directDepth = 0;
+    bool operator==(const VALUES_KEY&) const = default;
+
+    static VALUES_KEY of(const TLV_MODEL& model, const ATTR_VALUES& values);
+};
 
 class STAGE_PROGRAM {
 public:
     /// What the program is made from; a program holds while its key stays the same.
     struct KEY {
-        const EVAL_EXPR_TAB* table = nullptr;
-        std::uint64_t tableRevision = 0;
-        std::uint64_t modelRevision = 0;
-        const VALUE_LAYOUT* layout = nullptr;
+        VALUES_KEY values;
         const RECORD_NUMBER* rules = nullptr;
         std::size_t ruleCount = 0;
         const void* interactions = nullptr;
@@ -46,7 +58,6 @@ public:
         const void* actions = nullptr;
         std::size_t actionCount = 0;
         const ATTRIBUTE_INFO* attributes = nullptr;
-        int directDepth = 0;
         bool operator==(const KEY&) const = default;
     };
 
@@ -185,25 +196,24 @@ private:
     /// value read in a domain; false for a place outside the buffer.
     bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
                  std::uint8_t& words) const;
-    /// Marks the rules that read the changed bits `mask` of `word`, and those that write them
-    /// but `writer`: a rule's own change is what its next application would write again.
     /// What markReaders does for a change of a target by its own rule, from the list made
     /// with the program.
     void markAfterChange(std::uint32_t target) {
         for (std::uint32_t m = markStarts_[target]; m < markStarts_[target + 1]; ++m)
             setDirty(marks_[m]);
     }
+    /// Marks the rules that read the changed bits `mask` of `word`, and those that write them
+    /// but `writer`: a rule's own change is what its next application would write again.
     void markReaders(std::uint32_t word, std::uint32_t mask, std::uint32_t writer) {
-        const std::uint32_t k = word - firstWord_; // wraps below the first word
-        if (static_cast<std::size_t>(k) + 1 >= starts_.size())
-            return;
-        const READER* reader = readers_.data() + starts_[k];
-        const READER* const end = readers_.data() + starts_[k + 1];
-        for (; reader != end; ++reader)
-            if ((reader->reads & mask) != 0 ||
-                (reader->rule != writer && (reader->writes & mask) != 0))
-                setDirty(reader->rule);
+        for (const READER& reader : index_.of(word))
+            if ((reader.reads & mask) != 0 ||
+                (reader.rule != writer && (reader.writes & mask) != 0))
+                setDirty(reader.rule);
     }
+    /// markReaders of every constant word read that differs from what was last seen.
+    void markConstantChanges(const ATTR_VALUES& values);
+    /// markReaders of every word of the variable part that differs between `was` and `now`.
+    void markDifferences(const std::uint8_t* was, const std::uint8_t* now);
     static std::uint64_t rawValue(const ATTR_VALUES& values, const TARGET& target);
 
     KEY key_;
@@ -234,18 +244,28 @@ private:
     bool lastWhole_ = false;
     /// The variable part at the start of the last saturation.
     std::vector<std::uint8_t> start_;
-    /// Sorted by word then rule; those of word `firstWord_ + k` run from `starts_[k]` to
-    /// `starts_[k + 1]`.
-    std::vector<READER> readers_;
-    std::uint32_t firstWord_ = 0;
-    std::vector<std::uint32_t> starts_;
+    WORD_INDEX<READER> index_;
     /// The variable part as the program saw it last; empty before its first saturation.
     std::vector<std::uint8_t> seen_;
     const VALUE_LAYOUT* seenLayout_ = nullptr;
-    /// The words of the constant block the rules read, and their values as last seen.
-    std::vector<std::uint32_t> constantsRead_;
+    /// The values of the constant words the rules read (`index_.constantsRead()`), as last
+    /// seen.
     std::vector<std::uint32_t> seenConstants_;
 };
+
+/// The numbers of 32-bit words of the constant block and of the whole buffer of `values`;
+/// false when no program can follow the values of `model`: no table or layout, a variable part
+/// not made of whole words, or an attribute whose value is still to be computed on demand
+/// (it would change without any comparison seeing it).
+bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values,
+                    std::uint32_t& constantWords, std::uint32_t& totalWords);
+
+/// Word `word` (from 0) of a buffer.
+inline std::uint32_t bufferWord(const std::uint8_t* bytes, std::uint32_t word) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes + static_cast<std::size_t>(word) * 4u, sizeof value);
+    return value;
+}
 
 /// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
 /// words (constant block first): its first word, its bits in that word (all of them for 4

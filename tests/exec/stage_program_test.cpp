@@ -16,6 +16,24 @@
 
 namespace {
 
+/// The attributes every random model of these tests shares: booleans and an integer
+/// reinitialised at each phase, others drawn with `pick(n)` (below n), reals, and the boolean k
+/// and integer c that no rule writes.
+template <typename PICK>
+std::string sharedAttributes(PICK pick) {
+    std::string t = "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+    t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+    for (const char* b : {"b2", "b3", "b4", "b5"})
+        t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") + " DOMAIN BOOLEAN ;\n";
+    t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
+    for (const char* i : {"i1", "i2", "i3"})
+        t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
+    t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
+    t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
+    t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+    return t;
+}
+
 /// A model of a few attributes of each domain, constants among them, and rules of the shapes
 /// the programs treat apart: quick booleans, general expressions, ELSE branches, rules that
 /// read what they write, two writes to one target, draws, divisions that may fail, square
@@ -33,17 +51,7 @@ public:
         std::string t = std::string("SYSTEM_NAMES sys ;\nSTEPS_ORDER ") +
                         (oneTurn_ ? "s1 1 ; s2 1 ; s3 ;" : "s1 ; s2 ; s3 ;") +
                         "\nGLOBAL\n  ATTRIBUTE\n";
-        t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
-        t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
-        for (const char* b : {"b2", "b3", "b4", "b5"})
-            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") +
-                 " DOMAIN BOOLEAN ;\n";
-        t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
-        for (const char* i : {"i1", "i2", "i3"})
-            t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
-        t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
-        t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
-        t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+        t += sharedAttributes([this](int n) { return pick(n); });
         for (int g = 0; g < toggles_; ++g)
             t += "    t" + std::to_string(g) + " = FALSE DOMAIN BOOLEAN ;\n";
         t += "  EQUATION\n    e0 EQUATION_SYSTEM sys FORMULA ?y0 + ?y1 = x0 ;\n";
@@ -149,17 +157,7 @@ public:
 
     std::string text() {
         std::string t = "STEPS_ORDER s1 1 ; s2 1 ; s3 ;\nGLOBAL\n  ATTRIBUTE\n";
-        t += "    b0 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
-        t += "    b1 REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
-        for (const char* b : {"b2", "b3", "b4", "b5"})
-            t += std::string("    ") + b + (pick(2) ? " = TRUE" : " = FALSE") +
-                 " DOMAIN BOOLEAN ;\n";
-        t += "    i0 REINITIALISATION 0 DOMAIN INTEGER ;\n";
-        for (const char* i : {"i1", "i2", "i3"})
-            t += std::string("    ") + i + " = " + std::to_string(pick(4)) + " DOMAIN INTEGER ;\n";
-        t += "    x0 = 1.5 DOMAIN REAL ;\n    x1 = 0.0 DOMAIN REAL ;\n";
-        t += "    y0 = 0.0 DOMAIN REAL ;\n    y1 = 0.0 DOMAIN REAL ;\n";
-        t += "    k = TRUE DOMAIN BOOLEAN ;\n    c = 2 DOMAIN INTEGER ;\n";
+        t += sharedAttributes([this](int n) { return pick(n); });
         for (std::size_t r = 0; r < domains_.size(); ++r) {
             const std::string o = "    o" + std::to_string(r);
             if (domains_[r] == 'b')
