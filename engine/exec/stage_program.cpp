@@ -149,8 +149,47 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
                 }
         }
         replayStarts_.push_back(static_cast<std::uint32_t>(replayWords_.size()));
+        prepareReplayAtTheEnd();
     }
     usable_ = true;
+}
+
+void STAGE_PROGRAM::prepareReplayAtTheEnd() {
+    const auto count = static_cast<std::uint32_t>(rules_.size());
+    for (const RULE& rule : rules_)
+        if (rule.always)
+            return;
+    const std::uint32_t words = totalWords_ - constantWords_;
+    // The reads of each rule, from the index of who reads what.
+    std::vector<std::vector<REPLAY_WORD>> reads(count);
+    for (const READER& reader : index_.all())
+        if (reader.reads != 0 && reader.word >= constantWords_)
+            reads[reader.rule].push_back({reader.word - constantWords_, reader.reads});
+    readStarts_.assign(1, 0);
+    for (const std::vector<REPLAY_WORD>& of : reads) {
+        reads_.insert(reads_.end(), of.begin(), of.end());
+        readStarts_.push_back(static_cast<std::uint32_t>(reads_.size()));
+    }
+    // The writers of each word, in rule order.
+    std::vector<std::uint32_t> written(words, 0);
+    ownerStarts_.assign(words + 1, 0);
+    for (const REPLAY_WORD& word : replayWords_)
+        ++ownerStarts_[word.word + 1];
+    for (std::uint32_t w = 0; w < words; ++w)
+        ownerStarts_[w + 1] += ownerStarts_[w];
+    owners_.resize(replayWords_.size());
+    std::vector<std::uint32_t> next(ownerStarts_.begin(), ownerStarts_.end() - 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+        for (std::uint32_t k = replayStarts_[i]; k < replayStarts_[i + 1]; ++k) {
+            const REPLAY_WORD& word = replayWords_[k];
+            owners_[next[word.word]++] = {i, word.mask};
+            written[word.word] |= word.mask;
+        }
+    for (std::uint32_t w = 0; w < words; ++w)
+        if (written[w] != 0)
+            written_.push_back({w, written[w]});
+    appliedBits_.assign(words, 0);
+    atTheEnd_ = true;
 }
 
 bool STAGE_PROGRAM::hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const {
@@ -485,5 +524,48 @@ void STAGE_PROGRAM::noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t
                 break;
             }
         }
+    }
+}
+
+void STAGE_PROGRAM::prepareReads(ATTR_VALUES& values, std::uint32_t index) {
+    std::uint8_t* const now = values.variablePartForWriting();
+    for (std::uint32_t k = readStarts_[index]; k < readStarts_[index + 1]; ++k) {
+        const std::uint32_t w = reads_[k].word;
+        std::uint32_t before = 0;
+        for (std::uint32_t o = ownerStarts_[w]; o < ownerStarts_[w + 1] && owners_[o].rule < index;
+             ++o)
+            before |= owners_[o].mask;
+        const std::uint32_t left = before & ~appliedBits_[w];
+        if (left == 0)
+            continue;
+        const std::uint32_t value =
+            (bufferWord(now, w) & ~left) | (bufferWord(seen_.data(), w) & left);
+        std::memcpy(now + static_cast<std::size_t>(w) * 4u, &value, sizeof value);
+    }
+}
+
+void STAGE_PROGRAM::noteApplied(std::uint32_t index) {
+    for (std::uint32_t k = replayStarts_[index]; k < replayStarts_[index + 1]; ++k)
+        appliedBits_[replayWords_[k].word] |= replayWords_[k].mask;
+}
+
+void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
+    std::uint8_t* const now = values.variablePartForWriting();
+    const bool whole = to >= count();
+    for (const REPLAY_WORD& word : written_) {
+        std::uint32_t bits = word.mask;
+        if (!whole) {
+            bits = 0;
+            for (std::uint32_t o = ownerStarts_[word.word];
+                 o < ownerStarts_[word.word + 1] && owners_[o].rule < to; ++o)
+                bits |= owners_[o].mask;
+        }
+        const std::uint32_t left = bits & ~appliedBits_[word.word];
+        appliedBits_[word.word] = 0;
+        if (left == 0)
+            continue;
+        const std::uint32_t value =
+            (bufferWord(now, word.word) & ~left) | (bufferWord(seen_.data(), word.word) & left);
+        std::memcpy(now + static_cast<std::size_t>(word.word) * 4u, &value, sizeof value);
     }
 }

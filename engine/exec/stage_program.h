@@ -171,6 +171,20 @@ public:
     /// of every target whose value differs from what the rule left last time.
     void noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
 
+    /// Whether a replay may leave the targets of the rules not applied to one merge at its
+    /// end: every rule's reads are known (no rule is applied at every visit). Then, instead
+    /// of replayTargets for every run of rules:
+    bool replaysAtTheEnd() const { return atTheEnd_; }
+    /// before applying rule `index`: writes the bits it reads that earlier rules not applied
+    /// left last time;
+    void prepareReads(ATTR_VALUES& values, std::uint32_t index);
+    /// after applying it: notes its targets as written;
+    void noteApplied(std::uint32_t index);
+    /// at the end of the turn (`to` the number of rules), or before rule `to` when it failed:
+    /// writes the targets of the rules before `to` not applied, as the last saturation left
+    /// them, and forgets which rules were applied.
+    void replayRest(ATTR_VALUES& values, std::uint32_t to);
+
 private:
     /// A rule that reads bits `reads` and writes bits `writes` of a word of the buffer
     /// (constant block first).
@@ -192,6 +206,8 @@ private:
     /// Whether no two rules write the same bits, and every target lies in the variable part;
     /// `owners` gives each target's rule.
     bool hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const;
+    /// Makes what replaysAtTheEnd needs, when it holds.
+    void prepareReplayAtTheEnd();
     /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
     /// value read in a domain; false for a place outside the buffer.
     bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
@@ -238,6 +254,23 @@ private:
     };
     std::vector<REPLAY_WORD> replayWords_;
     std::vector<std::uint32_t> replayStarts_;
+    bool atTheEnd_ = false;
+    /// Per rule, the words of the variable part it reads and their bits: those of rule i run
+    /// from `readStarts_[i]` to `readStarts_[i + 1]`.
+    std::vector<REPLAY_WORD> reads_;
+    std::vector<std::uint32_t> readStarts_;
+    /// Per word of the variable part that rules write, its writers and their bits, by rule:
+    /// those of word w run from `ownerStarts_[w]` to `ownerStarts_[w + 1]`.
+    struct OWNER {
+        std::uint32_t rule;
+        std::uint32_t mask;
+    };
+    std::vector<OWNER> owners_;
+    std::vector<std::uint32_t> ownerStarts_;
+    /// The words rules write and all their written bits.
+    std::vector<REPLAY_WORD> written_;
+    /// During a replay, per word of the variable part, the bits of the rules applied so far.
+    std::vector<std::uint32_t> appliedBits_;
     std::vector<std::uint64_t> sticky_; // applied at every visit, or reported last time
     /// Every target is written by one rule only, and lies in the variable part.
     bool oneWriter_ = false;

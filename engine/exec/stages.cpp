@@ -318,10 +318,12 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
 }
 
 int PROGRAM_WALK::replay() {
+    const bool atTheEnd = program_.replaysAtTheEnd();
     std::uint32_t from = 0;
     for (;;) {
         const std::uint32_t index = program_.nextVisit(from, false);
-        program_.replayTargets(state_, from, index);
+        if (!atTheEnd)
+            program_.replayTargets(state_, from, index);
         if (used_ != nullptr) {
             // As recordRule: the entries beyond the list's room are dropped.
             std::size_t room = used_->capacity() - used_->size();
@@ -332,8 +334,11 @@ int PROGRAM_WALK::replay() {
                     --room;
                 }
         }
-        if (index >= count_)
+        if (index >= count_) {
+            if (atTheEnd)
+                program_.replayRest(state_, count_);
             return turnDone;
+        }
         const RECORD_NUMBER number = numbers_[index];
         // Where a walk of every rule would stand, should the application fail.
         if (pausing_) {
@@ -341,8 +346,15 @@ int PROGRAM_WALK::replay() {
             pos_.index = index + 1;
             pos_.resumeAfter = false;
         }
-        if (!apply<marksReplay>(index, number))
+        if (atTheEnd)
+            program_.prepareReads(state_, index);
+        if (!apply<marksReplay>(index, number)) {
+            if (atTheEnd)
+                program_.replayRest(state_, index);
             return PHASE_FAILED;
+        }
+        if (atTheEnd)
+            program_.noteApplied(index);
         from = index + 1;
     }
 }

@@ -63,6 +63,8 @@ public:
             return {nullptr, nullptr};
         return {readers_.data() + starts_[k], readers_.data() + starts_[k + 1]};
     }
+    /// Every reader, by word then rule.
+    const std::vector<READER>& all() const { return readers_; }
     /// The words of the constant block read, in increasing order.
     const std::vector<std::uint32_t>& constantsRead() const { return constantsRead_; }
 

@@ -391,8 +391,9 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayingTheLastSaturationChangesNothingThatCanBeSeen
 
 // Two small stages of one turn, each phase run with and without programs after the value of
 // `e` changed: a rule that now takes its other branch writes targets its last application
-// did not, whose readers must be applied; a stage that writes `b` from two rules must not
-// replay at all, since the value a rule left is then not the value at the stage's end.
+// did not, whose readers must be applied; a stage that writes `o` from two rules must not
+// replay at all, since the value a rule left is then not the value at the stage's end; a rule
+// applied at every visit reads what the rules before it wrote.
 TEST_F(STAGE_PROGRAM_TEST, ReplayFollowsTheOtherBranchAndNeverSharedTargets) {
     struct CASE {
         const char* rules;
@@ -406,6 +407,11 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayFollowsTheOtherBranchAndNeverSharedTargets) {
          "    read STEP s THEN q <-- o ;\n"
          "    second STEP s IF e THEN o <-- FALSE ;\n",
          false},
+        // Applied at every visit (two writes to one target), so its reads are not listed:
+        // what `first` wrote must be in place before it.
+        {"    first STEP s THEN o <-- TRUE ;\n"
+         "    twice STEP s THEN q <-- o, q <-- o ;\n",
+         true},
     };
     for (const CASE& c : cases) {
         const std::string text = std::string("STEPS_ORDER s 1 ;\nGLOBAL\n  ATTRIBUTE\n") +
