@@ -128,6 +128,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     for (std::uint32_t i = 0; i < count; ++i)
         setSticky(i, rules_[i].always);
     entries_.assign(count, 0);
+    numbers_ = stage.rules;
     before_.assign(targets_.size(), 0);
     oneWriter_ = hasOneWriterPerTarget(owners);
     if (oneWriter_) {
@@ -568,4 +569,22 @@ void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
             (bufferWord(now, word.word) & ~left) | (bufferWord(seen_.data(), word.word) & left);
         std::memcpy(now + static_cast<std::size_t>(word.word) * 4u, &value, sizeof value);
     }
+}
+
+void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RULES& used) const {
+    const std::size_t room = used.capacity() - used.size();
+    if (from >= to || room == 0)
+        return;
+    // Within the room the list does not move: every entry is written, and the next one goes
+    // after it only when it is not 0.
+    const std::size_t at = used.size();
+    used.resize(at + std::min<std::size_t>(room, to - from));
+    std::int32_t* out = used.data() + at;
+    std::int32_t* const last = used.data() + used.size();
+    for (const std::int32_t* in = entries_.data() + from; in != entries_.data() + to && out != last;
+         ++in) {
+        *out = *in;
+        out += *in != 0 ? 1 : 0;
+    }
+    used.resize(static_cast<std::size_t>(out - used.data()));
 }

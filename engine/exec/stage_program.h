@@ -28,6 +28,7 @@
 
 #include "exec/actions.h"
 #include "exec/attr_values.h"
+#include "exec/stages.h"
 #include "exec/word_index.h"
 
 class TLV_MODEL;
@@ -112,10 +113,12 @@ public:
     void setClean(std::uint32_t index) {
         dirty_[index >> 6] &= ~(std::uint64_t{1} << (index & 63));
     }
-    /// The used-rules entry of a rule's last application: +1 THEN, -1 ELSE, 0 none.
-    std::int8_t entry(std::uint32_t index) const { return entries_[index]; }
-    /// Notes a rule's used-rules entry after its application.
-    void setEntry(std::uint32_t index, std::int8_t entry) {
+    /// The used-rules entry of a rule's last application: +n THEN, -n ELSE (n its number), 0
+    /// none.
+    std::int32_t entry(std::uint32_t index) const { return entries_[index]; }
+    /// Notes a rule's used-rules entry after its application: +1 THEN, -1 ELSE, 0 none.
+    void setEntry(std::uint32_t index, std::int8_t branch) {
+        const std::int32_t entry = branch * static_cast<std::int32_t>(numbers_[index]);
         if (entries_[index] == entry)
             return;
         entries_[index] = entry;
@@ -134,6 +137,10 @@ public:
     /// The first index from `from` (both from 0) whose rule must be visited: a dirty one, or,
     /// with `recording`, one whose entry is not 0; `count()` when none.
     std::uint32_t nextVisit(std::uint32_t from, bool recording) const;
+
+    /// Appends the entries of rules `from` to `to` (indexes from 0, `to` excluded) to `used`,
+    /// as far as its room goes: the entries beyond it are dropped, as the list is defined.
+    void recordEntries(std::uint32_t from, std::uint32_t to, USED_RULES& used) const;
 
     /// Reads the targets of a branch before its application.
     void captureTargets(const ATTR_VALUES& values, std::uint32_t first, std::uint32_t end);
@@ -245,7 +252,8 @@ private:
     std::vector<std::uint32_t> marks_;
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
-    std::vector<std::int8_t> entries_;
+    std::vector<std::int32_t> entries_;
+    std::vector<RECORD_NUMBER> numbers_; // the stage's rules
     /// The words a replay writes, target after target in rule order (variable-part word and
     /// bits); those of rule i run from `replayStarts_[i]` to `replayStarts_[i + 1]`.
     struct REPLAY_WORD {

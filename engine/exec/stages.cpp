@@ -302,10 +302,8 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
             return PHASE_PAUSED;
         const std::uint32_t index = i - 1;
         if (TRACKING && !program_.dirty(index)) {
-            if (const std::int8_t entry = program_.entry(index); entry != 0) {
-                const auto n = static_cast<std::int32_t>(number);
-                recordRule(used_, entry > 0 ? n : -n);
-            }
+            if (const std::int32_t entry = program_.entry(index); entry != 0)
+                recordRule(used_, entry);
         } else if (!apply<TRACKING ? marksChanges : marksNone>(index, number)) {
             return PHASE_FAILED;
         }
@@ -324,16 +322,8 @@ int PROGRAM_WALK::replay() {
         const std::uint32_t index = program_.nextVisit(from, false);
         if (!atTheEnd)
             program_.replayTargets(state_, from, index);
-        if (used_ != nullptr) {
-            // As recordRule: the entries beyond the list's room are dropped.
-            std::size_t room = used_->capacity() - used_->size();
-            for (std::uint32_t r = from; r < index && room != 0; ++r)
-                if (const std::int8_t entry = program_.entry(r); entry != 0) {
-                    const auto n = static_cast<std::int32_t>(numbers_[r]);
-                    used_->push_back(entry > 0 ? n : -n);
-                    --room;
-                }
-        }
+        if (used_ != nullptr)
+            program_.recordEntries(from, index, *used_);
         if (index >= count_) {
             if (atTheEnd)
                 program_.replayRest(state_, count_);
