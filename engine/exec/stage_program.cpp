@@ -580,11 +580,20 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     const std::size_t at = used.size();
     used.resize(at + std::min<std::size_t>(room, to - from));
     std::int32_t* out = used.data() + at;
-    std::int32_t* const last = used.data() + used.size();
-    for (const std::int32_t* in = entries_.data() + from; in != entries_.data() + to && out != last;
-         ++in) {
-        *out = *in;
-        out += *in != 0 ? 1 : 0;
+    const std::int32_t* in = entries_.data() + from;
+    const std::int32_t* const end = entries_.data() + to;
+    if (room >= to - from) {
+        // Every entry fits: no bound to watch.
+        for (; in != end; ++in) {
+            *out = *in;
+            out += *in != 0 ? 1 : 0;
+        }
+    } else {
+        for (std::int32_t* const last = used.data() + used.size(); in != end && out != last;
+             ++in) {
+            *out = *in;
+            out += *in != 0 ? 1 : 0;
+        }
     }
     used.resize(static_cast<std::size_t>(out - used.data()));
 }
