@@ -374,7 +374,9 @@ bool STAGE_PROGRAM::placeOf(std::uint32_t location, int domain, std::uint32_t& w
 
 void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
     const std::uint8_t* now = values.variablePart();
-    start_.assign(now, now + values.variableSize());
+    // Only a stage that may replay needs the start it replays from.
+    if (oneWriter_)
+        start_.assign(now, now + values.variableSize());
     if (seenLayout_ != values.valueLayout() || seen_.size() != values.variableSize() ||
         seen_.empty()) {
         markAllDirty();
