@@ -101,6 +101,7 @@ void PLANNING_PROGRAM::markReaders(std::uint32_t word, std::uint32_t bits) {
 }
 
 void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
+    constantsSeen_ = false;
     if (stamp == 0 || stamp != stamp_ || seen_.size() != values.variableSize()) {
         std::fill(marked_.begin(), marked_.end(), ~std::uint64_t{0});
         return;
@@ -111,8 +112,9 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
     const std::vector<std::uint32_t>& read = index_.constantsRead();
     if (!read.empty()) {
         const std::uint32_t first = read.front();
-        if (std::memcmp(seenConstants_.data(), constants + std::size_t{first} * 4u,
-                        seenConstants_.size()) != 0)
+        constantsSeen_ = std::memcmp(seenConstants_.data(), constants + std::size_t{first} * 4u,
+                                     seenConstants_.size()) == 0;
+        if (!constantsSeen_)
             for (std::uint32_t word : read) {
                 const std::uint32_t was = bufferWord(seenConstants_.data(), word - first);
                 const std::uint32_t is = bufferWord(constants, word);
@@ -135,7 +137,7 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
 std::uint64_t PLANNING_PROGRAM::end(const ATTR_VALUES& values) {
     seen_.assign(values.variablePart(), values.variablePart() + values.variableSize());
     const std::vector<std::uint32_t>& read = index_.constantsRead();
-    if (!read.empty()) {
+    if (!read.empty() && !constantsSeen_) {
         const std::uint8_t* first = values.constantBlock() + std::size_t{read.front()} * 4u;
         const std::size_t words = read.back() - read.front() + 1;
         seenConstants_.assign(first, first + words * 4u);
