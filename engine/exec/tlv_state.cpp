@@ -470,11 +470,22 @@ std::size_t TLV_STATE_INT::usedRulesCapacity = usedRulesReserve;
 
 TLV_STATE_INT::TLV_STATE_INT(TLV_MODEL& owner) : TLV_STATE(owner) {}
 
+TLV_STATE_INT::TLV_STATE_INT(const TLV_STATE_INT& source)
+    : TLV_STATE(source), rateSum(source.rateSum), stepProbability(source.stepProbability),
+      cumulativeMeanDate(source.cumulativeMeanDate),
+      cumulativeProbability(source.cumulativeProbability) {}
+
 TLV_STATE* TLV_STATE_INT::clone() const {
-    auto* copy = new TLV_STATE_INT(*this);
-    copy->position = STEPPING_POSITION{};
-    copy->usedRules.clear();
-    return copy;
+    return new TLV_STATE_INT(*this);
+}
+
+void TLV_STATE_INT::startUsedRules() {
+    // A new list, not the old one cleared: the room at the start of a phase decides which rule
+    // entries it keeps, and a cleared list would keep the room its last phase grew to.
+    USED_RULES fresh;
+    if (usedRulesCapacity != 0)
+        fresh.reserve(usedRulesCapacity);
+    usedRules.swap(fresh);
 }
 
 bool TLV_STATE_INT::computePlanning() {
@@ -541,9 +552,7 @@ void TLV_STATE_INT::resetPlanning() {
 }
 
 bool TLV_STATE_INT::runInteractionRules() {
-    usedRules.clear();
-    if (usedRulesCapacity != 0)
-        usedRules.reserve(usedRulesCapacity);
+    startUsedRules();
     return runInteractionRulesInteractive(model->actionTable, *this, position,
                                           usedRulesCapacity != 0 ? &usedRules : nullptr) ==
            PHASE_DONE;
@@ -608,9 +617,7 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
         position.resumeAfter = false;
     }
     if (position.stage == 0 || position.stage > model->stages.size()) {
-        usedRules.clear();
-        if (usedRulesCapacity != 0)
-            usedRules.reserve(usedRulesCapacity);
+        startUsedRules();
     }
     USED_RULES* used = usedRulesCapacity != 0 ? &usedRules : nullptr;
     for (;;) {

@@ -242,7 +242,11 @@ public:
     static std::size_t usedRulesCapacity;
 
 protected:
-    TLV_STATE_INT(const TLV_STATE_INT& source) = default;
+    /// For clone: the source's values, planning and probabilities; no stepping position and
+    /// no rules used, which belong to the source's own phase.
+    TLV_STATE_INT(const TLV_STATE_INT& source);
+    /// Empties the used-rules list with room for usedRulesCapacity entries.
+    void startUsedRules();
     void setCumulativeValues(TLV_STATE_INT& next) const;
     void recomputeStepProbability();
 };

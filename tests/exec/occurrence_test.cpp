@@ -328,6 +328,44 @@ TEST_F(OCCURRENCE_TEST, AnOccurrenceInvalidatedByAnEarlierOneOfTheSameStep) {
     }
 }
 
+// The room of the used-rules list at the start of a phase decides which rule entries it
+// keeps: 2000, whatever the list grew to in the phase it was copied from or in its own last
+// phase. Here the first stage applies 2 500 rules, so its entries stop at the room, and the
+// second stage's marker grows the list for its own.
+TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
+    std::string text = "STEPS_ORDER s1 1 ; s2 1 ;\nGLOBAL\n  ATTRIBUTE\n";
+    for (int i = 0; i < 2500; ++i)
+        text += "    a" + std::to_string(i) + " REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+    for (int j = 0; j < 10; ++j)
+        text += "    b" + std::to_string(j) + " REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+    text += "  OCCURRENCE o MAY_OCCUR FAULT f DIST EXP (1.0) ;\n  INTERACTION\n";
+    for (int i = 0; i < 2500; ++i)
+        text += "    r" + std::to_string(i) + " STEP s1 THEN a" + std::to_string(i) +
+                " <-- TRUE ;\n";
+    for (int j = 0; j < 10; ++j)
+        text += "    q" + std::to_string(j) + " STEP s2 THEN b" + std::to_string(j) +
+                " <-- TRUE ;\n";
+    ASSERT_TRUE(start(text));
+    const auto firstStageEntries = [](const USED_RULES& used) {
+        std::size_t count = 0;
+        for (std::size_t k = 1; k < used.size() && used[k] != stageMarker(2); ++k)
+            ++count;
+        return count;
+    };
+    const USED_RULES firstPhase = first->usedRules;
+    ASSERT_FALSE(firstPhase.empty());
+    EXPECT_EQ(firstPhase.front(), stageMarker(1));
+    EXPECT_EQ(firstStageEntries(firstPhase), usedRulesReserve - 1);
+    EXPECT_EQ(firstPhase.size(), usedRulesReserve + 11); // the second marker and its 10 rules
+
+    TLV_STATE_INT* next = step(*first);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->usedRules, firstPhase);
+    // The same state's phase run again.
+    ASSERT_TRUE(first->runInteractionRules());
+    EXPECT_EQ(first->usedRules, firstPhase);
+}
+
 TEST_F(OCCURRENCE_TEST, ADryRunFiresNothingAndResetPlanningDropsTheSuccessors) {
     ASSERT_TRUE(start(twoRates));
     TLV_STATE* dry = first->fireNext(true);
