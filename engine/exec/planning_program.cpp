@@ -122,16 +122,10 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
                     markReaders(word, is ^ was);
             }
     }
-    const std::uint8_t* now = values.variablePart();
-    if (std::memcmp(seen_.data(), now, seen_.size()) == 0)
-        return;
-    const std::uint32_t words = totalWords_ - constantWords_;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t was = bufferWord(seen_.data(), w);
-        const std::uint32_t is = bufferWord(now, w);
-        if (was != is)
-            markReaders(constantWords_ + w, was ^ is);
-    }
+    forEachChangedWord(seen_.data(), values.variablePart(), totalWords_ - constantWords_,
+                       [this](std::uint32_t w, std::uint32_t bits) {
+                           markReaders(constantWords_ + w, bits);
+                       });
 }
 
 std::uint64_t PLANNING_PROGRAM::end(const ATTR_VALUES& values) {

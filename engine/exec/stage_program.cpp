@@ -383,8 +383,7 @@ void STAGE_PROGRAM::begin(const ATTR_VALUES& values) {
         return;
     }
     markConstantChanges(values);
-    if (std::memcmp(seen_.data(), now, seen_.size()) != 0)
-        markDifferences(seen_.data(), now);
+    markDifferences(seen_.data(), now);
 }
 
 void STAGE_PROGRAM::markConstantChanges(const ATTR_VALUES& values) {
@@ -399,13 +398,10 @@ void STAGE_PROGRAM::markConstantChanges(const ATTR_VALUES& values) {
 }
 
 void STAGE_PROGRAM::markDifferences(const std::uint8_t* was, const std::uint8_t* now) {
-    const std::uint32_t words = totalWords_ - constantWords_;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t before = bufferWord(was, w);
-        const std::uint32_t after = bufferWord(now, w);
-        if (before != after)
-            markReaders(constantWords_ + w, before ^ after, noWriter);
-    }
+    forEachChangedWord(was, now, totalWords_ - constantWords_,
+                       [this](std::uint32_t w, std::uint32_t bits) {
+                           markReaders(constantWords_ + w, bits, noWriter);
+                       });
 }
 
 void STAGE_PROGRAM::markAllDirty() {
@@ -508,11 +504,8 @@ void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
     const std::uint8_t* const left = seen_.data();
     const REPLAY_WORD* word = replayWords_.data() + replayStarts_[from];
     const REPLAY_WORD* const end = replayWords_.data() + replayStarts_[to];
-    for (; word != end; ++word) {
-        const std::uint32_t value = (bufferWord(now, word->word) & ~word->mask) |
-                                    (bufferWord(left, word->word) & word->mask);
-        std::memcpy(now + static_cast<std::size_t>(word->word) * 4u, &value, sizeof value);
-    }
+    for (; word != end; ++word)
+        copyBits(now, left, word->word, word->mask);
 }
 
 void STAGE_PROGRAM::noteReplayedTargets(const ATTR_VALUES& values, std::uint32_t first,
@@ -539,11 +532,8 @@ void STAGE_PROGRAM::prepareReads(ATTR_VALUES& values, std::uint32_t index) {
              ++o)
             before |= owners_[o].mask;
         const std::uint32_t left = before & ~appliedBits_[w];
-        if (left == 0)
-            continue;
-        const std::uint32_t value =
-            (bufferWord(now, w) & ~left) | (bufferWord(seen_.data(), w) & left);
-        std::memcpy(now + static_cast<std::size_t>(w) * 4u, &value, sizeof value);
+        if (left != 0)
+            copyBits(now, seen_.data(), w, left);
     }
 }
 
@@ -565,11 +555,8 @@ void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
         }
         const std::uint32_t left = bits & ~appliedBits_[word.word];
         appliedBits_[word.word] = 0;
-        if (left == 0)
-            continue;
-        const std::uint32_t value =
-            (bufferWord(now, word.word) & ~left) | (bufferWord(seen_.data(), word.word) & left);
-        std::memcpy(now + static_cast<std::size_t>(word.word) * 4u, &value, sizeof value);
+        if (left != 0)
+            copyBits(now, seen_.data(), word.word, left);
     }
 }
 

@@ -308,6 +308,28 @@ inline std::uint32_t bufferWord(const std::uint8_t* bytes, std::uint32_t word) {
     return value;
 }
 
+/// Gives the bits `mask` of word `word` of `to` the values they have in `from`.
+inline void copyBits(std::uint8_t* to, const std::uint8_t* from, std::uint32_t word,
+                     std::uint32_t mask) {
+    const std::uint32_t value = (bufferWord(to, word) & ~mask) | (bufferWord(from, word) & mask);
+    std::memcpy(to + static_cast<std::size_t>(word) * 4u, &value, sizeof value);
+}
+
+/// Calls `changed(w, bits)` for every word w of the first `words` that differs between `was`
+/// and `now`, `bits` those that differ.
+template <typename CHANGED>
+void forEachChangedWord(const std::uint8_t* was, const std::uint8_t* now, std::uint32_t words,
+                        CHANGED changed) {
+    if (std::memcmp(was, now, std::size_t{words} * 4u) == 0)
+        return;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint32_t before = bufferWord(was, w);
+        const std::uint32_t after = bufferWord(now, w);
+        if (before != after)
+            changed(w, before ^ after);
+    }
+}
+
 /// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
 /// words (constant block first): its first word, its bits in that word (all of them for 4
 /// and 8 bytes) and its number of words; false for a place outside the buffer.
