@@ -56,10 +56,10 @@ private:
         // A walk that visits many components: each step designates another candidate.
         for (int i = 0; i < steps; ++i) {
             const TLV_STATE_INT& state = *session->currentState();
-            if (state.active.empty())
+            if (state.active().empty())
                 return false;
             const std::uint32_t pick =
-                state.active[static_cast<std::size_t>(i) * 7919u % state.active.size()];
+                state.active()[static_cast<std::size_t>(i) * 7919u % state.active().size()];
             session->setTransition(static_cast<int>(pick + 1), 1);
             if (!session->advanceSimulation(3, [](double bound) {
                     return std::optional<double>(bound > 0.0 && bound < 1.0 ? bound : 1.0);
@@ -77,26 +77,24 @@ private:
 
 /// What the states of a sequence hold, on average from the current state back to the first:
 /// their values (the variable part) and all they hold besides (the planning's records with
-/// their law values, the active list, the used-rules list, the state's own fields).
+/// their law values, the active list, the used-rules list, the state's own fields), as they
+/// are kept: most states behind the current one as their differences from their successor.
 void countStateBytes(benchmark::State& state, const TLV_STATE_INT* last) {
-    double states = 0, variable = 0, held = 0;
+    double states = 0, variable = 0, held = 0, planning = 0, whole = 0;
     for (const TLV_STATE* s = last; s != nullptr; s = s->predecessor) {
-        const auto& interactive = static_cast<const TLV_STATE_INT&>(*s);
-        std::size_t bytes = sizeof(TLV_STATE_INT) + s->variableSize();
-        bytes += s->records.capacity() * sizeof(RULE_RECORD);
-        for (const RULE_RECORD& record : s->records)
-            if (record.lawValues.size() > 2)
-                bytes += record.lawValues.size() * sizeof(double);
-        bytes += s->active.capacity() * sizeof(std::uint32_t);
-        bytes += interactive.usedRules.capacity() * sizeof(std::int32_t);
         ++states;
         variable += s->variableSize();
-        held += static_cast<double>(bytes);
+        planning += static_cast<double>(s->planningBytes());
+        held += static_cast<double>(sizeof(TLV_STATE_INT) + s->variableSize() + s->planningBytes());
+        if (!s->keptAsDifferences())
+            ++whole;
     }
     if (states == 0)
         return;
     state.counters["variable_bytes_per_state"] = variable / states;
     state.counters["bytes_per_state"] = held / states;
+    state.counters["planning_bytes_per_state"] = planning / states;
+    state.counters["whole_states"] = whole / states;
 }
 
 void replay(benchmark::State& state, const std::string& path, int steps) {

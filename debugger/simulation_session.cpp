@@ -247,17 +247,17 @@ int CSimulationSession::findTransition(int ruleIndex, const std::string& transit
 int CSimulationSession::plannedTransition(int ruleIndex) const {
     const TLV_STATE_INT* state = currentState();
     if (state == nullptr || ruleIndex < 1 ||
-        static_cast<std::size_t>(ruleIndex) > state->records.size())
+        static_cast<std::size_t>(ruleIndex) > state->records().size())
         return 0;
-    return static_cast<int>(state->records[ruleIndex - 1].choice);
+    return static_cast<int>(state->records()[ruleIndex - 1].choice);
 }
 
 double CSimulationSession::plannedDate(int ruleIndex) const {
     const TLV_STATE_INT* state = currentState();
     if (state == nullptr || ruleIndex < 1 ||
-        static_cast<std::size_t>(ruleIndex) > state->records.size())
+        static_cast<std::size_t>(ruleIndex) > state->records().size())
         return -1.0;
-    return state->records[ruleIndex - 1].date;
+    return state->records()[ruleIndex - 1].date;
 }
 
 double CSimulationSession::stateDate() const {

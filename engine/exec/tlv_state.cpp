@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "exec/laws.h"
 #include "exec/planning_program.h"
@@ -116,16 +117,22 @@ void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_R
 
 // --- TLV_STATE ---
 
-TLV_STATE::TLV_STATE(TLV_MODEL& owner)
-    : ATTR_VALUES(owner.referenceValues), model(&owner),
-      records(owner.selectedOccurrences.size()) {}
+bool TLV_STATE::statesBehindAsDifferences = true;
+
+TLV_STATE::TLV_STATE(TLV_MODEL& owner) : ATTR_VALUES(owner.referenceValues), model(&owner) {
+    planning_.records.resize(owner.selectedOccurrences.size());
+}
 
 TLV_STATE::TLV_STATE(const TLV_STATE& source)
-    : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model), records(source.records),
+    : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model),
       planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount),
       timedCount(source.timedCount), alternativesCount(source.alternativesCount),
       currentDate(source.date), date(source.date), nextDate(source.nextDate),
-      stateKind(source.stateKind) {}
+      stateKind(source.stateKind) {
+    // Not the active list, which the new state's planning makes, nor the used rules, which
+    // belong to the source's own phase.
+    planning_.records = source.records();
+}
 
 TLV_STATE::~TLV_STATE() {
     // Unlinked one by one so that a long sequence does not recurse once per state.
@@ -148,6 +155,8 @@ bool TLV_STATE::computePlanning() {
     nextConstantDate = -1.0;
     stateKind = STATE_ABSORBING;
     constantTimeCount = timedCount = alternativesCount = 0;
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    std::vector<std::uint32_t>& active = activeForWriting();
     active.clear();
     // Records made for another selection of rules are evaluated as they stand.
     PLANNING_PROGRAM* program = records.size() == model->selectedOccurrences.size()
@@ -229,6 +238,8 @@ void TLV_STATE::checkSimultaneity() {
     bool constantKept = false;
     bool timedKept = false;
     constantTimeCount = timedCount = alternativesCount = 0;
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    std::vector<std::uint32_t>& active = activeForWriting();
     std::size_t kept = 0;
     for (std::uint32_t index : active) {
         const RIR_OCCURRENCE& rule = ruleAt(index);
@@ -278,20 +289,66 @@ void TLV_STATE::checkSimultaneity() {
 
 void TLV_STATE::resetPlanning() {
     link(nullptr);
-    for (RULE_RECORD& record : records)
+    for (RULE_RECORD& record : recordsForWriting())
         record.reset();
     nextDate = -1.0;
-    active.clear();
+    activeForWriting().clear();
 }
 
 void TLV_STATE::link(TLV_STATE* next) {
+    // Kept as differences from the successor about to go, it must come back first.
+    restore();
     if (successor != nullptr) {
         successor->predecessor = predecessor;
         delete successor;
     }
     successor = next;
-    if (next != nullptr)
-        next->predecessor = this;
+    if (next == nullptr)
+        return;
+    next->predecessor = this;
+    next->chainIndex_ = chainIndex_ + 1;
+    // Two behind the newest state: the newest and its predecessor are those being worked on.
+    if (predecessor != nullptr)
+        predecessor->keepAsDifferences();
+}
+
+void TLV_STATE::keepAsDifferences() {
+    if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
+        successor->differences_ != nullptr || chainIndex_ % wholeEvery == 0 ||
+        !mayBeKeptAsDifferences())
+        return;
+    auto differences = std::make_unique<STATE_DIFFERENCES>();
+    if (!differences->encode(planning_, date, successor->planning_))
+        return;
+    // Where most of the planning changed, the state stays as it is: restoring it would cost
+    // more than it saves. (What the lists hold tells, without a pass over the law values.)
+    const std::size_t whole = planning_.records.capacity() * sizeof(RULE_RECORD) +
+                              planning_.active.capacity() * sizeof(std::uint32_t) +
+                              planning_.usedRules.capacity() * sizeof(std::int32_t);
+    if (2 * differences->bytes() > whole)
+        return;
+    planning_ = HELD_PLANNING{};
+    differences_ = std::move(differences);
+}
+
+void TLV_STATE::restoreFromSuccessors() const {
+    std::vector<const TLV_STATE*> kept;
+    const TLV_STATE* whole = this;
+    while (whole->differences_ != nullptr) {
+        kept.push_back(whole);
+        whole = whole->successor;
+        if (whole == nullptr)
+            throw std::logic_error("a state kept as differences has no successor");
+    }
+    HELD_PLANNING planning = whole->planning_;
+    for (auto s = kept.rbegin(); s != kept.rend(); ++s)
+        (*s)->differences_->applyTo(planning);
+    planning_ = std::move(planning);
+    differences_.reset();
+}
+
+std::size_t TLV_STATE::planningBytes() const {
+    return differences_ != nullptr ? differences_->bytes() : heldBytes(planning_);
 }
 
 bool TLV_STATE::checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule) {
@@ -311,7 +368,7 @@ bool TLV_STATE::checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule) {
 
 bool TLV_STATE::fireCandidate(TLV_STATE& next, std::uint32_t index, bool dryRun) {
     const RIR_OCCURRENCE& rule = ruleAt(index);
-    RULE_RECORD& record = next.records[index];
+    RULE_RECORD& record = next.recordsForWriting()[index];
     bool ok = checkDependence(next, rule);
     if (ok && !dryRun && record.choice >= 1 && record.choice <= rule.transitions.size())
         ok = model->actionTable.applyActions(rule.transitions[record.choice - 1].inducing, next);
@@ -327,8 +384,8 @@ TLV_STATE* TLV_STATE::fireNext(bool dryRun) {
     next->nextDate = -1.0;
     link(next);
     const double due = nextDate;
-    for (std::uint32_t index : active) {
-        if (next->records[index].date != due)
+    for (std::uint32_t index : active()) {
+        if (next->records()[index].date != due)
             continue;
         if (!fireCandidate(*next, index, dryRun))
             return nullptr;
@@ -350,7 +407,8 @@ bool TLV_STATE::runInteractionRules() {
 FIRING_SET TLV_STATE::firingSet() const {
     FIRING_SET set;
     set.date = nextDate;
-    for (std::uint32_t index : active)
+    const std::vector<RULE_RECORD>& records = this->records();
+    for (std::uint32_t index : active())
         if (records[index].date == nextDate)
             set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
     return set;
@@ -358,6 +416,8 @@ FIRING_SET TLV_STATE::firingSet() const {
 
 bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     const auto refuse = [] { return !process_reporter().report("TLVSEQ_error_choose_transition"); };
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    const std::vector<std::uint32_t>& active = this->active();
     if (rule == 0 || transition == 0) {
         if (stateKind == STATE_INSTANTANEOUS)
             return true;
@@ -421,7 +481,7 @@ bool TLV_STATE::chooseTransitionByNames(const char* object, const char* rule,
         const char* text = symbol == 0 ? "" : model->symbols.text(symbol);
         return std::string(text) == (name == nullptr ? "" : name);
     };
-    for (std::uint32_t index : active) {
+    for (std::uint32_t index : active()) {
         const RIR_OCCURRENCE& candidate = ruleAt(index);
         if (candidate.object != objectName ||
             (rule != nullptr && rule[0] != '\0' && !sameName(candidate.name, rule)))
@@ -448,7 +508,8 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
         return refuse();
     if (nextConstantDate >= 0.0 && date + duration > nextConstantDate + tolerance)
         return refuse();
-    for (std::uint32_t index : active) {
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    for (std::uint32_t index : active()) {
         RULE_RECORD& record = records[index];
         if (record.date != nextDate)
             continue;
@@ -485,13 +546,15 @@ void TLV_STATE_INT::startUsedRules() {
     USED_RULES fresh;
     if (usedRulesCapacity != 0)
         fresh.reserve(usedRulesCapacity);
-    usedRules.swap(fresh);
+    usedRulesForWriting().swap(fresh);
 }
 
 bool TLV_STATE_INT::computePlanning() {
     rateSum = 0.0;
     stepProbability = 0.0;
     TLV_STATE::computePlanning();
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    const std::vector<std::uint32_t>& active = this->active();
     if (stateKind == STATE_INSTANTANEOUS || timedCount == 0) {
         rateSum = 1.0;
         stepProbability = 1.0;
@@ -528,7 +591,8 @@ void TLV_STATE_INT::recomputeStepProbability() {
         return;
     }
     stepProbability = 1.0 / rateSum;
-    for (std::uint32_t index : active) {
+    const std::vector<RULE_RECORD>& records = this->records();
+    for (std::uint32_t index : active()) {
         if (records[index].date != nextDate)
             continue;
         const RIR_OCCURRENCE& rule = ruleAt(index);
@@ -554,7 +618,8 @@ void TLV_STATE_INT::resetPlanning() {
 bool TLV_STATE_INT::runInteractionRules() {
     startUsedRules();
     return runInteractionRulesInteractive(model->actionTable, *this, position,
-                                          usedRulesCapacity != 0 ? &usedRules : nullptr) ==
+                                          usedRulesCapacity != 0 ? &usedRulesForWriting()
+                                                                 : nullptr) ==
            PHASE_DONE;
 }
 
@@ -592,8 +657,9 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
     if (position.stage == 0 && predecessor != nullptr) {
         TLV_STATE& source = *predecessor;
         const RECORD_NUMBER resumed = position.rule;
-        for (std::uint32_t index : source.active) {
-            if (source.records[index].date != source.nextDate)
+        const std::vector<RULE_RECORD>& sourceRecords = source.records();
+        for (std::uint32_t index : source.active()) {
+            if (sourceRecords[index].date != source.nextDate)
                 continue;
             // Candidates are met in growing rule number: the position tells which are done.
             const RECORD_NUMBER number = model->selectedOccurrences[index];
@@ -619,7 +685,7 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
     if (position.stage == 0 || position.stage > model->stages.size()) {
         startUsedRules();
     }
-    USED_RULES* used = usedRulesCapacity != 0 ? &usedRules : nullptr;
+    USED_RULES* used = usedRulesCapacity != 0 ? &usedRulesForWriting() : nullptr;
     for (;;) {
         const int result = runInteractionRulesInteractive(model->actionTable, *this, position, used);
         if (result == PHASE_FAILED)
@@ -631,6 +697,6 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
         if (mode == STEP_BY_STAGE && position.rule == 0)
             return true;
     }
-    usedRules.shrink_to_fit();
+    usedRulesForWriting().shrink_to_fit();
     return true;
 }

@@ -10,95 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "exec/rule_record.h"
 #include "exec/sequence_state.h"
 #include "exec/stages.h"
+#include "exec/state_differences.h"
 #include "exec/tlv_model.h"
-
-/// Date of a possible rule that the current choice excludes.
-constexpr double excludedDate = 1e100;
-
-/// The law values of one rule record. Nearly every rule has one or two, kept in place, so
-/// that the copy of a state's records, one per selected rule at every step, allocates
-/// nothing for them; more go to the heap, all of them. 32 bytes: every state holds one per
-/// selected rule.
-class LAW_VALUES {
-public:
-    LAW_VALUES() = default;
-    LAW_VALUES(const LAW_VALUES& other) : size_(other.size_) {
-        if (size_ > inlineCount) {
-            capacity_ = size_;
-            heap_.reset(new double[capacity_]);
-        }
-        std::copy(other.data(), other.data() + size_, place());
-    }
-    LAW_VALUES(LAW_VALUES&& other) noexcept { swap(other); }
-    LAW_VALUES& operator=(LAW_VALUES other) noexcept {
-        swap(other);
-        return *this;
-    }
-    ~LAW_VALUES() = default;
-
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    const double* begin() const { return data(); }
-    const double* end() const { return data() + size_; }
-    double front() const { return data()[0]; }
-    double operator[](std::size_t index) const { return data()[index]; }
-
-    void clear() { size_ = 0; }
-    void push_back(double value) {
-        if (capacity_ == 0 && size_ < inlineCount) {
-            inline_[size_++] = value;
-            return;
-        }
-        if (capacity_ == 0 || size_ == capacity_) {
-            // The first move to the heap takes the values kept in place along.
-            const std::uint32_t grown = capacity_ == 0 ? 2 * inlineCount : 2 * capacity_;
-            std::unique_ptr<double[]> larger(new double[grown]);
-            std::copy(data(), data() + size_, larger.get());
-            heap_ = std::move(larger);
-            capacity_ = grown;
-        }
-        heap_[size_++] = value;
-    }
-    void swap(LAW_VALUES& other) noexcept {
-        std::swap(inline_, other.inline_);
-        heap_.swap(other.heap_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
-    }
-
-private:
-    static constexpr std::uint32_t inlineCount = 2;
-
-    const double* data() const { return capacity_ == 0 ? inline_ : heap_.get(); }
-    double* place() { return capacity_ == 0 ? inline_ : heap_.get(); }
-
-    double inline_[inlineCount] = {};
-    std::unique_ptr<double[]> heap_; // every value once there were more than inlineCount
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0; // of `heap_`; 0 while the values are kept in place
-};
-
-/// What a state knows of one selected occurrence rule.
-struct RULE_RECORD {
-    double date = -1.0;
-    LAW_VALUES lawValues;
-    std::uint32_t choice = 0; // 0: not possible; else the chosen transition, from 1
-    bool valued = false;      // `lawValues` were evaluated at least once
-    /// The condition was evaluated, and `held` is what it gave (when it held, `lawValues` are
-    /// what the law parameters gave); a reset forgets it.
-    bool evaluated = false;
-    bool held = false;
-
-    void reset() {
-        date = -1.0;
-        choice = 0;
-        valued = false;
-        evaluated = false;
-        lawValues.clear();
-    }
-};
 
 /// The once-per-sequence reporting of simultaneous and dependent occurrences; set when a
 /// sequence starts, cleared by the first report.
@@ -175,14 +91,38 @@ public:
         return model->occurrences[model->selectedOccurrences[index] - 1];
     }
 
+    /// One record per selected rule.
+    const std::vector<RULE_RECORD>& records() const {
+        restore();
+        return planning_.records;
+    }
+    std::vector<RULE_RECORD>& recordsForWriting() {
+        prepareForWriting();
+        return planning_.records;
+    }
+    /// Indexes of the candidates in the selected rules, in sub-model order.
+    const std::vector<std::uint32_t>& active() const {
+        restore();
+        return planning_.active;
+    }
+    std::vector<std::uint32_t>& activeForWriting() {
+        prepareForWriting();
+        return planning_.active;
+    }
+
+    /// True while the state is kept as its differences from its successor. A state two
+    /// behind the newest is kept so when that is smaller; reading it restores it.
+    bool keptAsDifferences() const { return differences_ != nullptr; }
+    /// What the state holds besides its values and its own fields, in bytes, as it is kept.
+    std::size_t planningBytes() const;
+    /// Off, every state is kept whole (for comparison).
+    static bool statesBehindAsDifferences;
+
     TLV_STATE* predecessor = nullptr;
     TLV_STATE* successor = nullptr;
     TLV_MODEL* model;
-    std::vector<RULE_RECORD> records;
     /// The planning its records come from, as PLANNING_PROGRAM stamps them; 0 for none.
     std::uint64_t planningStamp = 0;
-    /// Indexes of the candidates in the selected rules, in sub-model order.
-    std::vector<std::uint32_t> active;
     std::int32_t constantTimeCount = 0;
     std::int32_t timedCount = 0;
     std::int32_t alternativesCount = 0;
@@ -205,6 +145,41 @@ protected:
     /// The dependence check of one candidate in the successor `next`; false when the firing
     /// must fail.
     bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);
+    /// False while the state must stay whole.
+    virtual bool mayBeKeptAsDifferences() const { return true; }
+
+    /// The used-rules list lives here with the rest of the planning, so that it is kept as
+    /// differences with it; only TLV_STATE_INT gives access to it.
+    const std::vector<std::int32_t>& usedRulesList() const {
+        restore();
+        return planning_.usedRules;
+    }
+    std::vector<std::int32_t>& usedRulesListForWriting() {
+        prepareForWriting();
+        return planning_.usedRules;
+    }
+
+private:
+    void restore() const {
+        if (differences_ != nullptr)
+            restoreFromSuccessors();
+    }
+    void restoreFromSuccessors() const;
+    /// Before any change: the predecessor may be kept as differences from this state.
+    void prepareForWriting() {
+        restore();
+        if (predecessor != nullptr)
+            predecessor->restore();
+    }
+    void keepAsDifferences();
+
+    // Restoring a state read through a const access changes how it is kept, not what it is.
+    mutable HELD_PLANNING planning_;
+    mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
+    /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
+    /// that restoring a state never goes through more than that many successors.
+    std::uint64_t chainIndex_ = 0;
+    static constexpr std::uint64_t wholeEvery = 512;
 };
 
 /// The state the debugger walks: probabilities, cumulative values and the pausing phase.
@@ -237,7 +212,9 @@ public:
     double cumulativeMeanDate = 0.0;
     double cumulativeProbability = 1.0;
     STEPPING_POSITION position;
-    USED_RULES usedRules;
+    /// The rules the last interaction-rule phase applied (stage markers included).
+    const USED_RULES& usedRules() const { return usedRulesList(); }
+    USED_RULES& usedRulesForWriting() { return usedRulesListForWriting(); }
     /// Reserve of the used-rules lists; 0 records no rule.
     static std::size_t usedRulesCapacity;
 
@@ -249,4 +226,6 @@ protected:
     void startUsedRules();
     void setCumulativeValues(TLV_STATE_INT& next) const;
     void recomputeStepProbability();
+    /// A paused phase goes on filling its used-rules list, within the room it has.
+    bool mayBeKeptAsDifferences() const override { return !paused(); }
 };

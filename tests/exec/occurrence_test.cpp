@@ -70,8 +70,8 @@ TEST_F(OCCURRENCE_TEST, AStateWithoutPossibleRuleIsAbsorbing) {
                       "  OCCURRENCE o IF ok MAY_OCCUR FAULT f DIST EXP (1.0) ;\n"));
     EXPECT_EQ(first->stateKind, STATE_ABSORBING);
     EXPECT_EQ(first->nextDate, -1.0);
-    EXPECT_TRUE(first->active.empty());
-    EXPECT_EQ(first->records.at(0).choice, 0u);
+    EXPECT_TRUE(first->active().empty());
+    EXPECT_EQ(first->records().at(0).choice, 0u);
     EXPECT_EQ(first->createSuccessor(), nullptr);
     {
         REPORT_CAPTURE capture;
@@ -95,16 +95,16 @@ TEST_F(OCCURRENCE_TEST, TheFirstExponentialIsChosenByDefaultAndAnotherCanBeDesig
     EXPECT_EQ(first->constantTimeCount, 0);
     EXPECT_EQ(first->rateSum, 4.0);
     EXPECT_DOUBLE_EQ(first->stepProbability, 0.25);
-    EXPECT_EQ(first->records[0].date, 0.0);
-    EXPECT_EQ(first->records[1].date, excludedDate);
+    EXPECT_EQ(first->records()[0].date, 0.0);
+    EXPECT_EQ(first->records()[1].date, excludedDate);
     EXPECT_EQ(first->firingSet().firings,
               (std::vector<std::pair<RECORD_NUMBER, std::uint32_t>>{{1, 1}}));
 
     REPORT_CAPTURE capture;
     ASSERT_TRUE(first->setTransition(ruleIndex("fast"), 1));
     EXPECT_DOUBLE_EQ(first->stepProbability, 0.75);
-    EXPECT_EQ(first->records[0].date, excludedDate);
-    EXPECT_EQ(first->records[1].date, 0.0);
+    EXPECT_EQ(first->records()[0].date, excludedDate);
+    EXPECT_EQ(first->records()[1].date, 0.0);
     EXPECT_TRUE(first->setTransition(0, 0)); // one rule due: the default is unambiguous
     EXPECT_FALSE(first->setTransition(ruleIndex("fast"), 2)); // a timed rule has one transition
     EXPECT_EQ(capture.text(), "Error   : You have to choose a transition.\n");
@@ -117,8 +117,8 @@ TEST_F(OCCURRENCE_TEST, TheFirstExponentialIsChosenByDefaultAndAnotherCanBeDesig
     EXPECT_DOUBLE_EQ(next->cumulativeMeanDate, 0.25); // 1 / rate sum
     // The designation does not outlive its state: the successor has the default again.
     EXPECT_DOUBLE_EQ(next->stepProbability, 0.25);
-    EXPECT_EQ(next->records[0].date, 0.0);
-    EXPECT_EQ(next->records[1].date, excludedDate);
+    EXPECT_EQ(next->records()[0].date, 0.0);
+    EXPECT_EQ(next->records()[1].date, excludedDate);
 }
 
 TEST_F(OCCURRENCE_TEST, DesignationByNames) {
@@ -168,8 +168,8 @@ TEST_F(OCCURRENCE_TEST, AnInstantaneousRulePreemptsTimedOnesAndItsMostProbableAl
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->stateKind, STATE_INSTANTANEOUS);
     const std::uint32_t i = ruleIndex("i");
-    EXPECT_EQ(next->active, (std::vector<std::uint32_t>{i - 1}));
-    EXPECT_EQ(next->records[i - 1].choice, 2u);
+    EXPECT_EQ(next->active(), (std::vector<std::uint32_t>{i - 1}));
+    EXPECT_EQ(next->records()[i - 1].choice, 2u);
     EXPECT_DOUBLE_EQ(next->stepProbability, 0.6);
     EXPECT_EQ(next->timedCount, 0);
     EXPECT_EQ(next->alternativesCount, 1);
@@ -248,7 +248,7 @@ TEST_F(OCCURRENCE_TEST, ADurationBeyondAPendingConstantTimeDateIsRefused) {
     // Designating the constant-time rule excludes the exponential one.
     ASSERT_TRUE(first->setTransition(ruleIndex("c"), 1));
     EXPECT_EQ(first->nextDate, 2.0);
-    EXPECT_EQ(first->records[ruleIndex("e") - 1].date, excludedDate);
+    EXPECT_EQ(first->records()[ruleIndex("e") - 1].date, excludedDate);
     EXPECT_EQ(first->stepProbability, -1.0);
 }
 
@@ -352,7 +352,7 @@ TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
             ++count;
         return count;
     };
-    const USED_RULES firstPhase = first->usedRules;
+    const USED_RULES firstPhase = first->usedRules();
     ASSERT_FALSE(firstPhase.empty());
     EXPECT_EQ(firstPhase.front(), stageMarker(1));
     EXPECT_EQ(firstStageEntries(firstPhase), usedRulesReserve - 1);
@@ -360,10 +360,10 @@ TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
 
     TLV_STATE_INT* next = step(*first);
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->usedRules, firstPhase);
+    EXPECT_EQ(next->usedRules(), firstPhase);
     // The same state's phase run again.
     ASSERT_TRUE(first->runInteractionRules());
-    EXPECT_EQ(first->usedRules, firstPhase);
+    EXPECT_EQ(first->usedRules(), firstPhase);
 }
 
 TEST_F(OCCURRENCE_TEST, ADryRunFiresNothingAndResetPlanningDropsTheSuccessors) {
@@ -371,12 +371,12 @@ TEST_F(OCCURRENCE_TEST, ADryRunFiresNothingAndResetPlanningDropsTheSuccessors) {
     TLV_STATE* dry = first->fireNext(true);
     ASSERT_NE(dry, nullptr);
     EXPECT_EQ(integer(*dry, "n"), 0);
-    EXPECT_EQ(dry->records[0].choice, 0u);
+    EXPECT_EQ(dry->records()[0].choice, 0u);
     first->resetPlanning();
     EXPECT_EQ(first->successor, nullptr);
     EXPECT_EQ(first->nextDate, -1.0);
-    EXPECT_TRUE(first->active.empty());
-    EXPECT_EQ(first->records[0].date, -1.0);
+    EXPECT_TRUE(first->active().empty());
+    EXPECT_EQ(first->records()[0].date, -1.0);
 }
 
 const char* const advanceModel = "STEPS_ORDER one ; two ;\n"
@@ -440,9 +440,9 @@ TEST_F(ADVANCE_TEST, PausesAndResumptionsByMode) {
         EXPECT_EQ(advance(c.mode), c.pauses);
         EXPECT_EQ(integer(*state, "y"), 20);
         EXPECT_EQ(state->position.rule, 0u);
-        EXPECT_EQ(state->records[0].choice, 0u);
+        EXPECT_EQ(state->records()[0].choice, 0u);
         const std::int32_t m1 = stageMarker(1), m2 = stageMarker(2);
-        EXPECT_EQ(state->usedRules, (USED_RULES{m1, 1, m1, 1, m2, 2, m2, 2}));
+        EXPECT_EQ(state->usedRules(), (USED_RULES{m1, 1, m1, 1, m2, 2, m2, 2}));
     }
 }
 

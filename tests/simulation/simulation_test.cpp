@@ -232,8 +232,8 @@ TEST_F(SIMULATION_TEST, EveryActionEndsWithItsCompletion) {
         EXPECT_TRUE(doAction(ACTION_CHOOSE_TRANSITION, choose));
         EXPECT_EQ(capture.text(), "Info    : Action completed\n"
                                   "Info    : Action completed\n");
-        EXPECT_EQ(state().records[ruleIndex("P2", "failure") - 1].date, state().nextDate);
-        EXPECT_EQ(state().records[ruleIndex("P1", "failure") - 1].date, excludedDate);
+        EXPECT_EQ(state().records()[ruleIndex("P2", "failure") - 1].date, state().nextDate);
+        EXPECT_EQ(state().records()[ruleIndex("P1", "failure") - 1].date, excludedDate);
     }
     choose.object = "P9";
     {

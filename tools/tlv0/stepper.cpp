@@ -325,9 +325,9 @@ void TLV0_STEPPER::plan(REPLY& reply) {
     json candidates = json::array();
     if (!building) {
         reply.lines.emplace_back("candidates:");
-        for (std::uint32_t index : s.active) {
+        for (std::uint32_t index : s.active()) {
             const RIR_OCCURRENCE& rule = s.ruleAt(index);
-            const RULE_RECORD& record = s.records[index];
+            const RULE_RECORD& record = s.records()[index];
             json transitions = json::array();
             std::string names;
             for (const RIR_TRANSITION& t : rule.transitions) {
@@ -375,7 +375,7 @@ void TLV0_STEPPER::choose(const std::vector<std::string>& words, REPLY& reply) {
     if (words.size() == 3 && !readIndex(words[2], transition)) {
         // A transition by its name, among the rule's.
         transition = 0;
-        if (index <= s.records.size()) {
+        if (index <= s.records().size()) {
             const RIR_OCCURRENCE& rule = s.ruleAt(index - 1);
             for (std::size_t t = 0; t < rule.transitions.size(); ++t)
                 if (rule.transitions[t].name != 0 &&
@@ -475,7 +475,7 @@ void TLV0_STEPPER::used(REPLY& reply) {
     json stages = json::array();
     json* current = nullptr;
     std::int32_t lastMarker = 0;
-    for (std::int32_t entry : s.usedRules) {
+    for (std::int32_t entry : s.usedRules()) {
         if (isStageMarker(entry)) {
             if (entry == lastMarker)
                 continue;
@@ -509,7 +509,7 @@ void TLV0_STEPPER::used(REPLY& reply) {
             (*current)["rules"].push_back(used);
         }
     }
-    if (s.usedRules.empty())
+    if (s.usedRules().empty())
         process_reporter().report("TLVSEQ_info_no_used_rules");
     reply.data["stages"] = stages;
 }

@@ -1,0 +1,225 @@
+/// @file
+/// States kept as their differences from their successor.
+#include "exec/state_differences.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+
+namespace {
+
+/// How far apart the two lists may drift before their entries are kept as they are, and how
+/// many entries must agree for the lists to count as agreeing again.
+constexpr std::size_t window = 32;
+constexpr std::size_t agreement = 4;
+
+/// Bit for bit, so that the state comes back exactly: a NaN or a negative zero included.
+bool sameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool sameValues(const LAW_VALUES& a, const LAW_VALUES& b) {
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const double* x = a.begin();
+    const double* y = b.begin();
+    for (std::size_t k = 0; k < n; ++k)
+        if (!sameBits(x[k], y[k]))
+            return false;
+    return true;
+}
+
+bool sameButDate(const RULE_RECORD& a, const RULE_RECORD& b) {
+    return a.choice == b.choice && a.valued == b.valued && a.evaluated == b.evaluated &&
+           a.held == b.held && sameValues(a.lawValues, b.lawValues);
+}
+
+/// How many entries from the start the two agree on. Most entries of consecutive states
+/// agree: blocks are compared at once until one differs.
+template <class T>
+std::size_t agreeingRun(const T* a, std::size_t aSize, const T* b, std::size_t bSize) {
+    static_assert(std::is_integral_v<T>, "bytes compare as the values do");
+    constexpr std::size_t block = 64;
+    const std::size_t n = std::min(aSize, bSize);
+    std::size_t k = 0;
+    while (k + block <= n && std::memcmp(a + k, b + k, block * sizeof(T)) == 0)
+        k += block;
+    while (k < n && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+[[noreturn]] void brokenDifferences() {
+    // The successor changed without the state being restored first: what it would come back
+    // as is not what it was.
+    throw std::logic_error("a state kept as differences lost its successor's planning");
+}
+
+} // namespace
+
+// --- LIST_DIFFERENCES ---
+
+template <class T>
+bool LIST_DIFFERENCES<T>::encode(const std::vector<T>& mine, const std::vector<T>& theirs) {
+    runs_.clear();
+    entries_.clear();
+    size_ = 0;
+    if (mine.size() > longestRun || theirs.size() > longestRun)
+        return false;
+    const std::size_t m = mine.size();
+    const std::size_t n = theirs.size();
+    const auto agreeAt = [&](std::size_t i, std::size_t j) {
+        const std::size_t length = std::min(agreement, m - j);
+        return i + length <= n && std::equal(mine.begin() + static_cast<std::ptrdiff_t>(j),
+                                             mine.begin() + static_cast<std::ptrdiff_t>(j + length),
+                                             theirs.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    std::size_t i = 0; // in theirs
+    std::size_t j = 0; // in mine
+    while (j < m) {
+        const std::size_t same = agreeingRun(theirs.data() + i, n - i, mine.data() + j, m - j);
+        if (same != 0) {
+            add(COPIED, same);
+            i += same;
+            j += same;
+            continue;
+        }
+        // The nearest place where they agree again: fewest entries passed over and own.
+        std::size_t passed = std::min(window, n - i);
+        std::size_t own = std::min(window, m - j);
+        bool found = false;
+        for (std::size_t distance = 1; distance <= 2 * window && !found; ++distance)
+            for (std::size_t o = distance > window ? distance - window : 0;
+                 o <= std::min(distance, window) && !found; ++o) {
+                const std::size_t p = distance - o;
+                if (j + o > m || i + p > n || !agreeAt(i + p, j + o))
+                    continue;
+                passed = p;
+                own = o;
+                found = true;
+            }
+        add(PASSED_OVER, passed);
+        i += passed;
+        add(OWN, own);
+        entries_.insert(entries_.end(), mine.begin() + static_cast<std::ptrdiff_t>(j),
+                        mine.begin() + static_cast<std::ptrdiff_t>(j + own));
+        j += own;
+    }
+    size_ = m;
+    runs_.shrink_to_fit();
+    entries_.shrink_to_fit();
+    return true;
+}
+
+template <class T>
+void LIST_DIFFERENCES<T>::decode(const std::vector<T>& theirs, std::vector<T>& mine) const {
+    std::vector<T> made;
+    made.reserve(size_);
+    std::size_t i = 0;
+    std::size_t e = 0;
+    for (const std::uint32_t run : runs_) {
+        const std::size_t length = run >> kindBits;
+        switch (run & ((1u << kindBits) - 1)) {
+        case COPIED:
+            if (i + length > theirs.size())
+                brokenDifferences();
+            made.insert(made.end(), theirs.begin() + static_cast<std::ptrdiff_t>(i),
+                        theirs.begin() + static_cast<std::ptrdiff_t>(i + length));
+            i += length;
+            break;
+        case PASSED_OVER:
+            if (i + length > theirs.size())
+                brokenDifferences();
+            i += length;
+            break;
+        default:
+            made.insert(made.end(), entries_.begin() + static_cast<std::ptrdiff_t>(e),
+                        entries_.begin() + static_cast<std::ptrdiff_t>(e + length));
+            e += length;
+            break;
+        }
+    }
+    if (made.size() != size_)
+        brokenDifferences();
+    mine.swap(made);
+}
+
+template class LIST_DIFFERENCES<std::uint32_t>;
+template class LIST_DIFFERENCES<std::int32_t>;
+
+// --- RECORD_DIFFERENCES ---
+
+bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myDate,
+                                const std::vector<RULE_RECORD>& theirs) {
+    redated_.clear();
+    otherIndexes_.clear();
+    others_.clear();
+    if (mine.size() != theirs.size())
+        return false;
+    myDate_ = myDate;
+    count_ = mine.size();
+    const RULE_RECORD* const own = mine.data();
+    const RULE_RECORD* const successors = theirs.data();
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const RULE_RECORD& a = own[i];
+        const RULE_RECORD& b = successors[i];
+        if (sameButDate(a, b)) {
+            if (sameBits(a.date, b.date))
+                continue;
+            if (sameBits(a.date, myDate)) {
+                redated_.push_back(i);
+                continue;
+            }
+        }
+        otherIndexes_.push_back(i);
+        others_.push_back(a);
+    }
+    redated_.shrink_to_fit();
+    otherIndexes_.shrink_to_fit();
+    others_.shrink_to_fit();
+    return true;
+}
+
+void RECORD_DIFFERENCES::applyTo(std::vector<RULE_RECORD>& records) const {
+    if (records.size() != count_)
+        brokenDifferences();
+    for (const std::uint32_t i : redated_)
+        records[i].date = myDate_;
+    for (std::size_t k = 0; k < others_.size(); ++k)
+        records[otherIndexes_[k]] = others_[k];
+}
+
+std::size_t RECORD_DIFFERENCES::bytes() const {
+    std::size_t total = (redated_.capacity() + otherIndexes_.capacity()) * sizeof(std::uint32_t) +
+                        others_.capacity() * sizeof(RULE_RECORD);
+    for (const RULE_RECORD& record : others_)
+        total += record.lawValues.heapBytes();
+    return total;
+}
+
+// --- STATE_DIFFERENCES ---
+
+bool STATE_DIFFERENCES::encode(const HELD_PLANNING& mine, double myDate,
+                               const HELD_PLANNING& theirs) {
+    return records_.encode(mine.records, myDate, theirs.records) &&
+           active_.encode(mine.active, theirs.active) &&
+           usedRules_.encode(mine.usedRules, theirs.usedRules);
+}
+
+void STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
+    records_.applyTo(planning.records);
+    active_.decode(planning.active, planning.active);
+    usedRules_.decode(planning.usedRules, planning.usedRules);
+}
+
+std::size_t heldBytes(const HELD_PLANNING& planning) {
+    std::size_t total = planning.records.capacity() * sizeof(RULE_RECORD) +
+                        planning.active.capacity() * sizeof(std::uint32_t) +
+                        planning.usedRules.capacity() * sizeof(std::int32_t);
+    for (const RULE_RECORD& record : planning.records)
+        total += record.lawValues.heapBytes();
+    return total;
+}

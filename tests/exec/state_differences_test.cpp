@@ -1,0 +1,210 @@
+/// @file
+/// States kept as their differences from their successor: the lists and records come back
+/// exactly, and a sequence whose states behind are kept so shows, wherever it is read or
+/// changed, what a sequence of whole states shows.
+#include "exec/state_differences.h"
+#include "occurrence_walks.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using LIST = std::vector<std::int32_t>;
+
+LIST roundTrip(const LIST& mine, const LIST& theirs, std::size_t* bytes = nullptr) {
+    LIST_DIFFERENCES<std::int32_t> differences;
+    EXPECT_TRUE(differences.encode(mine, theirs));
+    if (bytes != nullptr)
+        *bytes = differences.bytes();
+    LIST back;
+    differences.decode(theirs, back);
+    return back;
+}
+
+LIST counting(std::int32_t from, std::int32_t to) {
+    LIST list;
+    for (std::int32_t v = from; v < to; ++v)
+        list.push_back(v);
+    return list;
+}
+
+LIST joined(std::initializer_list<LIST> parts) {
+    LIST list;
+    for (const LIST& part : parts)
+        list.insert(list.end(), part.begin(), part.end());
+    return list;
+}
+
+TEST(LIST_DIFFERENCES_TEST, EveryKindOfEditComesBackExactly) {
+    const LIST base = counting(0, 300);
+    const LIST repeated(200, 7);
+    struct CASE {
+        const char* name;
+        LIST mine;
+        LIST theirs;
+    };
+    const CASE cases[] = {
+        {"same", base, base},
+        {"both empty", {}, {}},
+        {"mine empty", {}, base},
+        {"theirs empty", base, {}},
+        {"one inserted at the start", joined({{-1}, base}), base},
+        {"one inserted in the middle", joined({counting(0, 150), {-5}, counting(150, 300)}), base},
+        {"appended", joined({base, {-1, -2, -3}}), base},
+        {"one removed", joined({counting(0, 100), counting(101, 300)}), base},
+        {"last removed", counting(0, 299), base},
+        {"one changed", joined({counting(0, 40), {-40}, counting(41, 300)}), base},
+        {"runs moved further than the lists drift",
+         joined({counting(200, 300), counting(0, 200)}), base},
+        {"nothing in common", counting(1000, 1300), base},
+        {"repeated entries", joined({repeated, {1}, repeated}), joined({repeated, repeated})},
+        {"edits every few entries",
+         [] {
+             LIST l = counting(0, 300);
+             for (std::size_t i = 3; i < l.size(); i += 5)
+                 l[i] = -l[i];
+             return l;
+         }(),
+         base},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(roundTrip(c.mine, c.theirs), c.mine) << c.name;
+}
+
+TEST(LIST_DIFFERENCES_TEST, RandomEditsComeBackAndFewEditsCostLittle) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        LIST theirs;
+        const std::size_t length = random() % 400;
+        for (std::size_t i = 0; i < length; ++i)
+            theirs.push_back(static_cast<std::int32_t>(random() % 20) - 10); // many repeats
+        LIST mine = theirs;
+        const int edits = static_cast<int>(random() % 12);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = mine.empty() ? 0 : random() % mine.size();
+            switch (random() % 3) {
+            case 0:
+                mine.insert(mine.begin() + static_cast<std::ptrdiff_t>(at),
+                            static_cast<std::int32_t>(random() % 50));
+                break;
+            case 1:
+                if (!mine.empty())
+                    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            default:
+                if (!mine.empty())
+                    mine[at] = static_cast<std::int32_t>(random() % 50);
+            }
+        }
+        ASSERT_EQ(roundTrip(mine, theirs), mine) << "round " << round;
+    }
+    // A used-rules list of 8 000 entries that differs from the successor's by three entries.
+    const LIST theirs = counting(1, 8001);
+    LIST mine = theirs;
+    mine[100] = -mine[100];
+    mine.erase(mine.begin() + 4000);
+    mine.insert(mine.begin() + 7000, 42);
+    std::size_t bytes = 0;
+    EXPECT_EQ(roundTrip(mine, theirs, &bytes), mine);
+    EXPECT_LT(bytes, 100u);
+}
+
+RULE_RECORD record(double date, std::uint32_t choice, std::initializer_list<double> values) {
+    RULE_RECORD r;
+    r.date = date;
+    r.choice = choice;
+    r.valued = values.size() != 0;
+    r.evaluated = true;
+    r.held = choice != 0;
+    for (double v : values)
+        r.lawValues.push_back(v);
+    return r;
+}
+
+bool identical(const RULE_RECORD& a, const RULE_RECORD& b) {
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    if (bits(a.date) != bits(b.date) || a.choice != b.choice || a.valued != b.valued ||
+        a.evaluated != b.evaluated || a.held != b.held || a.lawValues.size() != b.lawValues.size())
+        return false;
+    for (std::size_t i = 0; i < a.lawValues.size(); ++i)
+        if (bits(a.lawValues[i]) != bits(b.lawValues[i]))
+            return false;
+    return true;
+}
+
+TEST(RECORD_DIFFERENCES_TEST, RecordsComeBackBitForBit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Theirs, then mine: equal, dated at the state's date, and differing by what only the
+    // bits tell (a negative zero, a NaN), by a flag, a choice or values kept on the heap.
+    const std::vector<RULE_RECORD> theirs = {
+        record(2.0, 1, {0.5}),          record(2.0, 1, {0.5}),
+        record(2.0, 1, {0.0}),          record(2.0, 1, {nan}),
+        record(1e100, 1, {0.1, 0.9}),   record(3.0, 1, {1.0, 2.0, 3.0}),
+        record(-1.0, 0, {}),            record(2.0, 1, {0.5}),
+    };
+    std::vector<RULE_RECORD> mine = {
+        record(2.0, 1, {0.5}),          record(1.0, 1, {0.5}),
+        record(2.0, 1, {-0.0}),         record(2.0, 1, {nan}),
+        record(1e100, 2, {0.1, 0.9}),   record(3.0, 1, {1.0, 2.0, 3.5, 4.0}),
+        record(-1.0, 0, {}),            record(2.0, 1, {0.5}),
+    };
+    mine[7].evaluated = false;
+    RECORD_DIFFERENCES differences;
+    ASSERT_TRUE(differences.encode(mine, 1.0, theirs));
+    std::vector<RULE_RECORD> back = theirs;
+    differences.applyTo(back);
+    ASSERT_EQ(back.size(), mine.size());
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        EXPECT_TRUE(identical(back[i], mine[i])) << "record " << i;
+
+    // Records of another selection of rules are not kept as differences.
+    EXPECT_FALSE(differences.encode(mine, 1.0, std::vector<RULE_RECORD>(3)));
+}
+
+class STATE_DIFFERENCES_TEST : public OCCURRENCE_WALK_TEST {};
+
+/// The same walk with every state kept whole and with the states behind kept as
+/// differences: the walk reads states behind, changes them (an edit, a new planning, a
+/// designation), fires from them, drops their successors, and at its end reads every state
+/// of the chain.
+TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
+    WALK_OPTIONS options;
+    options.readOneIn = 5;
+    options.dropOneIn = 8;
+    options.readChain = true;
+    std::size_t kept = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const std::string text = RANDOM_OCCURRENCES(seed).text(seed % 4 != 0);
+        TLV_STATE::statesBehindAsDifferences = false;
+        const std::string whole = walk(text, seed, 60, options);
+        EXPECT_EQ(keptAsDifferences, 0u);
+        TLV_STATE::statesBehindAsDifferences = true;
+        const std::string differences = walk(text, seed, 60, options);
+        kept += keptAsDifferences;
+        ASSERT_FALSE(whole.empty()) << text;
+        ASSERT_EQ(whole, differences) << "seed " << seed << "\n" << text;
+    }
+    EXPECT_GT(kept, 100u);
+}
+
+/// A long sequence: states are restored through hundreds of successors, and past the
+/// states kept whole on the way.
+TEST_F(STATE_DIFFERENCES_TEST, LongSequencesComeBackThroughHundredsOfSuccessors) {
+    WALK_OPTIONS options;
+    options.backOneIn = 400;
+    options.readChain = true;
+    for (unsigned seed : {2u, 3u}) {
+        const std::string text = RANDOM_OCCURRENCES(seed).text(true);
+        TLV_STATE::statesBehindAsDifferences = false;
+        const std::string whole = walk(text, seed, 1300, options);
+        TLV_STATE::statesBehindAsDifferences = true;
+        const std::string differences = walk(text, seed, 1300, options);
+        ASSERT_EQ(whole, differences) << "seed " << seed << "\n" << text;
+        // Past the state kept whole every so often, and kept as differences nearly all along.
+        EXPECT_GT(chainLength, 600u) << "seed " << seed;
+        EXPECT_GT(keptAsDifferences, chainLength * 9 / 10) << "seed " << seed;
+    }
+}
+
+} // namespace
