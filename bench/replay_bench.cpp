@@ -3,6 +3,7 @@
 /// the debugger's batch verification does, at two lengths so that the growth shows.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -98,6 +99,9 @@ void countStateBytes(benchmark::State& state, const TLV_STATE_INT* last) {
 }
 
 void replay(benchmark::State& state, const std::string& path, int steps) {
+    // For comparison: every state kept whole, as before the states behind were kept as
+    // their differences from their successor.
+    TLV_STATE::statesBehindAsDifferences = std::getenv("TALVEN_BENCH_WHOLE_STATES") == nullptr;
     REPLAY_FIXTURE fixture;
     if (!fixture.build(path, steps)) {
         state.SkipWithError("the sequence could not be recorded");
