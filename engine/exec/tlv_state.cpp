@@ -341,8 +341,15 @@ void TLV_STATE::restoreFromSuccessors() const {
             throw std::logic_error("a state kept as differences has no successor");
     }
     HELD_PLANNING planning = whole->planning_;
-    for (auto s = kept.rbegin(); s != kept.rend(); ++s)
+    for (auto s = kept.rbegin(); s != kept.rend(); ++s) {
         (*s)->differences_->applyTo(planning);
+        // A few states on the way come back too, so that reading the states one after the
+        // other from the oldest does not go each time through the same successors.
+        if (*s != this && (*s)->chainIndex_ % wayPointEvery == 0) {
+            (*s)->planning_ = planning;
+            (*s)->differences_.reset();
+        }
+    }
     planning_ = std::move(planning);
     differences_.reset();
 }

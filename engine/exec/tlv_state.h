@@ -180,6 +180,7 @@ private:
     /// that restoring a state never goes through more than that many successors.
     std::uint64_t chainIndex_ = 0;
     static constexpr std::uint64_t wholeEvery = 512;
+    static constexpr std::uint64_t wayPointEvery = 32;
 };
 
 /// The state the debugger walks: probabilities, cumulative values and the pausing phase.

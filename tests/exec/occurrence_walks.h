@@ -125,14 +125,14 @@ private:
 const char* const variables[] = {"b0", "b1", "b2", "b3", "i0", "i1", "i2", "x0", "x1", "x2"};
 
 /// How a walk goes: how often it goes back to an earlier state, how often it only reads one,
-/// and whether it ends by reading every state of the chain, newest first.
+/// and whether it ends by reading every state of the chain, and in which order.
 struct WALK_OPTIONS {
     int backOneIn = 4;
     int readOneIn = 0; // 0: never
     /// How often it drops the successors of an earlier state before anything else touches it,
     /// as going back in a sequence does.
     int dropOneIn = 0;
-    bool readChain = false;
+    enum { NONE, NEWEST_FIRST, OLDEST_FIRST } readChain = NONE;
 };
 
 class OCCURRENCE_WALK_TEST : public ENGINE_TEST {
@@ -257,9 +257,11 @@ protected:
         keptAsDifferences = 0;
         for (const TLV_STATE_INT* s : chain)
             keptAsDifferences += s->keptAsDifferences() ? 1 : 0;
-        if (options.readChain)
-            for (std::size_t at = chain.size(); at-- > 0;)
-                trace += "state " + std::to_string(at) + " " + planned(*chain[at]);
+        for (std::size_t n = 0; options.readChain != WALK_OPTIONS::NONE && n < chain.size(); ++n) {
+            const std::size_t at =
+                options.readChain == WALK_OPTIONS::OLDEST_FIRST ? n : chain.size() - 1 - n;
+            trace += "state " + std::to_string(at) + " " + planned(*chain[at]);
+        }
         return trace;
     }
 };

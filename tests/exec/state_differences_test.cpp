@@ -172,7 +172,7 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
     WALK_OPTIONS options;
     options.readOneIn = 5;
     options.dropOneIn = 8;
-    options.readChain = true;
+    options.readChain = WALK_OPTIONS::NEWEST_FIRST;
     std::size_t kept = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         const std::string text = RANDOM_OCCURRENCES(seed).text(seed % 4 != 0);
@@ -193,8 +193,10 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
 TEST_F(STATE_DIFFERENCES_TEST, LongSequencesComeBackThroughHundredsOfSuccessors) {
     WALK_OPTIONS options;
     options.backOneIn = 400;
-    options.readChain = true;
     for (unsigned seed : {2u, 3u}) {
+        // From the newest, each state comes back from its successor; from the oldest, through
+        // every successor up to the next state kept whole.
+        options.readChain = seed == 2 ? WALK_OPTIONS::NEWEST_FIRST : WALK_OPTIONS::OLDEST_FIRST;
         const std::string text = RANDOM_OCCURRENCES(seed).text(true);
         TLV_STATE::statesBehindAsDifferences = false;
         const std::string whole = walk(text, seed, 1300, options);
