@@ -3,11 +3,13 @@
 /// the debugger's batch verification does, at two lengths so that the growth shows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench_models.h"
 #include "bench_suites.h"
@@ -136,6 +138,42 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
                            benchmark::Counter::kIsRate);
 }
 
+/// Reading every state of a replayed sequence once, as a debugger going through it does:
+/// from the newest, each state comes back from its successor; from the oldest, through the
+/// successors up to the next state kept whole. The reads leave the states whole.
+void readStates(benchmark::State& state, const std::string& path, int steps, bool oldestFirst) {
+    TLV_STATE::statesBehindAsDifferences = true;
+    REPLAY_FIXTURE fixture;
+    if (!fixture.build(path, steps)) {
+        state.SkipWithError("the sequence could not be recorded");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        process_reporter().install_accumulator();
+        const CReplayStop stop = replaySequence(*fixture.session, fixture.sequence, false);
+        process_reporter().remove_accumulator();
+        if (stop.kind != CReplayStop::Kind::none) {
+            state.SkipWithError("the replay stopped");
+            break;
+        }
+        std::vector<const TLV_STATE*> chain;
+        for (const TLV_STATE* s = fixture.session->currentState(); s != nullptr; s = s->predecessor)
+            chain.push_back(s);
+        if (oldestFirst)
+            std::reverse(chain.begin(), chain.end());
+        state.ResumeTiming();
+        std::size_t candidates = 0;
+        for (const TLV_STATE* s : chain)
+            candidates += s->records().size() + s->active().size();
+        benchmark::DoNotOptimize(candidates);
+    }
+    state.counters["states"] = steps + 1;
+    state.counters["states_per_second"] = benchmark::Counter(
+        static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 void register_replay_benchmarks(const std::string& folder) {
@@ -145,6 +183,14 @@ void register_replay_benchmarks(const std::string& folder) {
     for (int steps : {1000, 10000})
         benchmark::RegisterBenchmark(("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
                                      [path, steps](benchmark::State& s) { replay(s, path, steps); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    for (bool oldestFirst : {false, true})
+        benchmark::RegisterBenchmark(
+            (std::string("ReadStates/1000components/10000steps/") +
+             (oldestFirst ? "oldestFirst" : "newestFirst"))
+                .c_str(),
+            [path, oldestFirst](benchmark::State& s) { readStates(s, path, 10000, oldestFirst); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
 }
