@@ -177,7 +177,8 @@ private:
     mutable HELD_PLANNING planning_;
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
-    /// that restoring a state never goes through more than that many successors.
+    /// that restoring a state never goes through more than that many successors, and a
+    /// restoration brings back whole the states it goes through at every wayPointEvery-th.
     std::uint64_t chainIndex_ = 0;
     static constexpr std::uint64_t wholeEvery = 512;
     static constexpr std::uint64_t wayPointEvery = 32;
