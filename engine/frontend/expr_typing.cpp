@@ -150,7 +150,6 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
     int saved_operator = typing_operator_;
     current_object_ = owner;
     typing_operator_ = -1;
-    ERROR_REPORTER& reporter = process_reporter();
 
     static thread_local std::vector<TYPING_FRAME> spare;
     LENT_VECTOR<TYPING_FRAME> lent(spare);
@@ -172,9 +171,9 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
             if (n.code != UOP_LIST)
                 typing_operator_ = n.code;
             if (n.code == UOP_AT_LEAST) {
-                f.context_depth = reporter.context_depth();
-                reporter.push_context(nullptr, 0, "SCAN_in_verifying_operator",
-                                      operator_name(n.code));
+                f.context_depth = process_reporter().context_depth();
+                process_reporter().push_context(nullptr, 0, "SCAN_in_verifying_operator",
+                                                operator_name(n.code));
             }
             f.list_argument = (n.code == UOP_MIN || n.code == UOP_MAX) &&
                               n.operand1.kind == OPERAND_NODE &&
@@ -198,7 +197,7 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
             finish_operand(n.operand2);
         typing_operator_ = f.saved_operator;
         if (f.context_depth >= 0)
-            reporter.pop_context(f.context_depth);
+            process_reporter().pop_context(f.context_depth);
         apply_rule(n, f);
         stack.pop_back();
     }
@@ -272,7 +271,6 @@ void PARSE_EXPR_TAB::convert(PARSE_OPERAND& operand, int domain, int line) {
 }
 
 void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
-    ERROR_REPORTER& reporter = process_reporter();
     TYPING_RULE rule = typing_rule(node.code);
     if (rule.rule == RULE::none) {
         report_assertion("parse_expr", __LINE__, "cannot_resolve_code");
@@ -285,7 +283,8 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
     int needed = needed_operands(rule.rule);
     if ((needed >= 1 && node.operand1.kind == OPERAND_NONE) ||
         (needed >= 2 && node.operand2.kind == OPERAND_NONE)) {
-        reporter.report("VER_error_nb_operands", node.line, operator_name(node.code), needed);
+        process_reporter().report("VER_error_nb_operands", node.line, operator_name(node.code),
+                                  needed);
         fail(node);
         return;
     }
@@ -320,7 +319,8 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
             report_assertion("parse_expr", __LINE__, "incorrect_domain");
             fail(node);
         } else {
-            reporter.report("VER_not_numeric_operand", node.line, operator_name(node.code));
+            process_reporter().report("VER_not_numeric_operand", node.line,
+                                      operator_name(node.code));
             fail(node);
         }
         return;
@@ -335,7 +335,7 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
         bool integer_list = b.kind == OPERAND_NODE && nodes_.valid(b.payload.node) &&
                             nodes_[b.payload.node].code == OP_INTEGER_LIST;
         if (a.domain != DOMAIN_ENTIER || !(b.domain == DOMAIN_BOOLEEN || integer_list)) {
-            reporter.report("VER_at_least_operands", node.line);
+            process_reporter().report("VER_at_least_operands", node.line);
             fail(node);
             return;
         }
@@ -349,7 +349,7 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
             return;
         }
         if (a.domain != DOMAIN_BOOLEEN && a.domain != DOMAIN_ENTIER) {
-            reporter.report("VER_if_operands", node.line);
+            process_reporter().report("VER_if_operands", node.line);
             fail(node);
             return;
         }
@@ -415,14 +415,16 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
             return;
         default:
             // A symbol has no order: the real value code would read it as a number.
-            reporter.report("VER_not_numeric_operand", node.line, operator_name(node.code));
+            process_reporter().report("VER_not_numeric_operand", node.line,
+                                      operator_name(node.code));
             fail(node);
             return;
         }
     }
     case RULE::no_operand:
         if (a.kind != OPERAND_NONE || b.kind != OPERAND_NONE) {
-            reporter.report("VER_error_nb_operands", node.line, operator_name(node.code), 0);
+            process_reporter().report("VER_error_nb_operands", node.line, operator_name(node.code),
+                                      0);
             fail(node);
             return;
         }
@@ -437,7 +439,7 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
                 return;
             }
             if (symbolic(a.domain)) {
-                reporter.report("VER_rdn_fct_operands", node.line);
+                process_reporter().report("VER_rdn_fct_operands", node.line);
                 fail(node);
                 return;
             }
@@ -452,8 +454,8 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
         bool ok = expected == RANDOM_PAIRS ? count > 0 && count % 2 == 0
                                            : count == static_cast<std::size_t>(expected);
         if (!ok) {
-            reporter.report("SCAN_error_nb_law_parameters", node.line, expected,
-                            static_cast<int>(count));
+            process_reporter().report("SCAN_error_nb_law_parameters", node.line, expected,
+                                      static_cast<int>(count));
             fail(node);
             return;
         }
@@ -478,9 +480,8 @@ int PARSE_EXPR_TAB::binary_rule(PARSE_EXPR& node, int name_code, int symbol_code
                           symbolic(b.domain)
                       ? DOMAIN_NONE
                       : std::max(a.domain, b.domain);
-    ERROR_REPORTER& reporter = process_reporter();
     if (unified == DOMAIN_NONE) {
-        reporter.report("VER_uncompatible_operands", node.line, operator_name(name_code));
+        process_reporter().report("VER_uncompatible_operands", node.line, operator_name(name_code));
         return fail(node);
     }
     if (unified == DOMAIN_BOOLEEN) {
@@ -501,15 +502,15 @@ int PARSE_EXPR_TAB::binary_rule(PARSE_EXPR& node, int name_code, int symbol_code
         convert(b, DOMAIN_REEL, node.line);
         return use(node, real_code);
     }
-    reporter.report(integer_code < 0 ? "VER_not_boolean_operands" : "VER_not_integer_operands",
-                    node.line, operator_name(name_code));
+    process_reporter().report(integer_code < 0 ? "VER_not_boolean_operands"
+                                               : "VER_not_integer_operands",
+                              node.line, operator_name(name_code));
     return fail(node);
 }
 
 int PARSE_EXPR_TAB::unary_rule(PARSE_EXPR& node, int symbol_code, int boolean_code,
                                int integer_code, int real_code) {
     PARSE_OPERAND& a = node.operand1;
-    ERROR_REPORTER& reporter = process_reporter();
     int domain = a.domain;
     if (domain == DOMAIN_ERROR)
         return fail(node);
@@ -520,8 +521,9 @@ int PARSE_EXPR_TAB::unary_rule(PARSE_EXPR& node, int symbol_code, int boolean_co
     if (symbolic(domain)) {
         if (symbol_code >= 0)
             return use(node, symbol_code);
-        reporter.report(real_code < 0 ? "VER_not_boolean_operand" : "VER_not_numeric_operand",
-                        node.line, operator_name(node.code));
+        process_reporter().report(real_code < 0 ? "VER_not_boolean_operand"
+                                                : "VER_not_numeric_operand",
+                                  node.line, operator_name(node.code));
         return fail(node);
     }
     if (domain == DOMAIN_BOOLEEN) {
@@ -540,15 +542,15 @@ int PARSE_EXPR_TAB::unary_rule(PARSE_EXPR& node, int symbol_code, int boolean_co
         convert(a, DOMAIN_REEL, node.line);
         return use(node, real_code);
     }
-    reporter.report(integer_code < 0 ? "VER_not_boolean_operand" : "VER_not_integer_operand",
-                    node.line, operator_name(node.code));
+    process_reporter().report(integer_code < 0 ? "VER_not_boolean_operand"
+                                               : "VER_not_integer_operand",
+                              node.line, operator_name(node.code));
     return fail(node);
 }
 
 int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
     PARSE_OPERAND& a = node.operand1;
     PARSE_OPERAND& b = node.operand2;
-    ERROR_REPORTER& reporter = process_reporter();
     int context = typing_operator_;
     if (context == UOP_MIN || context == UOP_MAX) {
         bool min = context == UOP_MIN;
@@ -563,8 +565,8 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
         // A list where the operator takes a single operand (SIN(a, b), ...); the inner
         // lists of a longer one have already been reported.
         int expected = context >= 0 ? operator_row(context).arity : 1;
-        reporter.report("VER_error_nb_operands", node.line,
-                        operator_name(context >= 0 ? context : UOP_LIST), expected);
+        process_reporter().report("VER_error_nb_operands", node.line,
+                                  operator_name(context >= 0 ? context : UOP_LIST), expected);
         return fail(node);
     }
     if (a.domain == DOMAIN_NONE || b.domain == DOMAIN_NONE) {
@@ -575,7 +577,8 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
         bool ok =
             a.domain == DOMAIN_BOOLEEN && (b.domain == DOMAIN_BOOLEEN || b.domain == DOMAIN_ENTIER);
         if (!ok) {
-            reporter.report("VER_not_boolean_operands", node.line, operator_name(context));
+            process_reporter().report("VER_not_boolean_operands", node.line,
+                                      operator_name(context));
             return fail(node);
         }
         convert(a, DOMAIN_ENTIER, node.line);
@@ -585,7 +588,8 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
     if (context == UOP_SELECT) {
         // The ?= node recodes the list once the common domain of all its elements is known.
         if (symbolic(a.domain) != symbolic(b.domain)) {
-            reporter.report("VER_uncompatible_operands", node.line, operator_name(context));
+            process_reporter().report("VER_uncompatible_operands", node.line,
+                                      operator_name(context));
             return fail(node);
         }
         node.domain = symbolic(a.domain) ? DOMAIN_SYMBOLIC : std::max(a.domain, b.domain);
@@ -593,7 +597,7 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
     }
     // A random law function's parameter list.
     if (symbolic(a.domain) || symbolic(b.domain)) {
-        reporter.report("VER_rdn_fct_operands", node.line);
+        process_reporter().report("VER_rdn_fct_operands", node.line);
         return fail(node);
     }
     convert(a, DOMAIN_REEL, node.line);

@@ -149,16 +149,15 @@ RECORD_NUMBER PARSE_EXPR_TAB::object_number_of(SYMBOL name) const {
 const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
                                                          const PARSE_OBJECT* owner,
                                                          bool constants_allowed, int line) {
-    ERROR_REPORTER& reporter = process_reporter();
     const PARSE_OBJECT* object = owner;
     if (object_name != 0 && (owner == nullptr || owner->name != object_name)) {
         object = object_named(object_name);
         if (object == nullptr) {
-            reporter.report("VER_unknown_object", line, symbols_.text(object_name));
+            process_reporter().report("VER_unknown_object", line, symbols_.text(object_name));
             return nullptr;
         }
     } else if (object_name == 0 && owner == nullptr) {
-        reporter.report("VER_unknown_object", line, "");
+        process_reporter().report("VER_unknown_object", line, "");
         return nullptr;
     }
     const PARSE_OBJECT* found_in = object;
@@ -177,8 +176,8 @@ const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SY
             return &attribute;
         }
     }
-    reporter.report("VER_unknown_variable", line, symbols_.text(attribute_name),
-                    symbols_.text(object_name != 0 ? object_name : object->name));
+    process_reporter().report("VER_unknown_variable", line, symbols_.text(attribute_name),
+                              symbols_.text(object_name != 0 ? object_name : object->name));
     return nullptr;
 }
 

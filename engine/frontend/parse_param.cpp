@@ -83,11 +83,22 @@ bool PARSE_PARAM::name_implicit_groups(int language) {
 
 RECORD_NUMBER PARSE_PARAM::group_set_of(const std::vector<RECORD_NUMBER>& listed) {
     // A set is {all, listed...}; the same groups in another order or repeated make the same
-    // combination.
-    std::vector<RECORD_NUMBER> members{groups.all};
-    for (RECORD_NUMBER g : listed)
-        if (std::find(members.begin(), members.end(), g) == members.end())
-            members.push_back(g);
+    // combination. The parser lists `all` first and every group once: such a list is already
+    // the members, in their order, and is looked for without gathering them anew, which cost
+    // two allocations at every rule and transition with groups.
+    bool listed_are_members = !listed.empty() && listed[0] == groups.all;
+    for (std::size_t i = 1; listed_are_members && i < listed.size(); ++i)
+        listed_are_members =
+            std::find(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(i), listed[i]) ==
+            listed.begin() + static_cast<std::ptrdiff_t>(i);
+    std::vector<RECORD_NUMBER> gathered;
+    if (!listed_are_members) {
+        gathered.push_back(groups.all);
+        for (RECORD_NUMBER g : listed)
+            if (std::find(gathered.begin(), gathered.end(), g) == gathered.end())
+                gathered.push_back(g);
+    }
+    const std::vector<RECORD_NUMBER>& members = listed_are_members ? listed : gathered;
     // Every rule and transition with groups comes here: only sets of the same size can match.
     // The members are distinct, so a set of their size that holds each of them holds the same
     // groups, whatever its order: no set is copied or sorted.
@@ -103,7 +114,8 @@ RECORD_NUMBER PARSE_PARAM::group_set_of(const std::vector<RECORD_NUMBER>& listed
     }
     group_sets.sets.push_back(PARSE_GROUP_SET{members});
     auto number = static_cast<RECORD_NUMBER>(group_sets.sets.size());
-    for (RECORD_NUMBER g : members)
+    // The members as the new set holds them: `listed` could be a set that the push moved.
+    for (RECORD_NUMBER g : group_sets.sets.back().groups)
         if (g >= 1 && g <= groups.groups.size())
             group(g).group_sets.push_back(number);
     return number;

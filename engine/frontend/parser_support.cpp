@@ -34,7 +34,8 @@ void PARSER_WORK::release() {
 void PARSER_WORK::clear() {
     // Swapping with empty containers gives their storage back, not only their elements.
     result_ = 0;
-    std::vector<std::vector<SYMBOL>>().swap(lists_);
+    std::vector<NAME_LIST>().swap(lists_);
+    std::vector<SYMBOL>().swap(list_names_);
     std::vector<EQUATION_PART>().swap(parts_);
     object_ = PARSE_OBJECT{};
     interface_ = PARSE_INTERFACE{};
@@ -48,6 +49,8 @@ void PARSER_WORK::clear() {
     actions_ = ACTION_TARGET::none;
     std::vector<int>().swap(context_depths_);
     std::vector<std::unique_ptr<PARSE_PAYLOAD[]>>().swap(payload_blocks_);
+    // A parse may bind another symbol table, in which the same symbols are other names.
+    function_cells_.fill(FUNCTION_CELL{});
 }
 
 void PARSER_WORK::add_payload_blocks(std::size_t count) {
@@ -86,22 +89,34 @@ void PARSER_WORK::syntax_error(const char* generator_text) {
 // Name lists
 
 WORK_INDEX PARSER_WORK::new_list() {
-    lists_.emplace_back();
+    lists_.push_back(NAME_LIST{list_names_.size(), 0});
     return static_cast<WORK_INDEX>(lists_.size());
 }
 
 WORK_INDEX PARSER_WORK::new_list(SYMBOL first) {
     WORK_INDEX index = new_list();
-    list(index).push_back(first);
+    append(index, first);
     return index;
 }
 
-void PARSER_WORK::append(WORK_INDEX index, SYMBOL name) { list(index).push_back(name); }
+void PARSER_WORK::append(WORK_INDEX index, SYMBOL name) {
+    NAME_LIST& names = lists_[index - 1];
+    if (names.start + names.size != list_names_.size()) {
+        const std::size_t start = list_names_.size();
+        for (std::size_t i = names.start; i < names.start + names.size; ++i) {
+            const SYMBOL moved = list_names_[i];
+            list_names_.push_back(moved);
+        }
+        names.start = start;
+    }
+    list_names_.push_back(name);
+    ++names.size;
+}
 
 void PARSER_WORK::append_unless_listed(WORK_INDEX index, SYMBOL name) {
-    std::vector<SYMBOL>& names = list(index);
+    const std::span<const SYMBOL> names = list(index);
     if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
+        append(index, name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,7 +125,7 @@ void PARSER_WORK::append_unless_listed(WORK_INDEX index, SYMBOL name) {
 void PARSER_WORK::add_step(const PARSE_VALUE& names, WORK_INDEX name_list, SYMBOL label,
                            int turn_count, const PARSE_OPERAND* condition) {
     PARSE_STEP step;
-    step.names = list(name_list);
+    step.names = list_copy(name_list);
     step.line = names.line;
     step.condition = condition != nullptr ? expression(*condition) : 0;
     step.turn_count = turn_count;
@@ -137,7 +152,7 @@ void PARSER_WORK::add_group(const PARSE_VALUE& name, SYMBOL label) {
 void PARSER_WORK::add_type(SYMBOL name, WORK_INDEX super_types, SYMBOL description) {
     PARSE_TYPE type;
     if (super_types != 0)
-        type.super_types = list(super_types);
+        type.super_types = list_copy(super_types);
     type.name = name;
     type.description = description;
     model_->types.push_back(std::move(type));
@@ -300,7 +315,7 @@ void PARSER_WORK::equation_condition(const PARSE_OPERAND& condition) {
     equation_.condition = expression(condition);
 }
 
-void PARSER_WORK::equation_systems(WORK_INDEX names) { equation_.systems = list(names); }
+void PARSER_WORK::equation_systems(WORK_INDEX names) { equation_.systems = list_copy(names); }
 
 void PARSER_WORK::equation_formula(WORK_INDEX index) {
     if (index == 0)
@@ -647,8 +662,16 @@ PARSE_OPERAND PARSER_WORK::identifier(SYMBOL object, SYMBOL attribute, int line)
     return identifier_operand(object, attribute, line);
 }
 
+int PARSER_WORK::function_code_of(SYMBOL name) {
+    const int language = static_cast<int>(model_keyword_catalogue().language());
+    FUNCTION_CELL& cell = function_cells_[(name * 0x9E3779B1u) >> (32 - function_cell_bits)];
+    if (cell.symbol != name || cell.language != language)
+        cell = FUNCTION_CELL{name, language, function_code(text(name))};
+    return cell.code;
+}
+
 PARSE_OPERAND PARSER_WORK::call(const PARSE_VALUE& name, const PARSE_OPERAND& argument) {
-    int code = function_code(text(name.symbol));
+    int code = function_code_of(name.symbol);
     if (code >= 0)
         return node(code, argument, name.line);
     if (argument.kind == OPERAND_IDENTIFIER && argument.payload.names.object == 0)
@@ -658,7 +681,7 @@ PARSE_OPERAND PARSER_WORK::call(const PARSE_VALUE& name, const PARSE_OPERAND& ar
 }
 
 PARSE_OPERAND PARSER_WORK::bare_name(const PARSE_VALUE& name) {
-    int code = function_code(text(name.symbol));
+    int code = function_code_of(name.symbol);
     if (code >= 0)
         return leaf_node(code, name.line);
     return identifier(0, name.symbol, name.line);

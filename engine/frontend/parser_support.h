@@ -3,9 +3,11 @@
 /// and what the grammar's actions do with them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -185,8 +187,27 @@ public:
     SYMBOL global_name();
 
 private:
+    /// The function code of a name (see `function_code`), by its symbol and the keyword
+    /// language in force: a model writes the same bare names again and again, and the
+    /// function names are found by their text.
+    int function_code_of(SYMBOL name);
+    struct FUNCTION_CELL {
+        SYMBOL symbol = 0;
+        int language = -1; // -1: empty
+        int code = -1;
+    };
+    static constexpr unsigned function_cell_bits = 10;
+    std::array<FUNCTION_CELL, std::size_t{1} << function_cell_bits> function_cells_{};
+
     EQUATION_PART& part(WORK_INDEX index) { return parts_[index - 1]; }
-    std::vector<SYMBOL>& list(WORK_INDEX index) { return lists_[index - 1]; }
+    std::span<const SYMBOL> list(WORK_INDEX index) const {
+        const NAME_LIST& names = lists_[index - 1];
+        return {list_names_.data() + names.start, names.size};
+    }
+    std::vector<SYMBOL> list_copy(WORK_INDEX index) const {
+        const std::span<const SYMBOL> names = list(index);
+        return std::vector<SYMBOL>(names.begin(), names.end());
+    }
     EXPR_NUMBER expression(const PARSE_OPERAND& operand);
     PARSE_OPERAND reference(EXPR_NUMBER number, int line) const;
     void add_to_right_hand_side(EXPR_NUMBER& right_hand_side, const PARSE_OPERAND& added,
@@ -205,7 +226,16 @@ private:
     bool expression_text_ = false;
     EXPR_NUMBER result_ = 0;
 
-    std::vector<std::vector<SYMBOL>> lists_;
+    /// The name lists, each a run of `list_names_`: a list is only ever appended to while it
+    /// is the last one started (the grammar's lists are runs of names), so the runs take one
+    /// allocation for all instead of one per list. A list appended to after another was
+    /// started moves to the end first.
+    struct NAME_LIST {
+        std::size_t start = 0;
+        std::size_t size = 0;
+    };
+    std::vector<NAME_LIST> lists_;
+    std::vector<SYMBOL> list_names_;
     std::vector<EQUATION_PART> parts_;
 
     PARSE_OBJECT object_;
