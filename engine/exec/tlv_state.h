@@ -91,7 +91,9 @@ public:
         return model->occurrences[model->selectedOccurrences[index] - 1];
     }
 
-    /// One record per selected rule.
+    /// One record per selected rule. What this and the other accessors of the planning give
+    /// stays valid until a successor is linked anywhere in the chain: a state two behind the
+    /// new one may then be kept as differences, which frees its planning.
     const std::vector<RULE_RECORD>& records() const {
         restore();
         return planning_.records;
