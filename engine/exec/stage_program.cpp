@@ -128,6 +128,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     for (std::uint32_t i = 0; i < count; ++i)
         setSticky(i, rules_[i].always);
     entries_.assign(count, 0);
+    packedStale_ = true;
     numbers_ = stage.rules;
     before_.assign(targets_.size(), 0);
     oneWriter_ = hasOneWriterPerTarget(owners);
@@ -564,25 +565,19 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     const std::size_t room = used.capacity() - used.size();
     if (from >= to || room == 0)
         return;
-    // Within the room the list does not move: every entry is written, and the next one goes
-    // after it only when it is not 0.
-    const std::size_t at = used.size();
-    used.resize(at + std::min<std::size_t>(room, to - from));
-    std::int32_t* out = used.data() + at;
-    const std::int32_t* in = entries_.data() + from;
-    const std::int32_t* const end = entries_.data() + to;
-    if (room >= to - from) {
-        // Every entry fits: no bound to watch.
-        for (; in != end; ++in) {
-            *out = *in;
-            out += *in != 0 ? 1 : 0;
+    if (packedStale_) {
+        packed_.clear();
+        packedBefore_.resize(entries_.size() + 1);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            packedBefore_[i] = static_cast<std::uint32_t>(packed_.size());
+            if (entries_[i] != 0)
+                packed_.push_back(entries_[i]);
         }
-    } else {
-        for (std::int32_t* const last = used.data() + used.size(); in != end && out != last;
-             ++in) {
-            *out = *in;
-            out += *in != 0 ? 1 : 0;
-        }
+        packedBefore_[entries_.size()] = static_cast<std::uint32_t>(packed_.size());
+        packedStale_ = false;
     }
-    used.resize(static_cast<std::size_t>(out - used.data()));
+    // Within the room the list does not move; a rule without entry takes none of it.
+    const std::int32_t* const first = packed_.data() + packedBefore_[from];
+    const std::size_t count = std::min<std::size_t>(room, packedBefore_[to] - packedBefore_[from]);
+    used.insert(used.end(), first, first + count);
 }
