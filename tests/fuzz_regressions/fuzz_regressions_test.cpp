@@ -39,6 +39,10 @@ const FIXTURE_CASE fixture_cases[] = {
     // A second paragraph of an object name: its attributes were compiled as references into
     // the first paragraph, which has none of them.
     {READER::model, "second_paragraph_of_an_object_name", true, ""},
+    // Runs of NUL and 0xFF bytes: a scanner built with other uncompressed tables read past
+    // the end of its transition table.
+    {READER::model, "nul_and_high_bytes_after_a_paragraph_keyword", false,
+     "syntax error. The character"},
 };
 
 std::string fixture_path(const FIXTURE_CASE& c) {
