@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -60,6 +61,7 @@ DOMAIN_AREA areaOf(std::int32_t domain) {
 void ATTRIBUTE_TABLE::build(const std::vector<RIR_OBJECT>& objects) {
     records_.clear();
     first_.clear();
+    watchedCount_ = 0;
     first_.reserve(objects.size() + 1);
     for (std::size_t o = 0; o < objects.size(); ++o) {
         first_.push_back(static_cast<std::uint32_t>(records_.size()));
@@ -78,6 +80,20 @@ void ATTRIBUTE_TABLE::build(const std::vector<RIR_OBJECT>& objects) {
         }
     }
     first_.push_back(static_cast<std::uint32_t>(records_.size()));
+}
+
+void ATTRIBUTE_TABLE::setWatched(ATTRIBUTE_INFO& info, bool watched) {
+    // A record of another table would leave this one's count wrong, and with it the stages
+    // that no longer look for watched targets when none is set.
+    if (!holds(info))
+        throw std::invalid_argument("a watchpoint set through another attribute table");
+    if (info.watched_ == watched)
+        return;
+    info.watched_ = watched;
+    if (watched)
+        ++watchedCount_;
+    else
+        --watchedCount_;
 }
 
 bool layoutValues(ATTRIBUTE_TABLE& attributes, VALUE_LAYOUT& layout) {
@@ -220,14 +236,14 @@ void ATTR_VALUES::setAttributeValue(ATTRIBUTE_INFO& attribute, const ValueRecord
         return;
     case DOMAIN_REEL:
         // != so that a NaN, equal to nothing, always counts as a change.
-        if (attribute.watched && readDouble(at) != value.payload.real)
+        if (attribute.watched() && readDouble(at) != value.payload.real)
             watchTriggered = true;
         writeDouble(at, value.payload.real);
         break;
     default: {
         // Integers and symbols are both one 32-bit word.
         const std::uint32_t word = static_cast<std::uint32_t>(value.payload.integer);
-        if (attribute.watched && readWord(at) != word)
+        if (attribute.watched() && readWord(at) != word)
             watchTriggered = true;
         writeWord(at, word);
         break;

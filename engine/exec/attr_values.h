@@ -73,11 +73,18 @@ struct ATTRIBUTE_INFO {
     /// 32-bit word times 32, plus its bit number).
     std::uint32_t location = 0;
     InitStatus status = InitStatus::NotInitialised;
-    bool watched = false;
     bool variable = false;
     bool reinitialised = false;
     /// Selects the attributes listed to the user; every attribute starts listed.
     bool displayed = true;
+
+    /// A watchpoint is set on it. Only its table sets it (ATTRIBUTE_TABLE::setWatched), so
+    /// that the table knows whether any watchpoint is set at all.
+    bool watched() const { return watched_; }
+
+private:
+    friend class ATTRIBUTE_TABLE;
+    bool watched_ = false;
 };
 
 /// The attribute records of a model, in model order (objects in declaration order, their
@@ -112,9 +119,20 @@ public:
     std::size_t indexOf(const ATTRIBUTE_INFO& info) const {
         return static_cast<std::size_t>(&info - records_.data());
     }
+    /// True for a record of this table.
+    bool holds(const ATTRIBUTE_INFO& info) const {
+        return !records_.empty() && &info >= records_.data() &&
+               &info < records_.data() + records_.size();
+    }
+
+    /// Sets or clears the watchpoint of `info`, a record of this table.
+    void setWatched(ATTRIBUTE_INFO& info, bool watched);
+    /// How many of its records have a watchpoint set.
+    std::size_t watchedCount() const { return watchedCount_; }
 
 private:
     std::vector<ATTRIBUTE_INFO> records_;
+    std::size_t watchedCount_ = 0;
     std::vector<std::uint32_t> first_; // index of each object's first record, then the count
 };
 
@@ -257,7 +275,7 @@ public:
         std::memcpy(&word, place, sizeof word);
         const std::uint32_t mask = 1u << (at & 31u);
         // The flag only ever goes from false to true here.
-        if (attribute.watched && ((word & mask) != 0) != bit)
+        if (attribute.watched() && ((word & mask) != 0) != bit)
             watchTriggered = true;
         word = bit ? (word | mask) : (word & ~mask);
         std::memcpy(place, &word, sizeof word);

@@ -85,7 +85,7 @@ STAGE_PROGRAM::KEY STAGE_PROGRAM::keyOf(const TLV_MODEL& model, const SUB_MODEL_
 
 STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
                              const ATTR_VALUES& values)
-    : key_(keyOf(model, stage, values)) {
+    : key_(keyOf(model, stage, values)), attributes_(&model.attributes) {
     ++stageProgramCounts().built;
     if (!followedBuffer(model, values, constantWords_, totalWords_))
         return;
@@ -324,6 +324,8 @@ bool STAGE_PROGRAM::addBranch(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
 }
 
 bool STAGE_PROGRAM::addTarget(ATTRIBUTE_INFO* info) {
+    if (!attributes_->holds(*info))
+        targetsElsewhere_ = true;
     TARGET target;
     target.info = info;
     std::uint8_t words = 0;
@@ -483,8 +485,11 @@ bool STAGE_PROGRAM::canReplay(const ATTR_VALUES& values) const {
     if (!oneWriter_ || !lastWhole_ || seenLayout_ != values.valueLayout() ||
         seen_.size() != values.variableSize() || start_.size() != seen_.size())
         return false;
+    // No watchpoint set in the model's table: none on a target, without looking at each.
+    if (attributes_->watchedCount() == 0 && !targetsElsewhere_)
+        return true;
     for (const TARGET& target : targets_)
-        if (target.info->watched)
+        if (target.info->watched())
             return false;
     return true;
 }

@@ -245,6 +245,10 @@ private:
     static std::uint64_t rawValue(const ATTR_VALUES& values, const TARGET& target);
 
     KEY key_;
+    /// The model's attributes, whose count of watchpoints spares looking at every target; a
+    /// target of no record of theirs is always looked at.
+    const ATTRIBUTE_TABLE* attributes_;
+    bool targetsElsewhere_ = false;
     bool usable_ = false;
     std::uint32_t constantWords_ = 0;
     std::uint32_t totalWords_ = 0;

@@ -466,7 +466,7 @@ TEST_F(ADVANCE_TEST, APauseBeforeAFiringLeavesTheEarlierFiringsApplied) {
 
 TEST_F(ADVANCE_TEST, AWatchedAttributeChangedByAFiringPausesInEveryMode) {
     ASSERT_TRUE(start(advanceModel));
-    attribute("GLOBAL", "a").watched = true;
+    model->attributes.setWatched(attribute("GLOBAL", "a"), true);
     EXPECT_EQ(advance(3), (std::vector<std::string>{"0:1"}));
     EXPECT_EQ(integer(*state, "b"), 1);
     EXPECT_EQ(integer(*state, "y"), 20);

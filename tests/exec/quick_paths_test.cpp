@@ -346,7 +346,7 @@ TEST_P(QuickPhases, PauseAndEndAsTheGeneralWayDoes) {
         TLV_MODEL& model = loaded.model();
         model.maxTurns = 50;
         if (GetParam().watched != nullptr)
-            loaded.attribute(GetParam().watched).watched = true;
+            model.attributes.setWatched(loaded.attribute(GetParam().watched), true);
         if (GetParam().breakpoint != nullptr) {
             model.interactionBreakpoints.assign(model.interactions.size(), 0);
             const SYMBOL wanted = model.symbols.find(GetParam().breakpoint);

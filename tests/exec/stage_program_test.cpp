@@ -306,8 +306,10 @@ protected:
             ATTR_VALUES& state = *states[pick(2)];
             for (int e = pick(3); e > 0; --e)
                 setValue(state, name(14 + (pick(8) == 0 ? 2 : 0)), pick(5) - 1);
-            if (pick(4) == 0)
-                attribute("GLOBAL", name(14)).watched ^= true;
+            if (pick(4) == 0) {
+                ATTRIBUTE_INFO& watched = attribute("GLOBAL", name(14));
+                model->attributes.setWatched(watched, !watched.watched());
+            }
             if (pick(5) == 0)
                 model->interactionBreakpoints[pick(
                     static_cast<int>(model->interactions.size()))] ^= 1;
@@ -545,7 +547,7 @@ TEST_F(STAGE_PROGRAM_TEST, ARuleThatStoresANaNIsAppliedAgain) {
             return std::string();
         ATTR_VALUES state(model->referenceValues);
         state.setAttributeValue(attribute("GLOBAL", "w"), ValueRecord::ofReal(std::nan("")));
-        attribute("GLOBAL", "z").watched = true;
+        model->attributes.setWatched(attribute("GLOBAL", "z"), true);
         std::string trace;
         for (int phase = 0; phase < 2; ++phase) {
             STEPPING_POSITION position;

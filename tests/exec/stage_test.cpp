@@ -198,7 +198,7 @@ TEST_F(STAGE_TEST, TheFrenchTextsAreLatin1) {
 
 TEST_F(STAGE_TEST, ASolveActionStoresTheSolutionWithChangeDetection) {
     ASSERT_TRUE(compile(systemsModel));
-    attribute("GLOBAL", "y").watched = true;
+    model->attributes.setWatched(attribute("GLOBAL", "y"), true);
     ASSERT_TRUE(runPhase());
     EXPECT_EQ(messages, "");
     EXPECT_NEAR(real("x"), 1.3, 1e-12);
@@ -439,7 +439,7 @@ TEST_F(STAGE_TEST, ABreakpointPausesBeforeItsRuleAndResumesWithIt) {
 
 TEST_F(STAGE_TEST, AWatchpointPausesAfterTheRuleAndResumesWithTheNext) {
     ASSERT_TRUE(compile(twoStagesModel));
-    attribute("GLOBAL", "w").watched = true;
+    model->attributes.setWatched(attribute("GLOBAL", "w"), true);
     startRecording();
     ASSERT_EQ(runInteractive(), PHASE_PAUSED);
     EXPECT_EQ(position.rule, ruleNumber("r6"));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(ValueBuffer, WatchedAttributesTriggerOnChangeOnly) {
         EXPECT_FALSE(state.watchTriggered);
         state.setAttributeValue(info, c.same);
 
-        info.watched = true;
+        model->attributes.setWatched(info, true);
         state.setAttributeValue(info, c.same);
         EXPECT_FALSE(state.watchTriggered);
         state.setAttributeValue(info, c.changed);
@@ -265,16 +266,40 @@ TEST_F(ValueBuffer, WatchedAttributesTriggerOnChangeOnly) {
         EXPECT_TRUE(state.watchTriggered);
         EXPECT_EQ(state.storedValue(info).payload.raw & 0xFFFFFFFFu,
                   c.same.payload.raw & 0xFFFFFFFFu);
-        info.watched = false;
+        model->attributes.setWatched(info, false);
     }
 
     // A NaN differs from everything, itself included.
     ATTRIBUTE_INFO& p1 = g("p1");
     ATTR_VALUES state(reference());
     state.setAttributeValue(p1, ValueRecord::ofReal(std::nan("")));
-    p1.watched = true;
+    model->attributes.setWatched(p1, true);
     state.setAttributeValue(p1, ValueRecord::ofReal(std::nan("")));
     EXPECT_TRUE(state.watchTriggered);
+}
+
+TEST_F(ValueBuffer, WatchpointsAreCountedByTheirTable) {
+    ATTRIBUTE_TABLE& table = model->attributes;
+    EXPECT_EQ(table.watchedCount(), 0u);
+    table.setWatched(g("pi"), true);
+    table.setWatched(g("pi"), true); // already set: counted once
+    table.setWatched(g("p1"), true);
+    EXPECT_EQ(table.watchedCount(), 2u);
+    table.setWatched(g("pi"), false);
+    EXPECT_FALSE(g("pi").watched());
+    EXPECT_TRUE(g("p1").watched());
+    EXPECT_EQ(table.watchedCount(), 1u);
+
+    // A record of another table would leave this count wrong.
+    ATTRIBUTE_TABLE other;
+    EXPECT_THROW(other.setWatched(g("pi"), true), std::invalid_argument);
+    EXPECT_FALSE(g("pi").watched());
+
+    // Rebuilt records start without watchpoints, and so does the count.
+    ATTRIBUTE_TABLE copy = table;
+    EXPECT_EQ(copy.watchedCount(), 1u);
+    copy.build(model->objects);
+    EXPECT_EQ(copy.watchedCount(), 0u);
 }
 
 TEST_F(ValueBuffer, DifferingAttributesInModelOrder) {

@@ -567,9 +567,9 @@ void TLV0_STEPPER::watch(const std::vector<std::string>& words, REPLY& reply) {
     const SYMBOL name = model.symbols.find(words[1].c_str());
     for (ATTRIBUTE_INFO& info : model.attributes)
         if (object != 0 && name != 0 && info.object == object && info.name == name) {
-            info.watched = !info.watched;
-            reply.lines.emplace_back(info.watched ? "watchpoint set" : "watchpoint removed");
-            reply.data["set"] = info.watched;
+            model.attributes.setWatched(info, !info.watched());
+            reply.lines.emplace_back(info.watched() ? "watchpoint set" : "watchpoint removed");
+            reply.data["set"] = info.watched();
             return;
         }
     reply.ok = !process_reporter().report("CLI_step_unknown_attribute", words[1].c_str(),
@@ -581,7 +581,7 @@ void TLV0_STEPPER::clear(REPLY& reply) {
     model.interactionBreakpoints.clear();
     model.occurrenceBreakpoints.clear();
     for (ATTRIBUTE_INFO& info : model.attributes)
-        info.watched = false;
+        model.attributes.setWatched(info, false);
     reply.lines.emplace_back("breakpoints and watchpoints removed");
 }
 
