@@ -215,10 +215,14 @@ void STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
     usedRules_.decode(planning.usedRules, planning.usedRules);
 }
 
+std::size_t listBytes(const HELD_PLANNING& planning) {
+    return planning.records.capacity() * sizeof(RULE_RECORD) +
+           planning.active.capacity() * sizeof(std::uint32_t) +
+           planning.usedRules.capacity() * sizeof(std::int32_t);
+}
+
 std::size_t heldBytes(const HELD_PLANNING& planning) {
-    std::size_t total = planning.records.capacity() * sizeof(RULE_RECORD) +
-                        planning.active.capacity() * sizeof(std::uint32_t) +
-                        planning.usedRules.capacity() * sizeof(std::int32_t);
+    std::size_t total = listBytes(planning);
     for (const RULE_RECORD& record : planning.records)
         total += record.lawValues.heapBytes();
     return total;

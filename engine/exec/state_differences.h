@@ -81,5 +81,8 @@ private:
     LIST_DIFFERENCES<std::int32_t> usedRules_;
 };
 
+/// What the lists of `planning` hold, in bytes, without the law values some records keep on
+/// the heap: what a pass over the records would add.
+std::size_t listBytes(const HELD_PLANNING& planning);
 /// What `planning` holds on the heap and in place, in bytes.
 std::size_t heldBytes(const HELD_PLANNING& planning);

@@ -322,10 +322,7 @@ void TLV_STATE::keepAsDifferences() {
         return;
     // Where most of the planning changed, the state stays as it is: restoring it would cost
     // more than it saves. (What the lists hold tells, without a pass over the law values.)
-    const std::size_t whole = planning_.records.capacity() * sizeof(RULE_RECORD) +
-                              planning_.active.capacity() * sizeof(std::uint32_t) +
-                              planning_.usedRules.capacity() * sizeof(std::int32_t);
-    if (2 * differences->bytes() > whole)
+    if (2 * differences->bytes() > listBytes(planning_))
         return;
     planning_ = HELD_PLANNING{};
     differences_ = std::move(differences);
