@@ -96,4 +96,16 @@ void register_frontend_benchmarks(const std::string& folder) {
             ("OptimiseOrder/" + std::to_string(model.size_mb) + "MB").c_str(), optimise_order,
             model)
             ->Unit(benchmark::kMillisecond);
+    // One unit of 1 000 and of 10 000 components: its propagation chains run along all of
+    // them, so the closures of its rules, taken together, grow with the square of the model.
+    for (int components : {1000, 10000}) {
+        const std::string chains = folder + "/model-" + std::to_string(components) + "comp.tv";
+        if (!std::filesystem::exists(chains, error))
+            continue;
+        auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(chains, error));
+        benchmark::RegisterBenchmark(
+            ("OptimiseOrder/chains" + std::to_string(components) + "components").c_str(),
+            optimise_order, BENCH_MODEL{0, chains, bytes})
+            ->Unit(benchmark::kMillisecond);
+    }
 }

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "foundations/htable.h"
 #include "frontend/block_table.h"
 #include "frontend/parse_param.h"
+#include "frontend/unit_closure.h"
 
 namespace {
 
@@ -65,14 +67,17 @@ private:
 };
 
 struct OPT_UNIT {
-    UNIT_LIST dependencies;
+    UNIT_LIST dependencies; // direct: the units whose writes this one reads
     RECORD_NUMBER source_rule = 0; // in the saved declaration-order table
     RECORD_NUMBER working_rule = 0;
     std::uint32_t action_index = 0; // 0 for a conditional unit
     PARSE_CONSEQUENT action;
     RECORD_NUMBER step = 0; // 0 once placed
-    UNIT_LIST cycle;
-    bool cyclic() const { return !cycle.empty(); }
+    /// Units reachable from this one, itself included when it is in a cycle: the units are
+    /// ordered by it, and nothing else of the closure is read, so its list is not kept.
+    std::uint32_t closure_size = 0;
+    bool in_cycle = false;
+    bool cyclic() const { return in_cycle; }
 };
 
 using KEY_LIST = std::vector<OPT_KEY>;
@@ -218,47 +223,17 @@ private:
         });
     }
 
-    /// Replaces each unit's direct dependencies by every unit reachable from it. Lower units
-    /// already hold their complete closure, which is taken over without expanding it again.
+    /// Counts the units each unit reaches and tells whether it reaches itself.
     void close_dependencies() {
-        std::size_t n = units_.size();
-        enum : std::uint8_t { UNMARKED = 0, TO_EXPAND = 1, FINISHED = 2 };
-        std::vector<std::uint8_t> marks(n + 1, UNMARKED);
-        std::vector<std::uint32_t> marked;
-        std::vector<std::uint32_t> to_expand;
-        for (std::uint32_t u = 1; u <= n; ++u) {
+        UNIT_GRAPH graph;
+        for (std::uint32_t u = 1; u <= units_.size(); ++u)
+            graph.addUnit(units_[u].dependencies);
+        const std::vector<UNIT_CLOSURE> closures = closeUnits(graph);
+        for (std::uint32_t u = 1; u <= units_.size(); ++u) {
             OPT_UNIT& unit = units_[u];
-            auto mark = [&](std::uint32_t v, std::uint8_t how) {
-                if (marks[v] == UNMARKED) {
-                    marked.push_back(v);
-                    if (v == u)
-                        unit.cycle.assign(1, u);
-                }
-                if (how == TO_EXPAND && marks[v] == UNMARKED) {
-                    marks[v] = TO_EXPAND;
-                    to_expand.push_back(v);
-                } else if (how == FINISHED) {
-                    marks[v] = FINISHED;
-                }
-            };
-            for (std::uint32_t d : unit.dependencies)
-                mark(d, TO_EXPAND);
-            while (!to_expand.empty()) {
-                std::uint32_t v = to_expand.back();
-                to_expand.pop_back();
-                if (marks[v] != TO_EXPAND)
-                    continue;
-                marks[v] = FINISHED;
-                const OPT_UNIT& other = units_[v];
-                std::uint8_t how = v < u ? FINISHED : TO_EXPAND;
-                for (std::uint32_t d : other.dependencies)
-                    mark(d, how);
-            }
-            std::sort(marked.begin(), marked.end());
-            unit.dependencies = marked;
-            for (std::uint32_t v : marked)
-                marks[v] = UNMARKED;
-            marked.clear();
+            unit.closure_size = closures[u].size;
+            unit.in_cycle = closures[u].cyclic;
+            UNIT_LIST().swap(unit.dependencies);
         }
     }
 
@@ -310,26 +285,40 @@ private:
         model_.steps.clear();
         for (PARSE_INTERACTION& rule : model_.interactions)
             rule.steps.clear();
-        const std::size_t n = units_.size();
+        // The units in the order the steps take them: by step, by closure size, then by
+        // number. Each step then goes through its own units once, level after level. (The
+        // step is copied: placing a unit clears its own.)
+        struct PLACE {
+            RECORD_NUMBER step;
+            std::uint32_t level;
+            std::uint32_t unit;
+            bool operator<(const PLACE& other) const {
+                return std::tie(step, level, unit) < std::tie(other.step, other.level, other.unit);
+            }
+        };
+        std::vector<PLACE> order;
+        order.reserve(units_.size());
+        for (std::uint32_t u = 1; u <= units_.size(); ++u)
+            order.push_back({units_[u].step, units_[u].closure_size, u});
+        std::sort(order.begin(), order.end());
+        std::vector<std::uint32_t> cyclic, acyclic;
+        auto at = order.begin();
         for (std::size_t k = 1; k <= model_.saved_steps.size(); ++k) {
             const PARSE_STEP& saved = model_.saved_steps[k - 1];
             int sub_count = 0;
             RECORD_NUMBER current = append_sub_step(saved, 0);
             bool holds_acyclic = false;
             RECORD_NUMBER merge_target = 0;
-            for (std::size_t level = 0; level <= n;) {
-                std::vector<std::uint32_t> cyclic, acyclic;
-                std::size_t next = n + 1;
-                for (std::uint32_t u = 1; u <= n; ++u) {
-                    const OPT_UNIT& unit = units_[u];
-                    if (unit.step != k)
-                        continue;
-                    std::size_t size = unit.dependencies.size();
-                    if (size == level)
-                        (unit.cyclic() ? cyclic : acyclic).push_back(u);
-                    else if (size > level && size < next)
-                        next = size;
-                }
+            while (at != order.end() && at->step < k) // units of no step are never placed
+                ++at;
+            while (at != order.end() && at->step == k) {
+                // One level: the units of one closure size, the cyclic ones apart.
+                const std::uint32_t level = at->level;
+                cyclic.clear();
+                acyclic.clear();
+                for (; at != order.end() && at->step == k && at->level == level; ++at)
+                    (units_[at->unit].cyclic() ? cyclic : acyclic).push_back(at->unit);
+                const bool last_level = at == order.end() || at->step != k;
                 if (!cyclic.empty()) {
                     if (holds_acyclic) {
                         current = append_sub_step(saved, ++sub_count);
@@ -339,7 +328,7 @@ private:
                     for (std::uint32_t u : cyclic)
                         place(u, false, current, merge_target);
                     merge_target = 0;
-                    if (!(acyclic.empty() && next > n)) {
+                    if (!(acyclic.empty() && last_level)) {
                         current = append_sub_step(saved, ++sub_count);
                         holds_acyclic = false;
                     }
@@ -348,7 +337,6 @@ private:
                     place(u, true, current, merge_target);
                 if (!acyclic.empty())
                     holds_acyclic = true;
-                level = next;
             }
         }
     }
