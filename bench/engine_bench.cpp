@@ -262,6 +262,8 @@ void sequence_probability(benchmark::State& state) {
     }
     state.counters["states"] = static_cast<double>(sums.size());
     state.counters["poles"] = static_cast<double>(work.poleCount);
+    // The value itself: a probability, whatever the number of states.
+    state.counters["time_factor"] = p / (input.cumulativeProbability * input.stepProbability);
 }
 
 } // namespace

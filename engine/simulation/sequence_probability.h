@@ -19,13 +19,6 @@ struct SEQUENCE_PROBABILITY_BOUNDS {
 /// The engine-wide bounds, which the debugger sets.
 SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds();
 
-/// The residue of a pole of multiplicity m is the (m-1)-th derivative of a product, which the
-/// multiplicity recursion expands into (number of poles)^(m-1) leaf terms: a sequence that
-/// comes back to the same states gives multiplicities of tens. Beyond this many leaves the
-/// same residue is taken from the Taylor coefficients of the product's factors, in time
-/// polynomial in the multiplicity. Engine-wide; tests lower it to compare both ways.
-double& residueRecursionLimit();
-
 /// What the computation reads from the states of a sequence.
 struct SEQUENCE_PROBABILITY_INPUT {
     /// Rate sum of every state, from the first state to the current one included.
@@ -49,7 +42,9 @@ struct SEQUENCE_PROBABILITY_WORK {
 };
 
 /// Probability that a sum of independent exponential sojourns of the given rates is at most
-/// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0.
+/// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0. NaN when the
+/// value would take more than about a tenth of a second to compute: many states, some of
+/// them much faster than others over the mission time, which the fast-state bound drops.
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);

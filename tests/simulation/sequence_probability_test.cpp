@@ -37,17 +37,27 @@ double hypoexponential(const std::vector<double>& rates, double t) {
     return 1.0 - survival;
 }
 
-/// 1 - e^(-rt) sum over k < n of (rt)^k / k!.
+/// The Poisson probability of k events for a mean, from its logarithm: no overflow or
+/// underflow before the value itself leaves the range of doubles.
+double poissonMass(double mean, int k) {
+    return std::exp(-mean + k * std::log(mean) - std::lgamma(k + 1.0));
+}
+
+/// The Poisson masses that count for a mean, up to a count of `atLeast`: far enough beyond
+/// both that the rest is below 1e-30 of what comes before.
+int poissonReach(double mean, int atLeast) {
+    const double top = std::max(mean, static_cast<double>(atLeast));
+    return static_cast<int>(top + 20.0 * std::sqrt(top) + 100.0);
+}
+
+/// Sum over k >= n of the Poisson(rt) masses: n events of rate r before t. Positive terms
+/// only, so small values keep their digits.
 double erlang(int n, double rate, double t) {
-    double term = 1.0;
+    const double mean = rate * t;
     double sum = 0.0;
-    for (int k = 0; k < n; ++k) {
-        if (k > 0) {
-            term *= rate * t / k;
-        }
-        sum += term;
-    }
-    return 1.0 - std::exp(-rate * t) * sum;
+    for (int k = n; k <= poissonReach(mean, n); ++k)
+        sum += poissonMass(mean, k);
+    return sum;
 }
 
 /// Absorption before t of the chain that visits the phases in turn, by uniformisation:
@@ -60,11 +70,10 @@ double uniformised(const std::vector<double>& rates, double t) {
     const double mean = fastest * t;
     std::vector<double> phase(rates.size() + 1, 0.0);
     phase[0] = 1.0;
-    double poisson = std::exp(-mean);
     double absorbed = 0.0;
-    for (int k = 0; k < 100000; ++k) {
+    const int reach = poissonReach(mean, static_cast<int>(rates.size()));
+    for (int k = 0; k <= reach; ++k) {
         if (k > 0) {
-            poisson *= mean / k;
             std::vector<double> next(phase.size(), 0.0);
             next.back() = phase.back();
             for (std::size_t i = 0; i < rates.size(); ++i) {
@@ -74,10 +83,7 @@ double uniformised(const std::vector<double>& rates, double t) {
             }
             phase = next;
         }
-        absorbed += poisson * phase.back();
-        if (k > mean && poisson < 1e-20) {
-            break;
-        }
+        absorbed += poissonMass(mean, k) * phase.back();
     }
     return absorbed;
 }
@@ -116,27 +122,60 @@ TEST(SequenceProbability, MatchesTheClosedFormsWithExactBounds) {
     }
 }
 
-TEST(SequenceProbability, HighMultiplicitiesTakeTheSeriesAndAgreeWithTheRecursion) {
-    // A sequence that keeps coming back to the same states: the recursion would need
-    // 3^59 leaf terms for these.
+TEST(SequenceProbability, HighMultiplicitiesAgreeWithTheChainAndTheErlangForm) {
+    // A sequence that keeps coming back to the same states: poles of multiplicity 12 and 60.
     std::vector<double> rates;
     for (int i = 0; i < 24; ++i)
         rates.push_back(i % 2 == 0 ? 0.9 : 2.2);
     EXPECT_TRUE(close(timeFactor(rates, 12.0), uniformised(rates, 12.0)));
     EXPECT_TRUE(close(timeFactor(std::vector<double>(60, 1.5), 45.0), erlang(60, 1.5, 45.0)));
-
-    // Below the limit both ways give the same residues.
     const std::vector<std::vector<double>> small = {
         {1.0, 2.0, 1.0, 3.0, 3.0, 3.0}, {0.5, 2.5, 0.5, 2.5}, {0.7, 0.7, 0.7, 0.7, 1.9}};
-    const double saved = residueRecursionLimit();
-    for (const std::vector<double>& r : small) {
-        residueRecursionLimit() = 1e5;
-        const double recursion = timeFactor(r, 2.0);
-        residueRecursionLimit() = 0.0;
-        const double series = timeFactor(r, 2.0);
-        EXPECT_TRUE(close(series, recursion));
+    for (const std::vector<double>& r : small)
+        EXPECT_TRUE(close(timeFactor(r, 2.0), uniformised(r, 2.0)));
+}
+
+TEST(SequenceProbability, ManyNearlyEqualRateSumsStayBetweenTheirErlangBounds) {
+    // One component failing after the other: every state's rate sum within one per cent of
+    // the others, all distinct. Summed residue by residue, such a sequence of 20 states or
+    // more gave negative values, NaN or values off by orders of magnitude. The distribution
+    // function grows with every rate, so it lies between the Erlang forms of the slowest and
+    // of the fastest rate.
+    for (int states : {20, 200, 1000}) {
+        std::vector<double> rates;
+        for (int i = 0; i < states; ++i)
+            rates.push_back(0.1 * (1.0 + 0.01 * i / states));
+        for (double t : {states * 5.0, states * 10.0, states * 15.0}) {
+            const double value = timeFactor(rates, t);
+            EXPECT_GE(value, erlang(states, 0.1, t) * (1.0 - relative))
+                << states << " states, t = " << t;
+            EXPECT_LE(value, erlang(states, 0.101, t) * (1.0 + relative))
+                << states << " states, t = " << t;
+            EXPECT_TRUE(close(value, uniformised(rates, t))) << states << " states, t = " << t;
+        }
     }
-    residueRecursionLimit() = saved;
+    // Far in the tail the value is tiny but still a probability, not a cancellation's rest.
+    std::vector<double> rates(30);
+    for (int i = 0; i < 30; ++i)
+        rates[i] = 0.1 + 1e-4 * i;
+    const double tail = timeFactor(rates, 10.0);
+    EXPECT_GT(tail, 0.0);
+    EXPECT_GE(tail, erlang(30, 0.1, 10.0));
+    EXPECT_LE(tail, erlang(30, 0.1029, 10.0));
+}
+
+TEST(SequenceProbability, WorkBeyondItsLimitGivesNaNUntilTheFastStatesAreDropped) {
+    // 2 000 slow states and one a million times faster: the chain would need about 10^12
+    // stage updates.
+    std::vector<double> rates(2000, 1.0);
+    rates.push_back(1e6);
+    SEQUENCE_PROBABILITY_WORK work;
+    EXPECT_TRUE(std::isnan(sequenceTimeFactor(1.0, rates, work, {})));
+    EXPECT_TRUE(std::isnan(sequenceProbability(1.0, {rates, 0.5, 1.0}, work, {})));
+    // The fast-state bound drops the fast state (and the slow one that passes the bound).
+    const double dropped = sequenceTimeFactor(1.0, rates, work, {1.001, 0.0, 0.0});
+    EXPECT_FALSE(std::isnan(dropped));
+    EXPECT_EQ(work.scaledValues.size(), 1999u);
 }
 
 TEST(SequenceProbability, ReferencesAgreeWithEachOther) {

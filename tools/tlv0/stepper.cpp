@@ -606,6 +606,13 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
     // Without a mission time the sequence's probability is that of its current state.
     const double p = t == 0.0 ? sequence.currentState()->cumulativeProbability
                               : sequence.sequenceProbability(t);
+    if (std::isnan(p)) {
+        // Too long to compute: said so, rather than a number.
+        process_reporter().report("CLI_probability_unknown", number(t).c_str());
+        reply.lines.emplace_back("probability: unknown");
+        reply.data["probability"] = nullptr;
+        return;
+    }
     reply.lines.push_back("probability: " + number(p));
     reply.data["probability"] = p;
 }

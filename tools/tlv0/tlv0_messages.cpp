@@ -33,6 +33,11 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "There is no attribute %s(%s)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
+    {"CLI_probability_unknown", 3,
+     "La probabilité de la séquence avant %s demande trop de calcul : des états y sont bien "
+     "plus rapides que d'autres. La borne des états rapides (EPS1) les écarte.",
+     "The probability of the sequence before %s takes too long to compute: some of its states "
+     "are much faster than others. The fast-state bound (EPS1) drops them."},
     {"CLI_no_sequence_file", 6, "Aucun fichier de séquences n'est donné.",
      "No sequence file given."},
     {nullptr, 0, nullptr, nullptr},
