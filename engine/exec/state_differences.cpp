@@ -87,6 +87,13 @@ bool LIST_DIFFERENCES<T>::encode(const std::vector<T>& mine, const std::vector<T
             j += same;
             continue;
         }
+        if (i == n) {
+            // Theirs has ended: the rest is the state's own.
+            add(OWN, m - j);
+            entries_.insert(entries_.end(), mine.begin() + static_cast<std::ptrdiff_t>(j),
+                            mine.end());
+            break;
+        }
         // The nearest place where they agree again: fewest entries passed over and own.
         std::size_t passed = std::min(window, n - i);
         std::size_t own = std::min(window, m - j);
@@ -95,7 +102,12 @@ bool LIST_DIFFERENCES<T>::encode(const std::vector<T>& mine, const std::vector<T
             for (std::size_t o = distance > window ? distance - window : 0;
                  o <= std::min(distance, window) && !found; ++o) {
                 const std::size_t p = distance - o;
-                if (j + o > m || i + p > n || !agreeAt(i + p, j + o))
+                if (j + o > m || i + p > n)
+                    continue;
+                // The first entries tell most places apart before the whole agreement is read.
+                if (j + o < m && (i + p == n || mine[j + o] != theirs[i + p]))
+                    continue;
+                if (!agreeAt(i + p, j + o))
                     continue;
                 passed = p;
                 own = o;
