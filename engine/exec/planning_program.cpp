@@ -51,6 +51,7 @@ PLANNING_PROGRAM::PLANNING_PROGRAM(const TLV_MODEL& model, const ATTR_VALUES& va
         if (number == 0 || number > model.occurrences.size())
             return;
         const RIR_OCCURRENCE& rule = model.occurrences[number - 1];
+        kinds_.push_back({rule.law, rule.transitions.size() > 1});
         // What updateRuleRecord evaluates: the condition, then the law values.
         reads.clear();
         bool followed = true;

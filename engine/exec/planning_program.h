@@ -55,6 +55,11 @@ public:
     /// at every planning, as it would report again.
     void setReported(std::uint32_t index, bool reported);
 
+    /// What a planning reads of rule `index` when it only settles its record, kept beside
+    /// the marks so that the rules themselves are not read for it.
+    std::int32_t law(std::uint32_t index) const { return kinds_[index].law; }
+    bool hasAlternatives(std::uint32_t index) const { return kinds_[index].alternatives; }
+
 private:
     struct READER {
         std::uint32_t word;
@@ -64,8 +69,14 @@ private:
     void mark(std::uint32_t index) { marked_[index >> 6] |= std::uint64_t{1} << (index & 63); }
     void markReaders(std::uint32_t word, std::uint32_t bits);
 
+    struct KIND {
+        std::int32_t law;
+        bool alternatives; // more than one transition
+    };
+
     KEY key_;
     bool usable_ = false;
+    std::vector<KIND> kinds_;
     std::uint32_t constantWords_ = 0;
     std::uint32_t totalWords_ = 0;
     std::vector<std::uint64_t> always_; // read what the comparisons cannot follow

@@ -22,8 +22,18 @@ public:
         if (size_ > inlineCount) {
             capacity_ = size_;
             heap_.reset(new double[capacity_]);
+            std::copy(other.data(), other.data() + size_, heap_.get());
+            return;
         }
-        std::copy(other.data(), other.data() + size_, place());
+        static_assert(inlineCount == 2);
+        if (other.capacity_ != 0) {
+            std::copy(other.heap_.get(), other.heap_.get() + size_, inline_);
+            return;
+        }
+        // Both places at once, whatever the count: a fixed copy, not a loop, for the records
+        // of every state. The values beyond the count are never read.
+        inline_[0] = other.inline_[0];
+        inline_[1] = other.inline_[1];
     }
     LAW_VALUES(LAW_VALUES&& other) noexcept { swap(other); }
     LAW_VALUES& operator=(LAW_VALUES other) noexcept {

@@ -73,7 +73,7 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
     record.held =
         rule.condition == 0 || state.evaluateBoolean((*state.expressions())[rule.condition]);
     if (!record.held) {
-        settleRuleRecord(rule, t, false, record);
+        settleRuleRecord(rule.law, t, false, record);
         return;
     }
     // Evaluated apart, then traded with the record's: the change test needs both.
@@ -85,17 +85,17 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
                                      fresh.begin());
     record.lawValues.swap(fresh);
     record.valued = true;
-    settleRuleRecord(rule, t, changed, record);
+    settleRuleRecord(rule.law, t, changed, record);
 }
 
-void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_RECORD& record) {
+void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& record) {
     if (!record.held) {
         record.choice = 0;
         record.date = -1.0;
         return;
     }
     if (t <= record.date) {
-        if (rule.law == LAW_C_T) {
+        if (law == LAW_C_T) {
             if (changed)
                 record.date = t + firstValue(record);
         } else {
@@ -106,9 +106,9 @@ void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_R
     }
     record.date = t;
     record.choice = 1;
-    if (rule.law == LAW_C_T)
+    if (law == LAW_C_T)
         record.date = t + firstValue(record);
-    else if (rule.law == LAW_INS) {
+    else if (law == LAW_INS) {
         for (std::size_t a = 1; a < record.lawValues.size(); ++a)
             if (record.lawValues[a] > record.lawValues[record.choice - 1])
                 record.choice = static_cast<std::uint32_t>(a + 1);
@@ -165,26 +165,31 @@ bool TLV_STATE::computePlanning() {
     if (program != nullptr)
         program->begin(*this, planningStamp);
     ERROR_REPORTER& reporter = process_reporter();
+    std::uint64_t unevaluated = 0;
     bool first = true;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-        const RIR_OCCURRENCE& rule = ruleAt(i);
         RULE_RECORD& record = records[i];
-        if (program == nullptr) {
-            updateRuleRecord(rule, *this, date, record);
-        } else if (program->marked(i) || !record.evaluated) {
+        std::int32_t law;
+        bool alternatives;
+        if (program == nullptr || program->marked(i) || !record.evaluated) {
+            const RIR_OCCURRENCE& rule = ruleAt(i);
             const std::uint64_t reports = reporter.report_count() + assertion_count();
             updateRuleRecord(rule, *this, date, record);
-            program->setReported(i, reporter.report_count() + assertion_count() != reports);
+            if (program != nullptr)
+                program->setReported(i, reporter.report_count() + assertion_count() != reports);
+            law = rule.law;
+            alternatives = rule.transitions.size() > 1;
         } else {
             // The values it reads are those its record was evaluated on: the law values are
             // the same. (A NaN among them would compare as a change, but the change matters
             // only to a constant-time delay, and a NaN delay leaves a date no date reaches.)
-            settleRuleRecord(rule, date, false, record);
-            ++stageProgramCounts().unevaluated;
+            law = program->law(i);
+            alternatives = program->hasAlternatives(i);
+            settleRuleRecord(law, date, false, record);
+            ++unevaluated;
         }
         if (record.choice == 0)
             continue;
-        const std::int32_t law = rule.law;
         if (stateKind == STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law))
             continue;
         if (first || record.date < nextDate)
@@ -218,11 +223,12 @@ bool TLV_STATE::computePlanning() {
             if (law != LAW_C_T)
                 ++timedCount;
         }
-        if (law == LAW_INS && rule.transitions.size() > 1)
+        if (law == LAW_INS && alternatives)
             ++alternativesCount;
         if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS)
             active.push_back(i);
     }
+    stageProgramCounts().unevaluated += unevaluated;
     planningStamp = program != nullptr ? program->end(*this) : 0;
     checkSimultaneity();
     return true;

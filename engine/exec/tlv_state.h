@@ -35,7 +35,7 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
                       RULE_RECORD& record);
 /// What updateRuleRecord does once the record holds a new evaluation (`held`, and when it
 /// held the law values, `changed` telling whether they differ from the previous ones).
-void settleRuleRecord(const RIR_OCCURRENCE& rule, double t, bool changed, RULE_RECORD& record);
+void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& record);
 
 /// (rule number in the model, chosen transition) of what fires from a state, and the date.
 struct FIRING_SET {
