@@ -14,15 +14,21 @@ namespace {
 /// not computed.
 constexpr double workLimit = 1e8;
 
+/// Residues are tried on at most this many poles, expanded into at most this many leaf terms
+/// in all, and kept when their rounding stays within this part of their sum.
+constexpr int residuePoleLimit = 64;
+constexpr double residueLeafLimit = 1e5;
+constexpr double residueTolerance = 1e-10;
+
 /// Poisson mass is negligible (below 1e-30) this many standard deviations, plus a margin for
 /// small means, below the mean.
 constexpr double poissonReach = 12.0;
 constexpr double poissonMargin = 40.0;
 
-/// The time factor once a value is above the small-value bound: P times the sum of the
-/// residues of the poles, summed by uniformisation.
+/// The time factor once a value is above the small-value bound, P times the sum of the
+/// residues of the poles, summed by uniformisation where the residues cannot be summed.
 ///
-/// The residues are exact, but summed they cancel: a pole's residue divides by its gaps to
+/// The residues are exact, but summed they may cancel: a pole's residue divides by its gaps to
 /// every other pole, and a sequence of states of nearly equal rate sums (a plant in which one
 /// component fails after the other) has hundreds of poles within a few per cent of each
 /// other. From about twenty states the sum is lost in rounding and comes out negative, NaN or
@@ -121,6 +127,65 @@ double uniformisedTimeFactor(const std::vector<double>& values,
     }
 }
 
+/// Positive and negative leaf terms apart, so that the final subtraction is the only place
+/// where large terms of opposite signs cancel.
+struct SIGNED_SUMS {
+    double positive = 0.0;
+    double negative = 0.0;
+};
+
+void addTerm(double term, double& positive, double& negative) {
+    if (term < 0.0) {
+        negative -= term;
+    } else {
+        positive += term;
+    }
+}
+
+/// Adds coefficient × R(j) to the sums. A negative sign is carried by passing the sums
+/// exchanged, so the coefficient itself stays positive.
+void accumulateResidue(SEQUENCE_PROBABILITY_WORK& work, int j, double coefficient,
+                       double& positive, double& negative) {
+    const int count = work.poleCount;
+    std::vector<double>& poles = work.poles;
+    std::vector<int>& multiplicities = work.multiplicities;
+    if (multiplicities[j] == 1) {
+        double product = 1.0;
+        for (int i = 0; i < count; ++i) {
+            if (i == j) {
+                continue;
+            }
+            const double gap = poles[i] - poles[j];
+            for (int power = 0; power < multiplicities[i]; ++power) {
+                product *= gap;
+            }
+        }
+        addTerm(coefficient * (std::exp(-poles[j]) / product), positive, negative);
+        return;
+    }
+    --multiplicities[j];
+    const double scaled = coefficient / multiplicities[j];
+    accumulateResidue(work, j, scaled, positive, negative);
+    for (int i = 0; i < count; ++i) {
+        if (i == j) {
+            continue;
+        }
+        const int before = multiplicities[i];
+        ++multiplicities[i];
+        accumulateResidue(work, j, scaled * before, negative, positive);
+        multiplicities[i] = before;
+    }
+    ++multiplicities[j];
+}
+
+/// The leaves the recursion would expand the residue of pole `j` into, up to `limit`.
+double recursionLeaves(const SEQUENCE_PROBABILITY_WORK& work, int j, double limit) {
+    double leaves = 1.0;
+    for (int order = 1; order < work.multiplicities[j] && leaves <= limit; ++order)
+        leaves *= static_cast<double>(work.poleCount);
+    return leaves;
+}
+
 /// Sorted insertion, a new value going after the equal ones.
 void insertAscending(std::vector<double>& values, double value) {
     values.insert(std::upper_bound(values.begin(), values.end(), value), value);
@@ -191,6 +256,27 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
     work.poleCount = static_cast<int>(work.poles.size());
+
+    // Residues first, where they stand the test: few poles, of low multiplicity, far enough
+    // apart that their terms do not cancel beyond what doubles hold. One very fast state
+    // among slow ones is such a case, and the one the chain below takes longest on. The
+    // terms of both signs are summed apart: their sum against their difference is the
+    // cancellation, and each term carries about one rounding per pole.
+    if (work.poleCount <= residuePoleLimit) {
+        double leaves = 0.0; // each a product over the poles
+        for (int j = 0; j < work.poleCount && leaves <= residueLeafLimit; ++j)
+            leaves += recursionLeaves(work, j, residueLeafLimit);
+        if (leaves <= residueLeafLimit) {
+            SIGNED_SUMS sums;
+            for (int j = 0; j < work.poleCount; ++j)
+                accumulateResidue(work, j, 1.0, sums.positive, sums.negative);
+            const double total = sums.positive - sums.negative;
+            const double rounding = (sums.positive + sums.negative) * work.poleCount *
+                                    std::numeric_limits<double>::epsilon();
+            if (total > 0.0 && rounding <= residueTolerance * total)
+                return product * total;
+        }
+    }
 
     // The pole each kept value stands for, in the same order.
     std::vector<double> poleOfValue(values.size(), 0.0);

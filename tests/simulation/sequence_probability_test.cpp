@@ -178,6 +178,16 @@ TEST(SequenceProbability, WorkBeyondItsLimitGivesNaNUntilTheFastStatesAreDropped
     EXPECT_EQ(work.scaledValues.size(), 1999u);
 }
 
+TEST(SequenceProbability, FewStatesFarApartKeepTheirValueHoweverFast) {
+    // An almost instantaneous state among slow ones: far apart, their poles do not cancel,
+    // while a chain would need about 10^12 jumps to see the slow state through.
+    EXPECT_TRUE(close(timeFactor({0.5, 1e9}, 1.0), hypoexponential({0.5, 1e9}, 1.0)));
+    EXPECT_TRUE(close(timeFactor({0.3, 40.0, 1e7, 1e11}, 1.0),
+                      hypoexponential({0.3, 40.0, 1e7, 1e11}, 1.0)));
+    // A repeated rate sum and a state so fast that it adds 10^-10 to the mean time.
+    EXPECT_NEAR(timeFactor({2.0, 2.0, 1e10}, 1.0), erlang(2, 2.0, 1.0), 1e-9);
+}
+
 TEST(SequenceProbability, ReferencesAgreeWithEachOther) {
     EXPECT_TRUE(close(uniformised({0.2, 1.5, 4.0}, 2.0), hypoexponential({0.2, 1.5, 4.0}, 2.0)));
     EXPECT_TRUE(close(uniformised({0.7, 0.7, 0.7}, 4.0), erlang(3, 0.7, 4.0)));
