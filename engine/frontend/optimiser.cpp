@@ -67,7 +67,7 @@ private:
 };
 
 struct OPT_UNIT {
-    UNIT_LIST dependencies; // direct: the units whose writes this one reads
+    UNIT_LIST dependencies;        // direct: the units whose writes this one reads
     RECORD_NUMBER source_rule = 0; // in the saved declaration-order table
     RECORD_NUMBER working_rule = 0;
     std::uint32_t action_index = 0; // 0 for a conditional unit

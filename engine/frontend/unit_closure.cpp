@@ -102,7 +102,7 @@ std::vector<UNIT_CLOSURE> closeUnits(const UNIT_GRAPH& graph) {
     std::vector<std::uint32_t> successors;
     std::vector<std::uint32_t> seenBy(count, none);   // the last component listing it
     std::vector<std::uint32_t> walkedBy(count, none); // the last component walking to it
-    std::vector<std::uint32_t> reached(count, 0);   // units reached, its own included
+    std::vector<std::uint32_t> reached(count, 0);     // units reached, its own included
     std::vector<std::uint32_t> walk;
     std::vector<UNIT_CLOSURE> closures(n + 1);
     for (std::uint32_t c = 0; c < count; ++c) {

@@ -23,7 +23,8 @@ struct UNIT_GRAPH {
 
     std::uint32_t unitCount() const { return static_cast<std::uint32_t>(first.size() - 1); }
     /// Appends the next unit with its direct dependencies (numbers from 1 to the last unit).
-    template <class LIST> void addUnit(const LIST& dependencies) {
+    template <class LIST>
+    void addUnit(const LIST& dependencies) {
         targets.insert(targets.end(), dependencies.begin(), dependencies.end());
         first.push_back(static_cast<std::uint32_t>(targets.size()));
     }

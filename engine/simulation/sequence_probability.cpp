@@ -69,8 +69,8 @@ double uniformisedTimeFactor(const std::vector<double>& values,
     for (std::size_t i = 0; i < stages; ++i)
         expectedJumps += poleOfValue[i] > 0.0 ? largest / poleOfValue[i]
                                               : std::numeric_limits<double>::infinity();
-    const double reach = largest + poissonReach * std::sqrt(largest) + poissonMargin +
-                         static_cast<double>(stages);
+    const double reach =
+        largest + poissonReach * std::sqrt(largest) + poissonMargin + static_cast<double>(stages);
     if (static_cast<double>(stages) * std::min(expectedJumps, reach) > 10.0 * workLimit)
         return std::numeric_limits<double>::quiet_NaN();
     std::vector<double> weight(stages, 0.0);

@@ -1,12 +1,11 @@
 /// @file
 /// Closure sizes and cycles of ordering units, against the closure listed unit by unit.
-#include <gtest/gtest.h>
+#include "frontend/unit_closure.h"
 
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "frontend/unit_closure.h"
 
 namespace {
 
@@ -64,22 +63,22 @@ TEST_P(UnitClosureCases, SizesAndCycles) {
 
 INSTANTIATE_TEST_SUITE_P(
     UnitClosure, UnitClosureCases,
-    ::testing::Values(
-        CASE{"no units", {}, ""},
-        CASE{"units without dependencies", {{}, {}}, "0 0 "},
-        CASE{"a unit reading what it writes", {{1}, {}}, "1c 0 "},
-        CASE{"a chain, read from its end", {{}, {1}, {2}, {3}}, "0 1 2 3 "},
-        CASE{"a chain, read from its start", {{2}, {3}, {4}, {}}, "3 2 1 0 "},
-        CASE{"a two-unit cycle and a reader of it", {{2}, {1}, {1}}, "2c 2c 2 "},
-        CASE{"a diamond counts its base once", {{2, 3}, {4}, {4}, {}}, "3 1 1 0 "},
-        CASE{"two chains meeting, then a cycle below",
-             {{2, 4}, {3}, {6}, {5}, {6}, {7}, {6}},
-             "6 3 2 3 2 2c 2c "},
-        CASE{"a cycle reaching a unit reached again around it", {{2, 4}, {3, 4}, {1}, {}},
-             "4c 4c 4c 0 "},
-        CASE{"repeated dependencies and dependencies outside the units",
-             {{2, 2, 0, 9}, {3, 3}, {}},
-             "2 1 0 "}),
+    ::testing::Values(CASE{"no units", {}, ""},
+                      CASE{"units without dependencies", {{}, {}}, "0 0 "},
+                      CASE{"a unit reading what it writes", {{1}, {}}, "1c 0 "},
+                      CASE{"a chain, read from its end", {{}, {1}, {2}, {3}}, "0 1 2 3 "},
+                      CASE{"a chain, read from its start", {{2}, {3}, {4}, {}}, "3 2 1 0 "},
+                      CASE{"a two-unit cycle and a reader of it", {{2}, {1}, {1}}, "2c 2c 2 "},
+                      CASE{"a diamond counts its base once", {{2, 3}, {4}, {4}, {}}, "3 1 1 0 "},
+                      CASE{"two chains meeting, then a cycle below",
+                           {{2, 4}, {3}, {6}, {5}, {6}, {7}, {6}},
+                           "6 3 2 3 2 2c 2c "},
+                      CASE{"a cycle reaching a unit reached again around it",
+                           {{2, 4}, {3, 4}, {1}, {}},
+                           "4c 4c 4c 0 "},
+                      CASE{"repeated dependencies and dependencies outside the units",
+                           {{2, 2, 0, 9}, {3, 3}, {}},
+                           "2 1 0 "}),
     [](const ::testing::TestParamInfo<CASE>& info) { return "case" + std::to_string(info.index); });
 
 TEST(UnitClosure, RandomGraphsAgreeWithTheListedClosures) {
