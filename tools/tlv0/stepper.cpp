@@ -607,7 +607,8 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
     const double p = t == 0.0 ? sequence.currentState()->cumulativeProbability
                               : sequence.sequenceProbability(t);
     if (std::isnan(p)) {
-        // Too long to compute: said so, rather than a number.
+        // Not computed (too long, or from a rate that is not a number): said so, rather than
+        // printed as a number.
         process_reporter().report("CLI_probability_unknown", number(t).c_str());
         reply.lines.emplace_back("probability: unknown");
         reply.data["probability"] = nullptr;
