@@ -12,7 +12,7 @@ namespace {
 
 /// Stage updates a computation may take (about a tenth of a second); beyond, the value is
 /// not computed.
-constexpr double workLimit = 1e8;
+constexpr double workLimit = 1e7;
 
 /// Residues are tried on at most this many poles, expanded into at most this many leaf terms
 /// in all, and kept when their rounding stays within this part of their sum.
@@ -20,10 +20,16 @@ constexpr int residuePoleLimit = 64;
 constexpr double residueLeafLimit = 1e5;
 constexpr double residueTolerance = 1e-10;
 
-/// Poisson mass is negligible (below 1e-30) this many standard deviations, plus a margin for
-/// small means, below the mean.
+/// A slice of the chain below lasts this many mean sojourns of the fastest stage still
+/// holding weight; its Poisson masses are summed from this many standard deviations, plus a
+/// margin, below their mean to as far above it, beyond which they weigh less than 1e-30.
+constexpr double sliceJumps = 4096.0;
 constexpr double poissonReach = 12.0;
 constexpr double poissonMargin = 40.0;
+/// The first stage still holding weight, behind all the others, is dropped once it holds
+/// less than this part of the weight: its weight would have reached the end less than the
+/// rest.
+constexpr double negligibleWeight = 1e-25;
 
 /// The time factor once a value is above the small-value bound, P times the sum of the
 /// residues of the poles, summed by uniformisation where the residues cannot be summed.
@@ -34,97 +40,126 @@ constexpr double poissonMargin = 40.0;
 /// other. From about twenty states the sum is lost in rounding and comes out negative, NaN or
 /// wrong by orders of magnitude. The same value is a sum of positive terms: it is the inverse
 /// transform at 1 of P / (s prod_i (s + a_i)), a_i the value each kept scaled value has as a
-/// pole (0 for a small value, the merged mean for a merged one). With L the largest pole, that
-/// is the weight a chain of stages, one per kept value, has absorbed after a Poisson(L)
-/// number of jumps, where each jump leaves stage i with weight x_i / L (x_i the kept value,
-/// whose product is P) and stays with weight 1 - a_i / L. Every term is positive, so the sum
-/// is exact up to rounding whatever the poles.
+/// pole (0 for a small value, the merged mean for a merged one), which is the weight that a
+/// chain of stages, one per kept value, has passed on to its end at time 1 when stage i loses
+/// weight at rate a_i and passes it on at rate x_i (the kept value, whose product is P).
+/// Uniformised at a rate L at least every a_i, the chain's weight at a time t is a Poisson(L t)
+/// mixture of its jumps, where stage i keeps 1 - a_i / L of its weight and passes on x_i / L:
+/// every term is positive, so the sum is exact up to rounding whatever the poles.
+///
+/// The stages go fastest first, and time goes in slices, each uniformised at the rate of the
+/// fastest stage that still holds weight: a state much faster than the others costs the few
+/// slices its weight takes to pass, not the mission time at its rate.
 double uniformisedTimeFactor(const std::vector<double>& values,
-                             const std::vector<double>& poleOfValue, double largest) {
+                             const std::vector<double>& poleOfValue) {
     const std::size_t stages = values.size();
-    std::vector<double> leave(stages), stay(stages);
-    for (std::size_t i = 0; i < stages; ++i) {
-        leave[i] = values[i] / largest;
-        stay[i] = 1.0 - poleOfValue[i] / largest;
-    }
-    // Jump counts below `left` carry no Poisson mass that counts (below 1e-30 of it), since
-    // the absorbed weight only grows with the jumps. Above the mean, the masses fall faster
-    // than a geometric series of ratio mean / jumps, which bounds what is left to add.
-    const double left = std::floor(largest - poissonReach * std::sqrt(largest) - poissonMargin);
-    const auto poissonAt = [largest, left](double jumps, double previous) {
-        return jumps == std::max(left, 0.0)
-                   ? std::exp(-largest + jumps * std::log(largest) - std::lgamma(jumps + 1.0))
-                   : previous * largest / jumps;
-    };
-    const auto negligible = [largest](double jumps, double poisson, double weight, double sum) {
-        if (jumps <= largest)
-            return false;
-        const double ratio = largest / (jumps + 1.0);
-        return poisson * weight * ratio / (1.0 - ratio) <= 1e-17 * sum;
-    };
-    // What the chain would take, told before it starts when it is far beyond the limit: each
-    // stage holds its weight for about L / a_i jumps, and the Poisson masses end after about
-    // L + stages of them.
-    double expectedJumps = 0.0;
+    std::vector<std::size_t> order(stages);
     for (std::size_t i = 0; i < stages; ++i)
-        expectedJumps += poleOfValue[i] > 0.0 ? largest / poleOfValue[i]
-                                              : std::numeric_limits<double>::infinity();
-    const double reach =
-        largest + poissonReach * std::sqrt(largest) + poissonMargin + static_cast<double>(stages);
-    if (static_cast<double>(stages) * std::min(expectedJumps, reach) > 10.0 * workLimit)
-        return std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> weight(stages, 0.0);
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&poleOfValue](std::size_t a, std::size_t b) {
+        return poleOfValue[a] > poleOfValue[b];
+    });
+    std::vector<double> loss(stages), pass(stages), fastestPass(stages);
+    for (std::size_t k = 0; k < stages; ++k) {
+        loss[k] = poleOfValue[order[k]];
+        pass[k] = values[order[k]];
+    }
+    // A small value passes its weight on though it loses none: the rate of a slice covers
+    // what the stages left pass on as well.
+    for (std::size_t k = stages; k-- > 0;)
+        fastestPass[k] = std::max(pass[k], k + 1 < stages ? fastestPass[k + 1] : 0.0);
+
+    std::vector<double> weight(stages, 0.0), mixed(stages, 0.0);
     weight[0] = 1.0;
-    std::size_t first = 0; // stages before it hold no weight any more
+    std::size_t first = 0; // the stages from `first` to `last` hold the weight
+    std::size_t last = 0;
     double absorbed = 0.0;
-    double result = 0.0;
-    double poisson = 0.0; // of the current jump count, once it reaches `left`
+    double elapsed = 0.0;
     double work = 0.0;
-    double transient = 1.0; // the weight still in the stages
-    for (double jumps = 0.0;; jumps += 1.0) {
-        if (jumps >= left) {
-            poisson = poissonAt(jumps, poisson);
-            result += poisson * absorbed;
-            if (negligible(jumps, poisson, absorbed + transient, result))
-                return result;
-        }
-        const std::size_t last = std::min<std::size_t>(stages - 1, static_cast<std::size_t>(jumps));
-        if (absorbed > 0.0 && transient <= 1e-18 * absorbed) {
-            // Nothing more to absorb: the remaining jump counts each add their mass times it.
-            if (jumps + 1.0 < left)
-                return result + absorbed;
-            double mass = 0.0;
-            for (double j = jumps + 1.0;; j += 1.0) {
-                poisson = poissonAt(j, poisson);
-                mass += poisson;
-                if (negligible(j, poisson, 1.0, mass))
-                    return result + mass * absorbed;
-            }
-        }
-        while (first < last && weight[first] <= 1e-300 * transient) {
+    while (elapsed < 1.0) {
+        double transient = 0.0;
+        for (std::size_t i = first; i <= last; ++i)
+            transient += weight[i];
+        if (transient == 0.0 || (absorbed > 0.0 && transient <= 1e-18 * absorbed))
+            break; // what is left would add nothing that counts
+        while (first < last && weight[first] <= negligibleWeight * transient) {
             weight[first] = 0.0;
             ++first;
         }
-        work += static_cast<double>(last - first + 1);
-        if (work > workLimit)
-            return std::numeric_limits<double>::quiet_NaN();
-        // One jump, from the last stage down so that each stage passes on its weight before
-        // it receives its predecessor's.
-        transient = 0.0;
-        if (last == stages - 1) {
-            absorbed += weight[last] * leave[last];
-        } else {
-            weight[last + 1] = weight[last] * leave[last];
-            transient = weight[last + 1];
+        const double uniform = std::max(loss[first], fastestPass[first]);
+        if (uniform <= 0.0)
+            break;
+        const double span = std::min(1.0 - elapsed, sliceJumps / uniform);
+        const double mean = uniform * span;
+        const double spread = poissonReach * std::sqrt(mean) + poissonMargin;
+        const auto jumps = static_cast<std::size_t>(std::ceil(mean + spread));
+        // Jump counts below `fewest` carry no Poisson mass that counts: the weight goes
+        // through them without being mixed.
+        const auto fewest = static_cast<std::size_t>(std::max(0.0, std::floor(mean - spread)));
+        // The slice's Poisson mixture of the jumps, summed into `mixed`.
+        std::size_t reached = last;
+        // The last slice needs only what has passed to the end, not where the rest is.
+        const bool lastSlice = elapsed + span >= 1.0;
+        if (!lastSlice)
+            std::fill(mixed.begin() + static_cast<std::ptrdiff_t>(first), mixed.end(), 0.0);
+        double mixedAbsorbed = 0.0;
+        double passedOn = 0.0; // absorbed since the slice began
+        const auto fewestCount = static_cast<double>(fewest);
+        double poisson =
+            std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
+        double held = transient; // in the stages, after the jumps so far
+        for (std::size_t k = 0;; ++k) {
+            if (k >= fewest) {
+                if (!lastSlice)
+                    for (std::size_t i = first; i <= reached; ++i)
+                        mixed[i] += poisson * weight[i];
+                mixedAbsorbed += poisson * passedOn;
+            }
+            // Past the Poisson masses that carry the weight, the jumps go on while what they
+            // may still add counts against what has passed: when the mission is short for the
+            // chain, the value is made of such rare long runs. Beyond the mean, the masses
+            // fall faster than a geometric series of ratio mean / jumps, and no jump holds
+            // more weight than the stages and the end together; each jump takes the weight
+            // one stage further, so the chain's length bounds the runs that count.
+            if (k >= jumps) {
+                const double ratio = mean / static_cast<double>(k + 1);
+                const double rest = poisson * (held + passedOn) * ratio / (1.0 - ratio);
+                if (rest <= 1e-17 * (absorbed + mixedAbsorbed) || k >= jumps + stages)
+                    break;
+            }
+            if (k >= fewest)
+                poisson *= mean / static_cast<double>(k + 1);
+            // One jump, from the last stage down so that each stage passes its weight on
+            // before it receives its predecessor's.
+            held = 0.0;
+            if (reached == stages - 1) {
+                passedOn += weight[reached] * pass[reached] / uniform;
+            } else {
+                weight[reached + 1] = weight[reached] * pass[reached] / uniform;
+                held = weight[reached + 1];
+            }
+            weight[reached] *= 1.0 - loss[reached] / uniform;
+            for (std::size_t i = reached; i-- > first;) {
+                weight[i + 1] += weight[i] * pass[i] / uniform;
+                held += weight[i + 1];
+                weight[i] *= 1.0 - loss[i] / uniform;
+            }
+            held += weight[first];
+            if (reached < stages - 1)
+                ++reached;
+            work += static_cast<double>(reached - first + 1);
+            if (work > workLimit)
+                return std::numeric_limits<double>::quiet_NaN();
         }
-        weight[last] *= stay[last];
-        for (std::size_t i = last; i-- > first;) {
-            weight[i + 1] += weight[i] * leave[i];
-            transient += weight[i + 1];
-            weight[i] *= stay[i];
-        }
-        transient += weight[first];
+        if (lastSlice)
+            return absorbed + mixedAbsorbed;
+        for (std::size_t i = first; i <= reached; ++i)
+            weight[i] = mixed[i];
+        last = reached;
+        absorbed += mixedAbsorbed;
+        elapsed += span;
     }
+    return absorbed;
 }
 
 /// Positive and negative leaf terms apart, so that the final subtraction is the only place
@@ -278,6 +313,21 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
 
+    // A value below what doubles hold is 0 without the chain: for any theta > 0, the
+    // probability that the sojourns end within the mission is at most
+    // e^theta prod_i x_i / (x_i + theta). Only for the exact poles: a small value or a pole
+    // merged from values apart makes the time factor something else than that probability.
+    if (smallCount == 0 &&
+        (bounds.mergeTolerance <= 0.0 || work.poleCount == static_cast<int>(values.size()) + 1)) {
+        for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
+            double logBound = theta;
+            for (double value : values)
+                logBound += std::log(value / (value + theta));
+            if (logBound < -750.0)
+                return 0.0;
+        }
+    }
+
     // The pole each kept value stands for, in the same order.
     std::vector<double> poleOfValue(values.size(), 0.0);
     std::size_t pole = 1;
@@ -290,7 +340,7 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         poleOfValue[i] = work.poles[pole];
         ++taken;
     }
-    return uniformisedTimeFactor(values, poleOfValue, work.poles.back());
+    return uniformisedTimeFactor(values, poleOfValue);
 }
 
 double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT& input,

@@ -43,9 +43,9 @@ struct SEQUENCE_PROBABILITY_WORK {
 
 /// Probability that a sum of independent exponential sojourns of the given rates is at most
 /// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0. NaN when the
-/// value would take more than about a tenth of a second to compute: many states of close
-/// rate sums together with states much faster than them over the mission time, which the
-/// fast-state bound drops.
+/// value would take more than about a tenth of a second to compute: thousands of states
+/// whose rate sums spread over many decades, the fastest of which the fast-state bound
+/// drops.
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);

@@ -164,18 +164,45 @@ TEST(SequenceProbability, ManyNearlyEqualRateSumsStayBetweenTheirErlangBounds) {
     EXPECT_LE(tail, erlang(30, 0.1029, 10.0));
 }
 
+TEST(SequenceProbability, AFastStateAmongManyCloseOnesCostsOnlyItsPassage) {
+    // Thirty close rate sums, whose residues cancel, and one a billion times faster: its
+    // sojourn adds a billionth of the mean time, so the value lies between the Erlang forms
+    // of the slow rates, the lower one a ten-millionth earlier.
+    std::vector<double> rates;
+    for (int i = 0; i < 30; ++i)
+        rates.push_back(0.1 * (1.0 + 0.001 * i));
+    rates.push_back(1e8);
+    for (double t : {100.0, 300.0, 1000.0}) {
+        const double value = timeFactor(rates, t);
+        EXPECT_GE(value, erlang(30, 0.1, t - 1e-7) * (1.0 - relative)) << t;
+        EXPECT_LE(value, erlang(30, 0.1029, t) * (1.0 + relative)) << t;
+    }
+}
+
 TEST(SequenceProbability, WorkBeyondItsLimitGivesNaNUntilTheFastStatesAreDropped) {
-    // 2 000 slow states and one a million times faster: the chain would need about 10^12
-    // stage updates.
-    std::vector<double> rates(2000, 1.0);
-    rates.push_back(1e6);
+    // 3 000 states whose rate sums spread over ten decades, all fast enough for the mission:
+    // each passes its weight on at its own pace, and the chain would take a billion stage
+    // updates.
+    std::vector<double> rates;
+    for (int i = 0; i < 3000; ++i)
+        rates.push_back(1e3 * std::pow(10.0, i / 300.0));
     SEQUENCE_PROBABILITY_WORK work;
     EXPECT_TRUE(std::isnan(sequenceTimeFactor(1.0, rates, work, {})));
     EXPECT_TRUE(std::isnan(sequenceProbability(1.0, {rates, 0.5, 1.0}, work, {})));
-    // The fast-state bound drops the fast state (and the slow one that passes the bound).
-    const double dropped = sequenceTimeFactor(1.0, rates, work, {1.001, 0.0, 0.0});
+    // The fast-state bound drops the fastest states until their mean times reach it.
+    const double dropped = sequenceTimeFactor(1.0, rates, work, {1.2, 0.0, 0.0});
     EXPECT_FALSE(std::isnan(dropped));
-    EXPECT_EQ(work.scaledValues.size(), 1999u);
+    EXPECT_LT(work.scaledValues.size(), rates.size());
+}
+
+TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
+    // A thousand states of mean sojourn 1 within a mission of 1: at most e^-2000 or so.
+    const std::vector<double> rates(1000, 1.0);
+    EXPECT_EQ(timeFactor(rates, 1.0), 0.0);
+    std::vector<double> spread;
+    for (int i = 0; i < 3000; ++i)
+        spread.push_back(std::pow(10.0, i / 300.0));
+    EXPECT_EQ(timeFactor(spread, 1.0), 0.0);
 }
 
 TEST(SequenceProbability, FewStatesFarApartKeepTheirValueHoweverFast) {
