@@ -575,8 +575,12 @@ bool TLV_STATE_INT::computePlanning() {
         return true;
     }
     stepProbability = -1.0;
+    // The laws beside the planning program's marks, where there is one: a thousand candidates
+    // a step are not worth a thousand reads of their rules.
+    const PLANNING_PROGRAM* program =
+        records.size() == model->selectedOccurrences.size() ? planningProgramFor(*this) : nullptr;
     for (std::uint32_t index : active) {
-        if (ruleAt(index).law != LAW_EXP)
+        if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP)
             continue;
         RULE_RECORD& record = records[index];
         const double rate = firstValue(record);
