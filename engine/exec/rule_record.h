@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 /// Date of a possible rule that the current choice excludes.
@@ -13,34 +12,36 @@ constexpr double excludedDate = 1e100;
 
 /// The law values of one rule record. Nearly every rule has one or two, kept in place, so
 /// that the copy of a state's records, one per selected rule at every step, allocates
-/// nothing for them; more go to the heap, all of them. 32 bytes: every state holds one per
-/// selected rule.
+/// nothing for them; more go to the heap, all of them, in the place the two would take.
+/// 24 bytes: every state holds one per selected rule, and every step goes through them all.
 class LAW_VALUES {
 public:
     LAW_VALUES() = default;
     LAW_VALUES(const LAW_VALUES& other) : size_(other.size_) {
         if (size_ > inlineCount) {
+            double* heap = new double[size_];
+            std::copy(other.data(), other.data() + size_, heap);
+            store_.heap = heap;
             capacity_ = size_;
-            heap_.reset(new double[capacity_]);
-            std::copy(other.data(), other.data() + size_, heap_.get());
             return;
         }
-        static_assert(inlineCount == 2);
         if (other.capacity_ != 0) {
-            std::copy(other.heap_.get(), other.heap_.get() + size_, inline_);
+            std::copy(other.store_.heap, other.store_.heap + size_, store_.values);
             return;
         }
         // Both places at once, whatever the count: a fixed copy, not a loop, for the records
         // of every state. The values beyond the count are never read.
-        inline_[0] = other.inline_[0];
-        inline_[1] = other.inline_[1];
+        store_ = other.store_;
     }
     LAW_VALUES(LAW_VALUES&& other) noexcept { swap(other); }
     LAW_VALUES& operator=(LAW_VALUES other) noexcept {
         swap(other);
         return *this;
     }
-    ~LAW_VALUES() = default;
+    ~LAW_VALUES() {
+        if (capacity_ != 0)
+            delete[] store_.heap;
+    }
 
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
@@ -55,22 +56,23 @@ public:
     void clear() { size_ = 0; }
     void push_back(double value) {
         if (capacity_ == 0 && size_ < inlineCount) {
-            inline_[size_++] = value;
+            store_.values[size_++] = value;
             return;
         }
         if (capacity_ == 0 || size_ == capacity_) {
             // The first move to the heap takes the values kept in place along.
             const std::uint32_t grown = capacity_ == 0 ? 2 * inlineCount : 2 * capacity_;
-            std::unique_ptr<double[]> larger(new double[grown]);
-            std::copy(data(), data() + size_, larger.get());
-            heap_ = std::move(larger);
+            double* larger = new double[grown];
+            std::copy(data(), data() + size_, larger);
+            if (capacity_ != 0)
+                delete[] store_.heap;
+            store_.heap = larger;
             capacity_ = grown;
         }
-        heap_[size_++] = value;
+        store_.heap[size_++] = value;
     }
     void swap(LAW_VALUES& other) noexcept {
-        std::swap(inline_, other.inline_);
-        heap_.swap(other.heap_);
+        std::swap(store_, other.store_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
     }
@@ -78,13 +80,17 @@ public:
 private:
     static constexpr std::uint32_t inlineCount = 2;
 
-    const double* data() const { return capacity_ == 0 ? inline_ : heap_.get(); }
-    double* place() { return capacity_ == 0 ? inline_ : heap_.get(); }
+    /// The values in place while `capacity_` is 0, else the heap array that holds them.
+    union STORE {
+        double values[inlineCount];
+        double* heap;
+    };
 
-    double inline_[inlineCount] = {};
-    std::unique_ptr<double[]> heap_; // every value once there were more than inlineCount
+    const double* data() const { return capacity_ == 0 ? store_.values : store_.heap; }
+
+    STORE store_ = {};
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0; // of `heap_`; 0 while the values are kept in place
+    std::uint32_t capacity_ = 0; // of the heap array; 0 while the values are kept in place
 };
 
 /// What a state knows of one selected occurrence rule.
@@ -106,3 +112,6 @@ struct RULE_RECORD {
         lawValues.clear();
     }
 };
+
+static_assert(sizeof(LAW_VALUES) == 24 && sizeof(RULE_RECORD) == 40,
+              "the records of every state are swept at every step");
