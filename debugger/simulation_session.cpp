@@ -62,6 +62,7 @@ bool CSimulationSession::compile(const CStartOptions& startOptions, const std::s
 }
 
 bool CSimulationSession::start(const CStartOptions& startOptions) {
+    ruleIndex_ = RULE_INDEX{};
     ERROR_REPORTER& reporter = process_reporter();
     if (running() || currentModel() != nullptr)
         return !reporter.report("FS_already_running");
@@ -125,6 +126,7 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
 }
 
 void CSimulationSession::stop() {
+    ruleIndex_ = RULE_INDEX{};
     // The user expressions go before the engine model they are bound to.
     if (expressions_ != nullptr)
         expressions_->clear();
@@ -220,6 +222,34 @@ int CSimulationSession::findRule(const std::string& rule, const std::string& obj
     const SYMBOL o = engine->symbols.find(object.c_str());
     if (r == 0 || o == 0)
         return -1;
+    const auto keyOf = [](SYMBOL object, SYMBOL name) {
+        return static_cast<std::uint64_t>(object) << 32 | static_cast<std::uint32_t>(name);
+    };
+    RULE_INDEX& index = ruleIndex_;
+    if (index.model != engine || index.occurrences != engine->occurrences.data() ||
+        index.occurrenceCount != engine->occurrences.size() ||
+        index.selected != engine->selectedOccurrences.data() ||
+        index.selectedCount != engine->selectedOccurrences.size()) {
+        index.rules.clear();
+        for (std::size_t i = 0; i < engine->selectedOccurrences.size(); ++i) {
+            const RIR_OCCURRENCE& occ = engine->occurrences[engine->selectedOccurrences[i] - 1];
+            index.rules.emplace(keyOf(occ.object, occ.name), static_cast<int>(i + 1));
+        }
+        index.model = engine;
+        index.occurrences = engine->occurrences.data();
+        index.occurrenceCount = engine->occurrences.size();
+        index.selected = engine->selectedOccurrences.data();
+        index.selectedCount = engine->selectedOccurrences.size();
+    }
+    // The index is checked against the rule it gives, and a name it does not hold is looked
+    // for as before: a selection made again in the same place cannot mislead it.
+    const auto found = index.rules.find(keyOf(o, r));
+    if (found != index.rules.end()) {
+        const auto i = static_cast<std::size_t>(found->second - 1);
+        const RIR_OCCURRENCE& occ = engine->occurrences[engine->selectedOccurrences[i] - 1];
+        if (occ.name == r && occ.object == o)
+            return found->second;
+    }
     for (std::size_t i = 0; i < engine->selectedOccurrences.size(); ++i) {
         const RIR_OCCURRENCE& occ = engine->occurrences[engine->selectedOccurrences[i] - 1];
         if (occ.name == r && occ.object == o)

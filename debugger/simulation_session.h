@@ -5,10 +5,12 @@
 /// same class without one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "debugger/constant_overrides.h"
@@ -116,4 +118,16 @@ private:
     LANGUAGE language_;
     bool marked_ = false;
     std::unique_ptr<CUserExpressions> expressions_;
+
+    /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at
+    /// every step. Made again whenever the selection it was made from is another.
+    struct RULE_INDEX {
+        const void* model = nullptr;
+        const void* occurrences = nullptr;
+        const void* selected = nullptr;
+        std::size_t occurrenceCount = 0;
+        std::size_t selectedCount = 0;
+        std::unordered_map<std::uint64_t, int> rules; // first selected index from 1
+    };
+    mutable RULE_INDEX ruleIndex_;
 };

@@ -60,6 +60,34 @@ std::string ruleLabel(const TLV_MODEL& model, const RIR_OCCURRENCE& rule) {
     return text;
 }
 
+/// settleRuleRecord's work, inlined into the planning's pass over every record.
+inline void settle(std::int32_t law, double t, bool changed, RULE_RECORD& record) {
+    if (!record.held) {
+        record.choice = 0;
+        record.date = -1.0;
+        return;
+    }
+    if (t <= record.date) {
+        if (law == LAW_C_T) {
+            if (changed)
+                record.date = t + firstValue(record);
+        } else {
+            record.date = t;
+            record.choice = 1;
+        }
+        return;
+    }
+    record.date = t;
+    record.choice = 1;
+    if (law == LAW_C_T)
+        record.date = t + firstValue(record);
+    else if (law == LAW_INS) {
+        for (std::size_t a = 1; a < record.lawValues.size(); ++a)
+            if (record.lawValues[a] > record.lawValues[record.choice - 1])
+                record.choice = static_cast<std::uint32_t>(a + 1);
+    }
+}
+
 } // namespace
 
 OCCURRENCE_REPORTS& occurrenceReports() {
@@ -89,30 +117,7 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
 }
 
 void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& record) {
-    if (!record.held) {
-        record.choice = 0;
-        record.date = -1.0;
-        return;
-    }
-    if (t <= record.date) {
-        if (law == LAW_C_T) {
-            if (changed)
-                record.date = t + firstValue(record);
-        } else {
-            record.date = t;
-            record.choice = 1;
-        }
-        return;
-    }
-    record.date = t;
-    record.choice = 1;
-    if (law == LAW_C_T)
-        record.date = t + firstValue(record);
-    else if (law == LAW_INS) {
-        for (std::size_t a = 1; a < record.lawValues.size(); ++a)
-            if (record.lawValues[a] > record.lawValues[record.choice - 1])
-                record.choice = static_cast<std::uint32_t>(a + 1);
-    }
+    settle(law, t, changed, record);
 }
 
 // --- TLV_STATE ---
@@ -185,7 +190,7 @@ bool TLV_STATE::computePlanning() {
             // only to a constant-time delay, and a NaN delay leaves a date no date reaches.)
             law = program->law(i);
             alternatives = program->hasAlternatives(i);
-            settleRuleRecord(law, date, false, record);
+            settle(law, date, false, record);
             ++unevaluated;
         }
         if (record.choice == 0)

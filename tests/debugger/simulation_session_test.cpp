@@ -198,4 +198,48 @@ TEST_F(SESSION_TEST, TheDurationAskedForIsTheSojourn) {
     EXPECT_EQ(session->currentState(), first);
 }
 
+TEST_F(SESSION_TEST, RulesAreFoundInTheSelectionOfEachStart) {
+    // Started again with another selection, the rules come at other places, wherever the
+    // new selection is made.
+    const char* const plant = "GROUP_NAMES\n"
+                              "  pumps ;\n"
+                              "  valves ;\n"
+                              "OBJECT P1 ;\n"
+                              "  ATTRIBUTE running = TRUE DOMAIN BOOLEAN ;\n"
+                              "  OCCURRENCE\n"
+                              "    failure GROUP pumps IF running\n"
+                              "      MAY_OCCUR FAULT breaks DIST EXP (0.001) INDUCING running <-- FALSE ;\n"
+                              "OBJECT V1 ;\n"
+                              "  ATTRIBUTE open = TRUE DOMAIN BOOLEAN ;\n"
+                              "  OCCURRENCE\n"
+                              "    failure GROUP valves IF open\n"
+                              "      MAY_OCCUR FAULT sticks DIST EXP (0.002) INDUCING open <-- FALSE ;\n"
+                              "    repair GROUP valves IF NOT open\n"
+                              "      MAY_OCCUR REPAIR frees DIST EXP (0.1) INDUCING open ;\n";
+    PARSE_PARAM two;
+    CAPTURE capture;
+    ASSERT_TRUE(load_model_text(two, plant)) << capture.text();
+    CSimulationSession plantSession(two, LANG_ENGLISH);
+    CStartOptions start = options;
+    start.constants.clear();
+    start.groups = {"pumps", "valves"};
+    ASSERT_TRUE(plantSession.start(start)) << capture.text();
+    EXPECT_EQ(plantSession.findRule("failure", "P1"), 1);
+    EXPECT_EQ(plantSession.findRule("failure", "V1"), 2);
+    EXPECT_EQ(plantSession.findRule("repair", "V1"), 3);
+    EXPECT_EQ(plantSession.findRule("repair", "P1"), -1);
+    EXPECT_EQ(plantSession.findRule("failure", "P9"), -1);
+    plantSession.stop();
+    start.groups = {"valves"};
+    ASSERT_TRUE(plantSession.start(start)) << capture.text();
+    EXPECT_EQ(plantSession.findRule("failure", "P1"), -1);
+    EXPECT_EQ(plantSession.findRule("failure", "V1"), 1);
+    EXPECT_EQ(plantSession.findRule("repair", "V1"), 2);
+    plantSession.stop();
+    start.groups = {"pumps"};
+    ASSERT_TRUE(plantSession.start(start)) << capture.text();
+    EXPECT_EQ(plantSession.findRule("failure", "P1"), 1);
+    EXPECT_EQ(plantSession.findRule("failure", "V1"), -1);
+}
+
 } // namespace
