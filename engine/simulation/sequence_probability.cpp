@@ -293,10 +293,10 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
     work.poleCount = static_cast<int>(work.poles.size());
 
     // Residues first, where they stand the test: few poles, of low multiplicity, far enough
-    // apart that their terms do not cancel beyond what doubles hold. One very fast state
-    // among slow ones is such a case, and the one the chain below takes longest on. The
-    // terms of both signs are summed apart: their sum against their difference is the
-    // cancellation, and each term carries about one rounding per pole.
+    // apart that their terms do not cancel beyond what doubles hold, as a few states of
+    // different speeds give; they are then the cheapest way. The terms of both signs are
+    // summed apart: their sum against their difference is the cancellation, and each term
+    // carries about one rounding per pole.
     if (work.poleCount <= residuePoleLimit) {
         double leaves = 0.0; // each a product over the poles
         for (int j = 0; j < work.poleCount && leaves <= residueLeafLimit; ++j)
