@@ -10,7 +10,7 @@
 
 namespace {
 
-/// Stage updates a computation may take (about a tenth of a second); beyond, the value is
+/// Stage updates a computation may take (a few tenths of a second); beyond, the value is
 /// not computed.
 constexpr double workLimit = 1e7;
 
@@ -269,7 +269,13 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         std::find_if(values.begin(), values.end(),
                      [&bounds](double value) { return value > bounds.smallValueBound; });
     if (firstLarge == values.end()) {
-        return product;
+        // Every value small: the limit of what the poles give as the values tend to 0, P over
+        // the factorial of their number. P alone would be that many times too large, and the
+        // value would jump by as much as the bound passes the values.
+        double factorial = 1.0;
+        for (std::size_t n = 2; n <= values.size(); ++n)
+            factorial *= static_cast<double>(n);
+        return product / factorial;
     }
 
     const int smallCount = static_cast<int>(firstLarge - values.begin());
@@ -313,12 +319,15 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
 
-    // A value below what doubles hold is 0 without the chain: for any theta > 0, the
-    // probability that the sojourns end within the mission is at most
-    // e^theta prod_i x_i / (x_i + theta). Only for the exact poles: a small value or a pole
-    // merged from values apart makes the time factor something else than that probability.
-    if (smallCount == 0 &&
-        (bounds.mergeTolerance <= 0.0 || work.poleCount == static_cast<int>(values.size()) + 1)) {
+    // With the exact poles the time factor is the probability that the sojourns end within
+    // the mission; a small value or a pole merged from values apart makes it something else.
+    const bool exactPoles =
+        smallCount == 0 &&
+        (bounds.mergeTolerance <= 0.0 || work.poleCount == static_cast<int>(values.size()) + 1);
+
+    // A value below what doubles hold is then 0 without the chain: for any theta > 0, that
+    // probability is at most e^theta prod_i x_i / (x_i + theta).
+    if (exactPoles) {
         for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
             double logBound = theta;
             for (double value : values)
@@ -340,7 +349,9 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         poleOfValue[i] = work.poles[pole];
         ++taken;
     }
-    return uniformisedTimeFactor(values, poleOfValue);
+    // A probability, which the chain's rounding may leave a few units of 1e-12 above 1.
+    const double factor = uniformisedTimeFactor(values, poleOfValue);
+    return exactPoles ? std::min(factor, 1.0) : factor;
 }
 
 double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT& input,

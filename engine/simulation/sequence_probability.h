@@ -43,7 +43,7 @@ struct SEQUENCE_PROBABILITY_WORK {
 
 /// Probability that a sum of independent exponential sojourns of the given rates is at most
 /// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0. NaN when the
-/// value would take more than about a tenth of a second to compute: thousands of states
+/// value would take more than a few tenths of a second to compute: from about 500 states
 /// whose rate sums spread over many decades, the fastest of which the fast-state bound
 /// drops.
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,

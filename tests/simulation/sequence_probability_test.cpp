@@ -335,12 +335,31 @@ TEST(SequenceProbability, SmallValuesJoinThePoleAtZero) {
     // Bound 0: the exact value.
     EXPECT_TRUE(close(timeFactor(rates, 1.0), hypoexponential({small, a, b}, 1.0)));
 
-    // Every value small: the product itself.
+    // Every value small: the product over the factorial of their number, the limit of the
+    // exact value as the values tend to 0, so that the value does not jump when the bound
+    // passes them.
     const std::vector<double> tiny = {1e-3, 2e-3};
-    EXPECT_EQ(sequenceTimeFactor(1.0, tiny, work, {0.0, 0.01, 0.0}), 1e-3 * 2e-3);
+    EXPECT_EQ(sequenceTimeFactor(1.0, tiny, work, {0.0, 0.01, 0.0}), 1e-3 * 2e-3 / 2.0);
     EXPECT_EQ(work.poleCount, 0);
+    const std::vector<double> three = {1.0, 2.0, 3.0};
+    const double exact = timeFactor(three, 1e-3);
+    EXPECT_NEAR(timeFactor(three, 1e-3, {0.0, 0.01, 0.0}), exact, 1e-2 * exact);
+    EXPECT_NEAR(timeFactor(three, 1e-3, {0.0, 0.0025, 0.0}), exact, 1e-2 * exact);
     // A value equal to the bound counts as small.
     EXPECT_EQ(timeFactor({0.01}, 1.0, {0.0, 0.01, 0.0}), 0.01);
+}
+
+TEST(SequenceProbability, StaysAProbabilityWithTheExactPoles) {
+    // Hundreds of states over several decades: the chain's rounding would leave the value a
+    // few units of 1e-12 above 1.
+    for (int states : {70, 300, 650}) {
+        std::vector<double> rates;
+        for (int i = 0; i < states; ++i)
+            rates.push_back(std::pow(10.0, 3.0 * i / states));
+        const double value = timeFactor(rates, 1e3);
+        EXPECT_LE(value, 1.0) << states;
+        EXPECT_GT(value, 1.0 - 1e-6) << states;
+    }
 }
 
 TEST(SequenceProbability, NoStateGivesTheEmptyProduct) {
