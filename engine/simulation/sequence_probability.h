@@ -8,11 +8,13 @@
 
 /// The three safeguards of the computation. Engine-wide; all 0 keeps it exact up to rounding.
 struct SEQUENCE_PROBABILITY_BOUNDS {
-    /// At least 1: the largest scaled values are dropped while their mean times stay within it.
+    /// At least 1: the largest scaled values are dropped, from 1 on, adding up their mean
+    /// times, up to and including the one whose mean time takes the sum past the bound.
     double fastStateBound = 0.0;
     /// Scaled values at most this are treated as 0.
     double smallValueBound = 0.0;
-    /// Relative gap under which a scaled value joins the previous pole.
+    /// Relative gap under which a scaled value joins the previous pole, which becomes the
+    /// midpoint of the two (for three values or more, not their mean).
     double mergeTolerance = 0.0;
 };
 
