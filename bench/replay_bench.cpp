@@ -140,7 +140,8 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
 
 /// Reading every state of a replayed sequence once, as a debugger going through it does:
 /// from the newest, each state comes back from its successor; from the oldest, through the
-/// successors up to the next state kept whole. The reads leave the states whole.
+/// successors up to the next state kept whole. What the states hold is counted after the
+/// reads, which leave only the states read last whole.
 void readStates(benchmark::State& state, const std::string& path, int steps, bool oldestFirst) {
     TLV_STATE::statesBehindAsDifferences = true;
     REPLAY_FIXTURE fixture;
@@ -168,6 +169,7 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
             candidates += s->records().size() + s->active().size();
         benchmark::DoNotOptimize(candidates);
     }
+    countStateBytes(state, fixture.session->currentState());
     state.counters["states"] = steps + 1;
     state.counters["states_per_second"] = benchmark::Counter(
         static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),

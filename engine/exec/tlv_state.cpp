@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include "exec/laws.h"
@@ -88,6 +89,17 @@ inline void settle(std::int32_t law, double t, bool changed, RULE_RECORD& record
     }
 }
 
+/// The states read back that stay whole beside their differences: a few, scanned.
+struct RESTORED_STATES {
+    std::mutex lock;
+    std::vector<const TLV_STATE*> states;
+};
+
+RESTORED_STATES& restoredStates() {
+    static RESTORED_STATES kept;
+    return kept;
+}
+
 } // namespace
 
 OCCURRENCE_REPORTS& occurrenceReports() {
@@ -140,6 +152,8 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
 }
 
 TLV_STATE::~TLV_STATE() {
+    if (restored_)
+        leaveRestored();
     // Unlinked one by one so that a long sequence does not recurse once per state.
     TLV_STATE* next = successor;
     successor = nullptr;
@@ -309,6 +323,7 @@ void TLV_STATE::resetPlanning() {
 void TLV_STATE::link(TLV_STATE* next) {
     // Kept as differences from the successor about to go, it must come back first.
     restore();
+    differences_.reset();
     if (successor != nullptr) {
         successor->predecessor = predecessor;
         delete successor;
@@ -325,8 +340,7 @@ void TLV_STATE::link(TLV_STATE* next) {
 
 void TLV_STATE::keepAsDifferences() {
     if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
-        successor->differences_ != nullptr || chainIndex_ % wholeEvery == 0 ||
-        !mayBeKeptAsDifferences())
+        !successor->whole_ || chainIndex_ % wholeEvery == 0 || !mayBeKeptAsDifferences())
         return;
     auto differences = std::make_unique<STATE_DIFFERENCES>();
     if (!differences->encode(planning_, date, successor->planning_))
@@ -337,33 +351,98 @@ void TLV_STATE::keepAsDifferences() {
         return;
     planning_ = HELD_PLANNING{};
     differences_ = std::move(differences);
+    whole_ = false;
+}
+
+void TLV_STATE::forgetDifferences() {
+    restore();
+    differences_.reset();
+    if (predecessor != nullptr) {
+        predecessor->restore();
+        predecessor->differences_.reset();
+    }
 }
 
 void TLV_STATE::restoreFromSuccessors() const {
     std::vector<const TLV_STATE*> kept;
     const TLV_STATE* whole = this;
-    while (whole->differences_ != nullptr) {
+    while (!whole->whole_) {
         kept.push_back(whole);
         whole = whole->successor;
         if (whole == nullptr)
             throw std::logic_error("a state kept as differences has no successor");
     }
     HELD_PLANNING planning = whole->planning_;
+    std::vector<const TLV_STATE*> wayPoints;
     for (auto s = kept.rbegin(); s != kept.rend(); ++s) {
         (*s)->differences_->applyTo(planning);
         // A few states on the way come back too, so that reading the states one after the
         // other from the oldest does not go each time through the same successors.
         if (*s != this && (*s)->chainIndex_ % wayPointEvery == 0) {
             (*s)->planning_ = planning;
-            (*s)->differences_.reset();
+            (*s)->whole_ = true;
+            wayPoints.push_back(*s);
         }
     }
     planning_ = std::move(planning);
-    differences_.reset();
+    whole_ = true;
+    for (const TLV_STATE* s : wayPoints)
+        noteRestored(*s, *this);
+    noteRestored(*this, *this);
+}
+
+void TLV_STATE::noteRestored(const TLV_STATE& state, const TLV_STATE& read) {
+    RESTORED_STATES& kept = restoredStates();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (!state.restored_) {
+        kept.states.push_back(&state);
+        state.restored_ = true;
+    }
+    while (kept.states.size() > restoredKept) {
+        // The one farthest from the reading goes back first: a debugger reads near where it
+        // stands, and the way points near it save the walks through the successors.
+        std::size_t farthest = kept.states.size();
+        std::uint64_t distance = 0;
+        for (std::size_t k = 0; k < kept.states.size(); ++k) {
+            const TLV_STATE* s = kept.states[k];
+            if (s == &read)
+                continue;
+            const std::uint64_t d = s->chainIndex_ > read.chainIndex_
+                                        ? s->chainIndex_ - read.chainIndex_
+                                        : read.chainIndex_ - s->chainIndex_;
+            if (farthest == kept.states.size() || d > distance) {
+                farthest = k;
+                distance = d;
+            }
+        }
+        const TLV_STATE* s = kept.states[farthest];
+        kept.states[farthest] = kept.states.back();
+        kept.states.pop_back();
+        s->restored_ = false;
+        // Changed since it was read, it has no differences left and stays whole.
+        if (s->differences_ != nullptr) {
+            s->planning_ = HELD_PLANNING{};
+            s->whole_ = false;
+        }
+    }
+}
+
+void TLV_STATE::leaveRestored() const {
+    RESTORED_STATES& kept = restoredStates();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    const auto at = std::find(kept.states.begin(), kept.states.end(), this);
+    if (at != kept.states.end()) {
+        *at = kept.states.back();
+        kept.states.pop_back();
+    }
+    restored_ = false;
 }
 
 std::size_t TLV_STATE::planningBytes() const {
-    return differences_ != nullptr ? differences_->bytes() : heldBytes(planning_);
+    std::size_t total = whole_ ? heldBytes(planning_) : 0;
+    if (differences_ != nullptr)
+        total += differences_->bytes();
+    return total;
 }
 
 bool TLV_STATE::checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule) {

@@ -92,8 +92,10 @@ public:
     }
 
     /// One record per selected rule. What this and the other accessors of the planning give
-    /// stays valid until a successor is linked anywhere in the chain: a state two behind the
-    /// new one may then be kept as differences, which frees its planning.
+    /// stays valid until a successor is linked anywhere in the chain (a state two behind the
+    /// new one may then be kept as differences, which frees its planning), or until more than
+    /// `restoredKept` other states kept as differences have been read (the states read back
+    /// farthest from the last one read go back to their differences).
     const std::vector<RULE_RECORD>& records() const {
         restore();
         return planning_.records;
@@ -113,8 +115,11 @@ public:
     }
 
     /// True while the state is kept as its differences from its successor. A state two
-    /// behind the newest is kept so when that is smaller; reading it restores it.
-    bool keptAsDifferences() const { return differences_ != nullptr; }
+    /// behind the newest is kept so when that is smaller; reading it restores it for a while.
+    bool keptAsDifferences() const { return !whole_; }
+    /// How many states read back stay whole at most, over every chain; beyond, the one
+    /// farthest from the state read last goes back to its differences.
+    static constexpr std::size_t restoredKept = 64;
     /// What the state holds besides its values and its own fields, in bytes, as it is kept.
     std::size_t planningBytes() const;
     /// Off, every state is kept whole (for comparison).
@@ -163,21 +168,32 @@ protected:
 
 private:
     void restore() const {
-        if (differences_ != nullptr)
+        if (!whole_)
             restoreFromSuccessors();
     }
     void restoreFromSuccessors() const;
-    /// Before any change: the predecessor may be kept as differences from this state.
+    /// Before any change: the predecessor may be kept as differences from this state, and
+    /// this state's differences from its successor, kept beside a restored planning, no longer
+    /// hold once it changes.
     void prepareForWriting() {
-        restore();
-        if (predecessor != nullptr)
-            predecessor->restore();
+        if (differences_ != nullptr || (predecessor != nullptr && predecessor->differences_))
+            forgetDifferences();
     }
+    void forgetDifferences();
     void keepAsDifferences();
+    /// A state read back stays whole beside its differences, among the `restoredKept` read
+    /// last; one farther from `read` than all the others goes back to its differences.
+    static void noteRestored(const TLV_STATE& state, const TLV_STATE& read);
+    void leaveRestored() const;
 
     // Restoring a state read through a const access changes how it is kept, not what it is.
     mutable HELD_PLANNING planning_;
+    /// Its differences from its successor: alone while the state is kept so, beside the whole
+    /// planning for a while after it is read back.
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
+    mutable bool whole_ = true;
+    /// Among the states read back that stay whole.
+    mutable bool restored_ = false;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
     /// that restoring a state never goes through more than that many successors, and a
     /// restoration brings back whole the states it goes through at every wayPointEvery-th.

@@ -132,7 +132,15 @@ struct WALK_OPTIONS {
     /// How often it drops the successors of an earlier state before anything else touches it,
     /// as going back in a sequence does.
     int dropOneIn = 0;
+    /// How often it reads, or edits and plans again, a state anywhere in the chain, keeping
+    /// its successors, as a debugger looking back does.
+    int readBehindOneIn = 0;
+    int editBehindOneIn = 0;
+    /// How often it drops the successors of one of the last hundred states of the chain.
+    int dropBehindOneIn = 0;
     enum { NONE, NEWEST_FIRST, OLDEST_FIRST } readChain = NONE;
+    /// After reading the chain, reads it again the other way.
+    bool rereadChain = false;
 };
 
 class OCCURRENCE_WALK_TEST : public ENGINE_TEST {
@@ -141,6 +149,8 @@ protected:
     std::size_t keptAsDifferences = 0;
     /// How many states the last walk's chain had at its end.
     std::size_t chainLength = 0;
+    /// How many of them were whole after the chain was read.
+    std::size_t wholeAfterReading = 0;
 
     void SetUp() override {
         ENGINE_TEST::SetUp();
@@ -211,6 +221,32 @@ protected:
         std::string trace = planned(first) + capture.text();
         process_reporter().install_accumulator();
         for (int step = 0; step < steps; ++step) {
+            if (options.readBehindOneIn != 0 && pick(options.readBehindOneIn) == 0) {
+                const std::size_t behind =
+                    static_cast<std::size_t>(pick(static_cast<int>(chain.size())));
+                trace += "read behind " + std::to_string(behind) + " " + planned(*chain[behind]);
+                continue;
+            }
+            if (options.dropBehindOneIn != 0 && pick(options.dropBehindOneIn) == 0) {
+                const std::size_t behind =
+                    chain.size() - 1 -
+                    static_cast<std::size_t>(
+                        pick(static_cast<int>(std::min<std::size_t>(chain.size(), 100))));
+                chain[behind]->dropSuccessors();
+                chain.resize(behind + 1);
+                trace += "drop behind " + std::to_string(behind) + "\n";
+                continue;
+            }
+            if (options.editBehindOneIn != 0 && pick(options.editBehindOneIn) == 0) {
+                const std::size_t behind =
+                    static_cast<std::size_t>(pick(static_cast<int>(chain.size())));
+                setValue(*chain[behind], variables[pick(10)], pick(5) - 1);
+                chain[behind]->computePlanning();
+                trace += "edit behind " + std::to_string(behind) + " " + planned(*chain[behind]) +
+                         capture.text();
+                process_reporter().install_accumulator();
+                continue;
+            }
             const std::size_t at =
                 pick(options.backOneIn) == 0
                     ? static_cast<std::size_t>(pick(static_cast<int>(chain.size())))
@@ -257,11 +293,21 @@ protected:
         keptAsDifferences = 0;
         for (const TLV_STATE_INT* s : chain)
             keptAsDifferences += s->keptAsDifferences() ? 1 : 0;
-        for (std::size_t n = 0; options.readChain != WALK_OPTIONS::NONE && n < chain.size(); ++n) {
-            const std::size_t at =
-                options.readChain == WALK_OPTIONS::OLDEST_FIRST ? n : chain.size() - 1 - n;
-            trace += "state " + std::to_string(at) + " " + planned(*chain[at]);
+        auto readChain = [&](bool oldestFirst) {
+            for (std::size_t n = 0; n < chain.size(); ++n) {
+                const std::size_t at = oldestFirst ? n : chain.size() - 1 - n;
+                trace += "state " + std::to_string(at) + " " + planned(*chain[at]);
+            }
+        };
+        if (options.readChain != WALK_OPTIONS::NONE) {
+            const bool oldestFirst = options.readChain == WALK_OPTIONS::OLDEST_FIRST;
+            readChain(oldestFirst);
+            if (options.rereadChain)
+                readChain(!oldestFirst);
         }
+        wholeAfterReading = 0;
+        for (const TLV_STATE_INT* s : chain)
+            wholeAfterReading += s->keptAsDifferences() ? 0 : 1;
         return trace;
     }
 };

@@ -209,4 +209,34 @@ TEST_F(STATE_DIFFERENCES_TEST, LongSequencesComeBackThroughHundredsOfSuccessors)
     }
 }
 
+/// Looking back through a long sequence, as a debugger does: states read anywhere in the
+/// chain, some edited and planned again while their successors stay, some left without their
+/// successors as the walk goes on from them, then the whole chain
+/// read one way and the other. The states read back stay whole only for a while: reading
+/// the whole chain leaves about as many whole states as before it.
+TEST_F(STATE_DIFFERENCES_TEST, StatesReadBackGoBackToTheirDifferences) {
+    WALK_OPTIONS options;
+    options.backOneIn = 1000;
+    options.readBehindOneIn = 3;
+    options.editBehindOneIn = 60;
+    options.dropBehindOneIn = 200;
+    options.rereadChain = true;
+    for (unsigned seed : {4u, 5u, 6u}) {
+        options.readChain = seed % 2 == 0 ? WALK_OPTIONS::NEWEST_FIRST : WALK_OPTIONS::OLDEST_FIRST;
+        const std::string text = RANDOM_OCCURRENCES(seed).text(true);
+        TLV_STATE::statesBehindAsDifferences = false;
+        const std::string whole = walk(text, seed, 3000, options);
+        TLV_STATE::statesBehindAsDifferences = true;
+        const std::string differences = walk(text, seed, 3000, options);
+        ASSERT_FALSE(whole.empty()) << text;
+        ASSERT_EQ(whole, differences) << "seed " << seed << "\n" << text;
+        ASSERT_GT(chainLength, 2 * TLV_STATE::restoredKept) << "seed " << seed;
+        // Those kept whole before the reading (the edited ones and their predecessors stay
+        // so), and at most the states read last.
+        EXPECT_LE(wholeAfterReading, chainLength - keptAsDifferences + TLV_STATE::restoredKept)
+            << "seed " << seed;
+        EXPECT_GT(keptAsDifferences, chainLength / 2) << "seed " << seed;
+    }
+}
+
 } // namespace
