@@ -17,21 +17,12 @@ constexpr double excludedDate = 1e100;
 class LAW_VALUES {
 public:
     LAW_VALUES() = default;
-    LAW_VALUES(const LAW_VALUES& other) : size_(other.size_) {
-        if (size_ > inlineCount) {
-            double* heap = new double[size_];
-            std::copy(other.data(), other.data() + size_, heap);
-            store_.heap = heap;
-            capacity_ = size_;
-            return;
-        }
-        if (other.capacity_ != 0) {
-            std::copy(other.store_.heap, other.store_.heap + size_, store_.values);
-            return;
-        }
-        // Both places at once, whatever the count: a fixed copy, not a loop, for the records
-        // of every state. The values beyond the count are never read.
-        store_ = other.store_;
+    // Both places at once, whatever the count: a fixed copy, not a loop, for the records of
+    // every state (the values beyond the count are never read); values on the heap are then
+    // copied apart.
+    LAW_VALUES(const LAW_VALUES& other) : store_(other.store_), size_(other.size_) {
+        if (other.capacity_ != 0)
+            copyFromHeap(other);
     }
     LAW_VALUES(LAW_VALUES&& other) noexcept { swap(other); }
     LAW_VALUES& operator=(LAW_VALUES other) noexcept {
@@ -88,6 +79,17 @@ private:
 
     const double* data() const { return capacity_ == 0 ? store_.values : store_.heap; }
 
+    void copyFromHeap(const LAW_VALUES& other) {
+        if (size_ > inlineCount) {
+            double* heap = new double[size_];
+            std::copy(other.store_.heap, other.store_.heap + size_, heap);
+            store_.heap = heap;
+            capacity_ = size_;
+            return;
+        }
+        std::copy(other.store_.heap, other.store_.heap + size_, store_.values);
+    }
+
     STORE store_ = {};
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0; // of the heap array; 0 while the values are kept in place
@@ -103,6 +105,9 @@ struct RULE_RECORD {
     /// what the law parameters gave); a reset forgets it.
     bool evaluated = false;
     bool held = false;
+    /// Unused. It fills the record, so that two records that are the same are the same byte
+    /// for byte, and the states behind are told apart from their successors by blocks.
+    std::uint8_t spare = 0;
 
     void reset() {
         date = -1.0;

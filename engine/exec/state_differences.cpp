@@ -175,9 +175,21 @@ bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myD
     count_ = mine.size();
     const RULE_RECORD* const own = mine.data();
     const RULE_RECORD* const successors = theirs.data();
-    for (std::uint32_t i = 0; i < count_; ++i) {
+    const std::uint32_t count = count_;
+    constexpr std::uint32_t block = 8;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Most records are those of the successor as they were copied, byte for byte (each
+        // byte of a record is a value). Bytes that differ say nothing: a heap array of law
+        // values, or the unused value in place, differs for the same values.
+        if (i + block <= count &&
+            std::memcmp(own + i, successors + i, block * sizeof(RULE_RECORD)) == 0) {
+            i += block - 1;
+            continue;
+        }
         const RULE_RECORD& a = own[i];
         const RULE_RECORD& b = successors[i];
+        if (std::memcmp(&a, &b, sizeof(RULE_RECORD)) == 0)
+            continue;
         if (sameButDate(a, b)) {
             if (sameBits(a.date, b.date))
                 continue;

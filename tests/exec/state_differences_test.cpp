@@ -162,6 +162,46 @@ TEST(RECORD_DIFFERENCES_TEST, RecordsComeBackBitForBit) {
     EXPECT_FALSE(differences.encode(mine, 1.0, std::vector<RULE_RECORD>(3)));
 }
 
+/// Long lists in which most records are copies of their successor's: the changes are found
+/// wherever they fall among them, and copies whose law values live on the heap, or whose
+/// unused value in place differs, are the same records.
+TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
+    std::vector<RULE_RECORD> theirs;
+    for (int i = 0; i < 100; ++i)
+        theirs.push_back(i == 45 ? record(5.0, 1, {1.0, 2.0, 3.0}) : record(-1.0, 0, {}));
+    const std::vector<RULE_RECORD> copies = theirs;
+    RECORD_DIFFERENCES differences;
+    ASSERT_TRUE(differences.encode(copies, 1.0, theirs));
+    RECORD_DIFFERENCES none;
+    ASSERT_TRUE(none.encode(theirs, 1.0, theirs));
+    EXPECT_EQ(differences.bytes(), none.bytes());
+
+    RULE_RECORD spent = record(4.0, 1, {0.25});
+    spent.lawValues.clear();
+    spent.lawValues.push_back(0.25); // the value beyond the count stays as it was
+    theirs[60] = record(4.0, 1, {0.25, 0.75});
+    theirs[60].lawValues.clear();
+    theirs[60].lawValues.push_back(0.25);
+    for (const std::vector<std::size_t>& changed :
+         std::vector<std::vector<std::size_t>>{{0}, {7}, {8}, {13, 14}, {95, 99}, {0, 31, 63}}) {
+        std::vector<RULE_RECORD> mine = theirs;
+        mine[60] = spent;
+        for (std::size_t i : changed)
+            mine[i] = record(static_cast<double>(i), 2, {static_cast<double>(i)});
+        ASSERT_TRUE(differences.encode(mine, 1.0, theirs));
+        std::vector<RULE_RECORD> back = theirs;
+        differences.applyTo(back);
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            ASSERT_TRUE(identical(back[i], mine[i])) << "record " << i << " of " << changed[0];
+        RECORD_DIFFERENCES alone;
+        std::vector<RULE_RECORD> only = theirs;
+        for (std::size_t i : changed)
+            only[i] = mine[i];
+        ASSERT_TRUE(alone.encode(only, 1.0, theirs));
+        EXPECT_EQ(differences.bytes(), alone.bytes()) << "changed from " << changed[0];
+    }
+}
+
 class STATE_DIFFERENCES_TEST : public OCCURRENCE_WALK_TEST {};
 
 /// The same walk with every state kept whole and with the states behind kept as
