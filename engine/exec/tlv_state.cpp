@@ -96,8 +96,9 @@ struct RESTORED_STATES {
 };
 
 RESTORED_STATES& restoredStates() {
-    static RESTORED_STATES kept;
-    return kept;
+    // Never destroyed: a state held by a static object may go after it at exit.
+    static RESTORED_STATES* const kept = new RESTORED_STATES;
+    return *kept;
 }
 
 } // namespace
