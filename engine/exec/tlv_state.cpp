@@ -199,6 +199,12 @@ bool TLV_STATE::computePlanning() {
                 program->setReported(i, reporter.report_count() + assertion_count() != reports);
             law = rule.law;
             alternatives = rule.transitions.size() > 1;
+        } else if (!record.held) {
+            // What settling does to a rule that does not hold, whatever its law.
+            record.choice = 0;
+            record.date = -1.0;
+            ++unevaluated;
+            continue;
         } else {
             // The values it reads are those its record was evaluated on: the law values are
             // the same. (A NaN among them would compare as a change, but the change matters
