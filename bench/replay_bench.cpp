@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,9 @@
 
 namespace {
 
-/// A started session on the model and a recorded sequence of `steps` steps walked from its
-/// first state, one time unit per sojourn.
+/// A started session on the model and the first `steps` steps of the sequence file the
+/// generator wrote beside it (`genmodel --sequence`: one component fails or is repaired a
+/// step, one time unit after the step before).
 struct REPLAY_FIXTURE {
     PARSE_PARAM model;
     std::unique_ptr<CSimulationSession> session;
@@ -33,9 +33,13 @@ struct REPLAY_FIXTURE {
 
     bool build(const std::string& path, int steps) {
         process_reporter().install_accumulator();
-        const bool ok = walk(path, steps);
+        const bool ok = start(path) && read(sequencePath(path), steps);
         process_reporter().remove_accumulator();
         return ok;
+    }
+
+    static std::string sequencePath(const std::string& path) {
+        return std::filesystem::path(path).replace_extension(".fds").string();
     }
 
     ~REPLAY_FIXTURE() {
@@ -45,7 +49,7 @@ struct REPLAY_FIXTURE {
     }
 
 private:
-    bool walk(const std::string& path, int steps) {
+    bool start(const std::string& path) {
         if (!bench_load(model, path))
             return false;
         session = std::make_unique<CSimulationSession>(model, model_keyword_catalogue().language());
@@ -54,27 +58,17 @@ private:
         options.interactive = false;
         compiled = std::filesystem::path(path).replace_extension(".replay.rir").string();
         options.compiledFile = compiled;
-        if (!session->start(options))
+        return session->start(options);
+    }
+
+    bool read(const std::string& file, int steps) {
+        CSequenceList sequences;
+        if (!loadSequenceFile(file, sequences) || sequences.front().branches.size() <
+                                                      static_cast<std::size_t>(steps))
             return false;
-        // A walk that visits many components: each step designates another candidate.
-        for (int i = 0; i < steps; ++i) {
-            const TLV_STATE_INT& state = *session->currentState();
-            if (state.active().empty())
-                return false;
-            const std::uint32_t pick =
-                state.active()[static_cast<std::size_t>(i) * 7919u % state.active().size()];
-            session->setTransition(static_cast<int>(pick + 1), 1);
-            if (!session->advanceSimulation(3, [](double bound) {
-                    return std::optional<double>(bound > 0.0 && bound < 1.0 ? bound : 1.0);
-                }))
-                return false;
-            process_reporter().install_accumulator(); // the messages of a step are dropped
-        }
-        std::optional<CRecordedSequence> recorded = sequenceFromSession(*session);
-        if (!recorded)
-            return false;
-        sequence = std::move(*recorded);
-        return static_cast<int>(sequence.branches.size()) == steps;
+        sequence = std::move(sequences.front());
+        sequence.branches.resize(static_cast<std::size_t>(steps));
+        return true;
     }
 };
 
@@ -106,7 +100,7 @@ void replay(benchmark::State& state, const std::string& path, int steps) {
     TLV_STATE::statesBehindAsDifferences = std::getenv("TALVEN_BENCH_WHOLE_STATES") == nullptr;
     REPLAY_FIXTURE fixture;
     if (!fixture.build(path, steps)) {
-        state.SkipWithError("the sequence could not be recorded");
+        state.SkipWithError("the model or its sequence file could not be read");
         return;
     }
     process_reporter().install_accumulator();
@@ -146,7 +140,7 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
     TLV_STATE::statesBehindAsDifferences = true;
     REPLAY_FIXTURE fixture;
     if (!fixture.build(path, steps)) {
-        state.SkipWithError("the sequence could not be recorded");
+        state.SkipWithError("the model or its sequence file could not be read");
         return;
     }
     for (auto _ : state) {
@@ -180,7 +174,7 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
 
 void register_replay_benchmarks(const std::string& folder) {
     const std::string path = folder + "/model-1000comp.tv";
-    if (!std::filesystem::exists(path))
+    if (!std::filesystem::exists(path) || !std::filesystem::exists(REPLAY_FIXTURE::sequencePath(path)))
         return;
     for (int steps : {1000, 10000})
         benchmark::RegisterBenchmark(("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
