@@ -3,6 +3,7 @@
 #include "exec/state_differences.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -121,18 +122,18 @@ bool LIST_DIFFERENCES<T>::encode(const std::vector<T>& mine, const std::vector<T
         j += own;
     }
     size_ = m;
-    runs_.shrink_to_fit();
-    entries_.shrink_to_fit();
     return true;
 }
 
 template <class T>
-void LIST_DIFFERENCES<T>::decode(const std::vector<T>& theirs, std::vector<T>& mine) const {
+void LIST_DIFFERENCES<T>::decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
+                                 std::size_t size, const std::vector<T>& theirs,
+                                 std::vector<T>& mine) {
     std::vector<T> made;
-    made.reserve(size_);
+    made.reserve(size);
     std::size_t i = 0;
     std::size_t e = 0;
-    for (const std::uint32_t run : runs_) {
+    for (const std::uint32_t run : runs) {
         const std::size_t length = run >> kindBits;
         switch (run & ((1u << kindBits) - 1)) {
         case COPIED:
@@ -148,13 +149,15 @@ void LIST_DIFFERENCES<T>::decode(const std::vector<T>& theirs, std::vector<T>& m
             i += length;
             break;
         default:
-            made.insert(made.end(), entries_.begin() + static_cast<std::ptrdiff_t>(e),
-                        entries_.begin() + static_cast<std::ptrdiff_t>(e + length));
+            if (e + length > entries.size())
+                brokenDifferences();
+            made.insert(made.end(), entries.begin() + static_cast<std::ptrdiff_t>(e),
+                        entries.begin() + static_cast<std::ptrdiff_t>(e + length));
             e += length;
             break;
         }
     }
-    if (made.size() != size_)
+    if (made.size() != size)
         brokenDifferences();
     mine.swap(made);
 }
@@ -201,24 +204,25 @@ bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myD
         otherIndexes_.push_back(i);
         others_.push_back(a);
     }
-    redated_.shrink_to_fit();
-    otherIndexes_.shrink_to_fit();
-    others_.shrink_to_fit();
     return true;
 }
 
-void RECORD_DIFFERENCES::applyTo(std::vector<RULE_RECORD>& records) const {
-    if (records.size() != count_)
+void RECORD_DIFFERENCES::applyTo(std::size_t count, double myDate,
+                                 std::span<const std::uint32_t> redated,
+                                 std::span<const std::uint32_t> otherIndexes,
+                                 std::span<const RULE_RECORD> others,
+                                 std::vector<RULE_RECORD>& records) {
+    if (records.size() != count || otherIndexes.size() != others.size())
         brokenDifferences();
-    for (const std::uint32_t i : redated_)
-        records[i].date = myDate_;
-    for (std::size_t k = 0; k < others_.size(); ++k)
-        records[otherIndexes_[k]] = others_[k];
+    for (const std::uint32_t i : redated)
+        records[i].date = myDate;
+    for (std::size_t k = 0; k < others.size(); ++k)
+        records[otherIndexes[k]] = others[k];
 }
 
 std::size_t RECORD_DIFFERENCES::bytes() const {
-    std::size_t total = (redated_.capacity() + otherIndexes_.capacity()) * sizeof(std::uint32_t) +
-                        others_.capacity() * sizeof(RULE_RECORD);
+    std::size_t total = (redated_.size() + otherIndexes_.size()) * sizeof(std::uint32_t) +
+                        others_.size() * sizeof(RULE_RECORD);
     for (const RULE_RECORD& record : others_)
         total += record.lawValues.heapBytes();
     return total;
@@ -228,15 +232,72 @@ std::size_t RECORD_DIFFERENCES::bytes() const {
 
 bool STATE_DIFFERENCES::encode(const HELD_PLANNING& mine, double myDate,
                                const HELD_PLANNING& theirs) {
-    return records_.encode(mine.records, myDate, theirs.records) &&
-           active_.encode(mine.active, theirs.active) &&
-           usedRules_.encode(mine.usedRules, theirs.usedRules);
+    // Kept from one state to the next, so that keeping a state allocates only the two blocks
+    // it keeps.
+    thread_local RECORD_DIFFERENCES records;
+    thread_local LIST_DIFFERENCES<std::uint32_t> active;
+    thread_local LIST_DIFFERENCES<std::int32_t> used;
+    if (!records.encode(mine.records, myDate, theirs.records) ||
+        !active.encode(mine.active, theirs.active) ||
+        !used.encode(mine.usedRules, theirs.usedRules))
+        return false;
+    const std::size_t sizes[PARTS] = {records.redated().size(), records.otherIndexes().size(),
+                                      active.runs().size(),     active.entries().size(),
+                                      used.runs().size(),       used.entries().size()};
+    constexpr std::size_t most = UINT32_MAX;
+    std::size_t total = 0;
+    for (int k = 0; k < PARTS; ++k) {
+        total += sizes[k];
+        if (total > most)
+            return false;
+        ends_[k] = static_cast<std::uint32_t>(total);
+    }
+    if (records.count() > most)
+        return false;
+    myDate_ = myDate;
+    recordCount_ = static_cast<std::uint32_t>(records.count());
+    activeSize_ = static_cast<std::uint32_t>(active.size());
+    usedSize_ = static_cast<std::uint32_t>(used.size());
+    words_ = total != 0 ? std::make_unique_for_overwrite<std::uint32_t[]>(total) : nullptr;
+    std::uint32_t* to = words_.get();
+    to = std::copy(records.redated().begin(), records.redated().end(), to);
+    to = std::copy(records.otherIndexes().begin(), records.otherIndexes().end(), to);
+    to = std::copy(active.runs().begin(), active.runs().end(), to);
+    to = std::copy(active.entries().begin(), active.entries().end(), to);
+    to = std::copy(used.runs().begin(), used.runs().end(), to);
+    for (const std::int32_t entry : used.entries())
+        *to++ = static_cast<std::uint32_t>(entry);
+    otherCount_ = static_cast<std::uint32_t>(records.others().size());
+    others_ = otherCount_ != 0 ? std::make_unique<RULE_RECORD[]>(otherCount_) : nullptr;
+    std::copy(records.others().begin(), records.others().end(), others_.get());
+    return true;
+}
+
+std::span<const std::uint32_t> STATE_DIFFERENCES::part(PART which) const {
+    const std::uint32_t begin = which == 0 ? 0 : ends_[which - 1];
+    return {words_.get() + begin, ends_[which] - begin};
 }
 
 void STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
-    records_.applyTo(planning.records);
-    active_.decode(planning.active, planning.active);
-    usedRules_.decode(planning.usedRules, planning.usedRules);
+    RECORD_DIFFERENCES::applyTo(recordCount_, myDate_, part(REDATED), part(OTHER_INDEXES),
+                                {others_.get(), otherCount_}, planning.records);
+    LIST_DIFFERENCES<std::uint32_t>::decode(part(ACTIVE_RUNS), part(ACTIVE_ENTRIES), activeSize_,
+                                            planning.active, planning.active);
+    // The entries were kept as their bits; a signed number and its unsigned twin may be read
+    // through one another.
+    const std::span<const std::uint32_t> entries = part(USED_ENTRIES);
+    LIST_DIFFERENCES<std::int32_t>::decode(
+        part(USED_RUNS),
+        {reinterpret_cast<const std::int32_t*>(entries.data()), entries.size()}, usedSize_,
+        planning.usedRules, planning.usedRules);
+}
+
+std::size_t STATE_DIFFERENCES::bytes() const {
+    std::size_t total = sizeof(*this) + std::size_t{ends_[PARTS - 1]} * sizeof(std::uint32_t) +
+                        std::size_t{otherCount_} * sizeof(RULE_RECORD);
+    for (std::uint32_t k = 0; k < otherCount_; ++k)
+        total += others_[k].lawValues.heapBytes();
+    return total;
 }
 
 std::size_t listBytes(const HELD_PLANNING& planning) {

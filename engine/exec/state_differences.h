@@ -7,22 +7,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "exec/rule_record.h"
 
 /// One list as the edits that make it from another: runs copied from the other, runs of
-/// the other passed over, and runs of its own entries.
+/// the other passed over, and runs of its own entries. An encoder that keeps its room from
+/// one list to the next; STATE_DIFFERENCES keeps what it found packed.
 template <class T>
 class LIST_DIFFERENCES {
 public:
     /// False (and nothing kept) for a list too long for the run lengths.
     bool encode(const std::vector<T>& mine, const std::vector<T>& theirs);
     /// Makes `mine` the list encoded, from the same `theirs`.
-    void decode(const std::vector<T>& theirs, std::vector<T>& mine) const;
-    std::size_t bytes() const {
-        return runs_.capacity() * sizeof(std::uint32_t) + entries_.capacity() * sizeof(T);
+    void decode(const std::vector<T>& theirs, std::vector<T>& mine) const {
+        decode(runs_, entries_, size_, theirs, mine);
     }
+    /// The same from runs and entries kept elsewhere.
+    static void decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
+                       std::size_t size, const std::vector<T>& theirs, std::vector<T>& mine);
+    std::size_t bytes() const {
+        return runs_.size() * sizeof(std::uint32_t) + entries_.size() * sizeof(T);
+    }
+    const std::vector<std::uint32_t>& runs() const { return runs_; }
+    const std::vector<T>& entries() const { return entries_; }
+    std::size_t size() const { return size_; }
 
 private:
     enum RUN : std::uint32_t { COPIED = 0, PASSED_OVER = 1, OWN = 2 };
@@ -40,15 +51,26 @@ private:
 };
 
 /// A state's records as those of its successor, bar the records that differ: those that
-/// differ only by being dated at the state's own date, and the others, kept whole.
+/// differ only by being dated at the state's own date, and the others, kept whole. An
+/// encoder too, like LIST_DIFFERENCES.
 class RECORD_DIFFERENCES {
 public:
     /// False (and nothing kept) when the two states do not have the same number of records.
     bool encode(const std::vector<RULE_RECORD>& mine, double myDate,
                 const std::vector<RULE_RECORD>& theirs);
     /// Turns the successor's records, `records`, into the state's.
-    void applyTo(std::vector<RULE_RECORD>& records) const;
+    void applyTo(std::vector<RULE_RECORD>& records) const {
+        applyTo(count_, myDate_, redated_, otherIndexes_, others_, records);
+    }
+    /// The same from differences kept elsewhere.
+    static void applyTo(std::size_t count, double myDate, std::span<const std::uint32_t> redated,
+                        std::span<const std::uint32_t> otherIndexes,
+                        std::span<const RULE_RECORD> others, std::vector<RULE_RECORD>& records);
     std::size_t bytes() const;
+    const std::vector<std::uint32_t>& redated() const { return redated_; }
+    const std::vector<std::uint32_t>& otherIndexes() const { return otherIndexes_; }
+    const std::vector<RULE_RECORD>& others() const { return others_; }
+    std::size_t count() const { return count_; }
 
 private:
     double myDate_ = 0.0;
@@ -65,20 +87,29 @@ struct HELD_PLANNING {
     std::vector<std::int32_t> usedRules;
 };
 
+/// A state's planning as what differs from its successor's, packed: every state behind the
+/// newest holds one, so it is one block of numbers and one of records, sized to fit.
 class STATE_DIFFERENCES {
 public:
     /// False when `mine` cannot be kept as differences from `theirs`.
     bool encode(const HELD_PLANNING& mine, double myDate, const HELD_PLANNING& theirs);
     /// Turns the successor's planning, `planning`, into the state's.
     void applyTo(HELD_PLANNING& planning) const;
-    std::size_t bytes() const {
-        return sizeof(*this) + records_.bytes() + active_.bytes() + usedRules_.bytes();
-    }
+    std::size_t bytes() const;
 
 private:
-    RECORD_DIFFERENCES records_;
-    LIST_DIFFERENCES<std::uint32_t> active_;
-    LIST_DIFFERENCES<std::int32_t> usedRules_;
+    /// The parts of `words_`, in this order.
+    enum PART { REDATED, OTHER_INDEXES, ACTIVE_RUNS, ACTIVE_ENTRIES, USED_RUNS, USED_ENTRIES, PARTS };
+    std::span<const std::uint32_t> part(PART which) const;
+
+    double myDate_ = 0.0;
+    std::uint32_t recordCount_ = 0;
+    std::uint32_t activeSize_ = 0;
+    std::uint32_t usedSize_ = 0;
+    std::uint32_t otherCount_ = 0;
+    std::uint32_t ends_[PARTS] = {}; // where each part of `words_` ends
+    std::unique_ptr<std::uint32_t[]> words_;
+    std::unique_ptr<RULE_RECORD[]> others_;
 };
 
 /// What the lists of `planning` hold, in bytes, without the law values some records keep on
