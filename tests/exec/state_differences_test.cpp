@@ -202,6 +202,38 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
     }
 }
 
+/// A whole planning kept packed: records with law values on the heap and in place, the
+/// active list and a used-rules list with negative entries come back exactly, and so does a
+/// planning that is its successor's.
+TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
+    HELD_PLANNING theirs;
+    for (int i = 0; i < 40; ++i)
+        theirs.records.push_back(i % 7 == 0 ? record(3.0, 1, {1.0, 2.0, 3.0})
+                                            : record(-1.0, 0, {}));
+    theirs.active = {0, 7, 14, 21, 28, 35};
+    theirs.usedRules = joined({counting(1, 300), {-5, -6}, counting(310, 500)});
+    HELD_PLANNING mine = theirs;
+    mine.records[7] = record(3.0, 2, {1.0, 2.0, 4.0, 8.0});
+    mine.records[8] = record(2.0, 1, {0.5});
+    mine.records[14].date = 2.0; // dated at the state's own date
+    mine.active = {0, 8, 14, 21, 35};
+    mine.usedRules[10] = -mine.usedRules[10];
+    mine.usedRules.insert(mine.usedRules.begin() + 250, -42);
+
+    for (const HELD_PLANNING* kept : {&mine, &theirs}) {
+        STATE_DIFFERENCES differences;
+        ASSERT_TRUE(differences.encode(*kept, 2.0, theirs));
+        HELD_PLANNING back = theirs;
+        differences.applyTo(back);
+        ASSERT_EQ(back.records.size(), kept->records.size());
+        for (std::size_t i = 0; i < back.records.size(); ++i)
+            EXPECT_TRUE(identical(back.records[i], kept->records[i])) << "record " << i;
+        EXPECT_EQ(back.active, kept->active);
+        EXPECT_EQ(back.usedRules, kept->usedRules);
+        EXPECT_LT(differences.bytes(), listBytes(*kept) / 4);
+    }
+}
+
 class STATE_DIFFERENCES_TEST : public OCCURRENCE_WALK_TEST {};
 
 /// The same walk with every state kept whole and with the states behind kept as
