@@ -187,8 +187,11 @@ bool TLV_STATE::computePlanning() {
     ERROR_REPORTER& reporter = process_reporter();
     std::uint64_t unevaluated = 0;
     bool first = true;
-    for (std::uint32_t i = 0; i < records.size(); ++i) {
-        RULE_RECORD& record = records[i];
+    // The records stay where they are: the pass changes them, never their number.
+    RULE_RECORD* const all = records.data();
+    const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        RULE_RECORD& record = all[i];
         std::int32_t law;
         bool alternatives;
         if (program == nullptr || program->marked(i) || !record.evaluated) {
