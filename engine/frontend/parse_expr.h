@@ -168,6 +168,10 @@ public:
     }
     const TLV_EXPR& operator[](EXPR_NUMBER number) const { return nodes_[number - 1]; }
     bool valid(EXPR_NUMBER number) const { return number >= 1 && number <= nodes_.size(); }
+    /// Room for `count` nodes in all, so that a table whose size is known ahead does not grow
+    /// by doubling: a large model's table would hold up to twice what it needs, and half as
+    /// much again while it moves.
+    void reserve(std::size_t count) { nodes_.reserve(count); }
     void truncate(std::size_t count) {
         ++revision_;
         if (count < nodes_.size())

@@ -561,6 +561,10 @@ private:
 
 bool verify(PARSE_PARAM& model) {
     register_verifier_messages();
+    // Every parsed node is compiled once, and a few conversions are added.
+    PARSE_TLV_EXPR_TAB& compiled = model.expressions.compiled();
+    const std::size_t parsed = model.expressions.size();
+    compiled.reserve(compiled.size() + parsed + parsed / 16);
     bool ok = VERIFIER(model).run();
     model.mark();
     return ok;
