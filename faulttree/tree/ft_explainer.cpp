@@ -469,13 +469,13 @@ bool FT_EXPLAINER::enter(const FT_TREE_ELT* element) {
 
 FT_TREE_ELT* FT_EXPLAINER::makeElement(std::int32_t type) {
     FT_TREE_ELT* e = tree_.newElement(type);
-    e->name = tree_.generatedName();
+    e->name = tree_.pendingName();
     return e;
 }
 
 FT_TREE_ELT_RECUP* FT_EXPLAINER::makeShared(std::int32_t type) {
     FT_TREE_ELT_RECUP* e = tree_.newShared(type);
-    e->name = tree_.generatedName();
+    e->name = tree_.pendingName();
     return e;
 }
 
@@ -576,6 +576,7 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
         coherencyPass();
     if (params_.simplification != FT_MODE_NONE)
         finalCleanUp();
+    tree_.nameElements();
     return true;
 }
 
@@ -1312,7 +1313,7 @@ void FT_EXPLAINER::traceDump(int level, const std::string& title, const FT_TREE_
 }
 
 std::string FT_EXPLAINER::symbolText(SYMBOL s) const {
-    return std::string(model_.symbols.text(s));
+    return ft_is_pending_name(s) ? ft_pending_name_text(s) : std::string(model_.symbols.text(s));
 }
 
 std::string FT_EXPLAINER::attributeText(const ATTRIBUTE_EXPLANATION& a) const {

@@ -203,6 +203,23 @@ SYMBOL FT_TREE::generatedName() {
     return symbols_.intern(std::string_view(text, static_cast<std::size_t>(written.ptr - text)));
 }
 
+SYMBOL FT_TREE::pendingName() {
+    if (nameCounter_ + 1 >= static_cast<long>(ftPendingName))
+        return generatedName();
+    ++nameCounter_;
+    return ftPendingName | static_cast<SYMBOL>(nameCounter_);
+}
+
+void FT_TREE::nameElements() {
+    for (FT_TREE_ELT* e : elements_)
+        if (!e->deleted && ft_is_pending_name(e->name))
+            e->name = symbols_.intern(ft_pending_name_text(e->name));
+}
+
+std::string ft_pending_name_text(SYMBOL name) {
+    return std::to_string(name & ~ftPendingName);
+}
+
 void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
     // A work list, not recursion: a deleted gate can free a long chain below it.
     FT_SMALL_VECTOR<FT_TREE_ELT*, 16> work{element};

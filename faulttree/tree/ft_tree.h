@@ -257,6 +257,13 @@ public:
 
     /// A new generated name: the count of names so far plus one, interned.
     SYMBOL generatedName();
+    /// The same number, not interned yet: most elements the explanation makes are removed
+    /// before the output, and a million names would fill the symbol table for nothing.
+    /// `nameElements` interns those of the elements left; until then the name compares and
+    /// copies as any symbol, and `ft_pending_name_text` gives its text.
+    SYMBOL pendingName();
+    /// Interns the pending names of the elements not deleted, oldest first.
+    void nameElements();
 
     /// Deletes an element that has no parent left: it is marked deleted and its son links
     /// removed, which deletes in turn the sons left without parent. The shared leaves and
@@ -285,6 +292,15 @@ private:
     FT_TREE_ELT* falseLeaf_ = nullptr;
     long nameCounter_ = 0;
 };
+
+/// A name given by `FT_TREE::pendingName`, which no symbol of a table can be: a symbol is an
+/// offset in its table's text.
+constexpr SYMBOL ftPendingName = SYMBOL{1} << 31;
+inline bool ft_is_pending_name(SYMBOL name) {
+    return (name & ftPendingName) != 0;
+}
+/// The text a pending name will have once interned.
+std::string ft_pending_name_text(SYMBOL name);
 
 /// A symbol's text with the tree prefix removed when the text starts with it; "NULL" for
 /// symbol 0.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -259,6 +260,36 @@ TEST_F(CONSTRUCTION, AttributeExplainedTwiceInAStageIsOneSharedGate) {
             e->parents[0].element != e->parents[1].element)
             ++shared;
     EXPECT_EQ(shared, 1u);
+}
+
+/// Generated names are the creation counts, and only the elements left in the tree take a
+/// symbol: those the simplification removed leave none behind, however many there were.
+TEST_F(CONSTRUCTION, OnlyTheElementsLeftAreNamed) {
+    TREE_OPTIONS options;
+    options.simplification = FT_MODE_TOTAL;
+    options.coherency = FT_MODE_TOTAL;
+    ASSERT_TRUE(run(tree_fixture("bridge.tv"), {"GLOBAL.lost"}, options));
+    ASSERT_TRUE(built) << messages_;
+    // Basic events are named after their transition, several alike; gates by their number.
+    std::set<std::string> numbers;
+    for (FT_TREE_ELT* e : reachable(builder->root())) {
+        ASSERT_FALSE(ft_is_pending_name(e->name));
+        const std::string name = text(e->name);
+        EXPECT_FALSE(name.empty());
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            EXPECT_TRUE(numbers.insert(name).second) << "two gates numbered " << name;
+        }
+    }
+    EXPECT_GT(numbers.size(), 1u);
+    // The removed elements kept their numbers without a symbol; no element left has one.
+    std::size_t unnamed = 0;
+    for (FT_TREE_ELT* e : builder->tree().elements()) {
+        if (!e->deleted || !ft_is_pending_name(e->name))
+            continue;
+        ++unnamed;
+        EXPECT_EQ(numbers.count(ft_pending_name_text(e->name)), 0u);
+    }
+    EXPECT_GT(unnamed, 0u);
 }
 
 struct LANGUAGE_CASE {
