@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,7 +69,12 @@ int measure_dendrix(const std::string& path) {
     }
     const long before = peak_kb();
     std::string reason;
+    // The time of the run as the program makes it, in a process of its own: unlike the runs
+    // repeated in one process, it takes its memory fresh from the system.
+    const auto start = std::chrono::steady_clock::now();
     const bool ok = run_dendrix_case(files, reason);
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const long peak = peak_kb();
     const long kept = resident_kb();
     const long gates = ok ? dendrix_gate_count(files) : -1;
@@ -82,8 +88,8 @@ int measure_dendrix(const std::string& path) {
         return 1;
     }
     std::printf("%s: dendrix run, %ld gates, peak RSS %.1f MB, of which the run %.1f MB; "
-                "resident after the run %.1f MB\n",
-                name.c_str(), gates, to_mb(peak), to_mb(peak - before), to_mb(kept));
+                "resident after the run %.1f MB; run time %.1f ms\n",
+                name.c_str(), gates, to_mb(peak), to_mb(peak - before), to_mb(kept), milliseconds);
     return 0;
 }
 

@@ -164,7 +164,9 @@ static_assert(elementAlignment <= alignof(std::max_align_t));
 void* FT_TREE::allocate(std::size_t size) {
     size = (size + elementAlignment - 1) / elementAlignment * elementAlignment;
     if (blocks_.empty() || blockUsed_ + size > elementBlockBytes) {
-        blocks_.push_back(std::make_unique<unsigned char[]>(elementBlockBytes));
+        // Not cleared: every element is constructed in its room, and a run fills hundreds of
+        // megabytes of blocks.
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(elementBlockBytes));
         blockUsed_ = 0;
     }
     void* room = blocks_.back().get() + blockUsed_;
