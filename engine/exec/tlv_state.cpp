@@ -137,19 +137,21 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 
 bool TLV_STATE::statesBehindAsDifferences = true;
 
-TLV_STATE::TLV_STATE(TLV_MODEL& owner) : ATTR_VALUES(owner.referenceValues), model(&owner) {
-    planning_.records.resize(owner.selectedOccurrences.size());
+TLV_STATE::TLV_STATE(TLV_MODEL& owner)
+    : ATTR_VALUES(owner.referenceValues), model(&owner),
+      planning_(std::make_unique<HELD_PLANNING>()) {
+    planning_->records.resize(owner.selectedOccurrences.size());
 }
 
 TLV_STATE::TLV_STATE(const TLV_STATE& source)
     : ATTR_VALUES(source), SEQUENCE_STATE(), model(source.model),
       planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount),
       timedCount(source.timedCount), alternativesCount(source.alternativesCount),
-      currentDate(source.date), date(source.date), nextDate(source.nextDate),
-      stateKind(source.stateKind) {
+      stateKind(source.stateKind), currentDate(source.date), date(source.date),
+      nextDate(source.nextDate), planning_(std::make_unique<HELD_PLANNING>()) {
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
-    planning_.records = source.records();
+    planning_->records = source.records();
 }
 
 TLV_STATE::~TLV_STATE() {
@@ -350,18 +352,18 @@ void TLV_STATE::link(TLV_STATE* next) {
 
 void TLV_STATE::keepAsDifferences() {
     if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
-        !successor->whole_ || chainIndex_ % wholeEvery == 0 || !mayBeKeptAsDifferences())
+        successor->planning_ == nullptr || chainIndex_ % wholeEvery == 0 ||
+        !mayBeKeptAsDifferences())
         return;
     auto differences = std::make_unique<STATE_DIFFERENCES>();
-    if (!differences->encode(planning_, date, successor->planning_))
+    if (!differences->encode(*planning_, date, *successor->planning_))
         return;
     // Where most of the planning changed, the state stays as it is: restoring it would cost
     // more than it saves. (What the lists hold tells, without a pass over the law values.)
-    if (2 * differences->bytes() > listBytes(planning_))
+    if (2 * differences->bytes() > listBytes(*planning_))
         return;
-    planning_ = HELD_PLANNING{};
+    planning_.reset();
     differences_ = std::move(differences);
-    whole_ = false;
 }
 
 void TLV_STATE::forgetDifferences() {
@@ -376,26 +378,24 @@ void TLV_STATE::forgetDifferences() {
 void TLV_STATE::restoreFromSuccessors() const {
     std::vector<const TLV_STATE*> kept;
     const TLV_STATE* whole = this;
-    while (!whole->whole_) {
+    while (whole->planning_ == nullptr) {
         kept.push_back(whole);
         whole = whole->successor;
         if (whole == nullptr)
             throw std::logic_error("a state kept as differences has no successor");
     }
-    HELD_PLANNING planning = whole->planning_;
+    HELD_PLANNING planning = *whole->planning_;
     std::vector<const TLV_STATE*> wayPoints;
     for (auto s = kept.rbegin(); s != kept.rend(); ++s) {
         (*s)->differences_->applyTo(planning);
         // A few states on the way come back too, so that reading the states one after the
         // other from the oldest does not go each time through the same successors.
         if (*s != this && (*s)->chainIndex_ % wayPointEvery == 0) {
-            (*s)->planning_ = planning;
-            (*s)->whole_ = true;
+            (*s)->planning_ = std::make_unique<HELD_PLANNING>(planning);
             wayPoints.push_back(*s);
         }
     }
-    planning_ = std::move(planning);
-    whole_ = true;
+    planning_ = std::make_unique<HELD_PLANNING>(std::move(planning));
     for (const TLV_STATE* s : wayPoints)
         noteRestored(*s, *this);
     noteRestored(*this, *this);
@@ -430,10 +430,8 @@ void TLV_STATE::noteRestored(const TLV_STATE& state, const TLV_STATE& read) {
         kept.states.pop_back();
         s->restored_ = false;
         // Changed since it was read, it has no differences left and stays whole.
-        if (s->differences_ != nullptr) {
-            s->planning_ = HELD_PLANNING{};
-            s->whole_ = false;
-        }
+        if (s->differences_ != nullptr)
+            s->planning_.reset();
     }
 }
 
@@ -449,7 +447,7 @@ void TLV_STATE::leaveRestored() const {
 }
 
 std::size_t TLV_STATE::planningBytes() const {
-    std::size_t total = whole_ ? heldBytes(planning_) : 0;
+    std::size_t total = planning_ != nullptr ? sizeof(HELD_PLANNING) + heldBytes(*planning_) : 0;
     if (differences_ != nullptr)
         total += differences_->bytes();
     return total;

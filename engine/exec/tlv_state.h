@@ -98,25 +98,25 @@ public:
     /// farthest from the last one read go back to their differences).
     const std::vector<RULE_RECORD>& records() const {
         restore();
-        return planning_.records;
+        return planning_->records;
     }
     std::vector<RULE_RECORD>& recordsForWriting() {
         prepareForWriting();
-        return planning_.records;
+        return planning_->records;
     }
     /// Indexes of the candidates in the selected rules, in sub-model order.
     const std::vector<std::uint32_t>& active() const {
         restore();
-        return planning_.active;
+        return planning_->active;
     }
     std::vector<std::uint32_t>& activeForWriting() {
         prepareForWriting();
-        return planning_.active;
+        return planning_->active;
     }
 
     /// True while the state is kept as its differences from its successor. A state two
     /// behind the newest is kept so when that is smaller; reading it restores it for a while.
-    bool keptAsDifferences() const { return !whole_; }
+    bool keptAsDifferences() const { return planning_ == nullptr; }
     /// How many states read back stay whole at most, over every chain; beyond, the one
     /// farthest from the state read last goes back to its differences.
     static constexpr std::size_t restoredKept = 64;
@@ -133,11 +133,11 @@ public:
     std::int32_t constantTimeCount = 0;
     std::int32_t timedCount = 0;
     std::int32_t alternativesCount = 0;
+    std::int32_t stateKind = STATE_ABSORBING;
     double currentDate = 0.0;
     double date = 0.0;
     double nextDate = -1.0;
     double nextConstantDate = -1.0;
-    std::int32_t stateKind = STATE_ABSORBING;
 
     /// Fires into `next` the candidate of record index `index`: dependence check, INDUCING
     /// actions (unless `dryRun`), record reset. False when the firing fails.
@@ -159,16 +159,16 @@ protected:
     /// differences with it; only TLV_STATE_INT gives access to it.
     const std::vector<std::int32_t>& usedRulesList() const {
         restore();
-        return planning_.usedRules;
+        return planning_->usedRules;
     }
     std::vector<std::int32_t>& usedRulesListForWriting() {
         prepareForWriting();
-        return planning_.usedRules;
+        return planning_->usedRules;
     }
 
 private:
     void restore() const {
-        if (!whole_)
+        if (planning_ == nullptr)
             restoreFromSuccessors();
     }
     void restoreFromSuccessors() const;
@@ -187,11 +187,11 @@ private:
     void leaveRestored() const;
 
     // Restoring a state read through a const access changes how it is kept, not what it is.
-    mutable HELD_PLANNING planning_;
+    /// The whole planning; none while the state is kept as its differences only.
+    mutable std::unique_ptr<HELD_PLANNING> planning_;
     /// Its differences from its successor: alone while the state is kept so, beside the whole
     /// planning for a while after it is read back.
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
-    mutable bool whole_ = true;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
