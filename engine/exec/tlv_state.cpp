@@ -89,10 +89,16 @@ inline void settle(std::int32_t law, double t, bool changed, RULE_RECORD& record
     }
 }
 
-/// The states read back that stay whole beside their differences: a few, scanned.
+/// The states read back that stay whole beside their differences: a few, scanned. Each is
+/// stamped with the reading that last brought it back.
 struct RESTORED_STATES {
+    struct KEPT {
+        const TLV_STATE* state;
+        std::uint64_t reading;
+    };
     std::mutex lock;
-    std::vector<const TLV_STATE*> states;
+    std::vector<KEPT> states;
+    std::uint64_t readings = 0;
 };
 
 RESTORED_STATES& restoredStates() {
@@ -396,36 +402,46 @@ void TLV_STATE::restoreFromSuccessors() const {
         }
     }
     planning_ = std::make_unique<HELD_PLANNING>(std::move(planning));
-    for (const TLV_STATE* s : wayPoints)
-        noteRestored(*s, *this);
-    noteRestored(*this, *this);
+    wayPoints.push_back(this);
+    noteRestored(wayPoints, *this);
 }
 
-void TLV_STATE::noteRestored(const TLV_STATE& state, const TLV_STATE& read) {
+void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored,
+                             const TLV_STATE& read) {
     RESTORED_STATES& kept = restoredStates();
     const std::lock_guard<std::mutex> guard(kept.lock);
-    if (!state.restored_) {
-        kept.states.push_back(&state);
-        state.restored_ = true;
+    const std::uint64_t reading = ++kept.readings;
+    for (const TLV_STATE* state : restored) {
+        if (state->restored_) {
+            for (RESTORED_STATES::KEPT& k : kept.states)
+                if (k.state == state)
+                    k.reading = reading;
+            continue;
+        }
+        kept.states.push_back({state, reading});
+        state->restored_ = true;
     }
     while (kept.states.size() > restoredKept) {
         // The one farthest from the reading goes back first: a debugger reads near where it
-        // stands, and the way points near it save the walks through the successors.
+        // stands, and the way points near it save the walks through the successors. Those of
+        // this reading and the one before stay, so that two states can be read side by side.
         std::size_t farthest = kept.states.size();
         std::uint64_t distance = 0;
         for (std::size_t k = 0; k < kept.states.size(); ++k) {
-            const TLV_STATE* s = kept.states[k];
-            if (s == &read)
+            const RESTORED_STATES::KEPT& candidate = kept.states[k];
+            if (candidate.reading + 1 >= reading)
                 continue;
-            const std::uint64_t d = s->chainIndex_ > read.chainIndex_
-                                        ? s->chainIndex_ - read.chainIndex_
-                                        : read.chainIndex_ - s->chainIndex_;
+            const std::uint64_t at = candidate.state->chainIndex_;
+            const std::uint64_t d =
+                at > read.chainIndex_ ? at - read.chainIndex_ : read.chainIndex_ - at;
             if (farthest == kept.states.size() || d > distance) {
                 farthest = k;
                 distance = d;
             }
         }
-        const TLV_STATE* s = kept.states[farthest];
+        if (farthest == kept.states.size())
+            break; // all of the last two readings: at most twice the way points of one
+        const TLV_STATE* s = kept.states[farthest].state;
         kept.states[farthest] = kept.states.back();
         kept.states.pop_back();
         s->restored_ = false;
@@ -438,7 +454,8 @@ void TLV_STATE::noteRestored(const TLV_STATE& state, const TLV_STATE& read) {
 void TLV_STATE::leaveRestored() const {
     RESTORED_STATES& kept = restoredStates();
     const std::lock_guard<std::mutex> guard(kept.lock);
-    const auto at = std::find(kept.states.begin(), kept.states.end(), this);
+    const auto at = std::find_if(kept.states.begin(), kept.states.end(),
+                                 [this](const RESTORED_STATES::KEPT& k) { return k.state == this; });
     if (at != kept.states.end()) {
         *at = kept.states.back();
         kept.states.pop_back();

@@ -93,9 +93,9 @@ public:
 
     /// One record per selected rule. What this and the other accessors of the planning give
     /// stays valid until a successor is linked anywhere in the chain (a state two behind the
-    /// new one may then be kept as differences, which frees its planning), or until more than
-    /// `restoredKept` other states kept as differences have been read (the states read back
-    /// farthest from the last one read go back to their differences).
+    /// new one may then be kept as differences, which frees its planning), or until two other
+    /// states kept as differences have been read since (beyond `restoredKept` states read
+    /// back, those farthest from the last one read go back to their differences).
     const std::vector<RULE_RECORD>& records() const {
         restore();
         return planning_->records;
@@ -181,9 +181,11 @@ private:
     }
     void forgetDifferences();
     void keepAsDifferences();
-    /// A state read back stays whole beside its differences, among the `restoredKept` read
-    /// last; one farther from `read` than all the others goes back to its differences.
-    static void noteRestored(const TLV_STATE& state, const TLV_STATE& read);
+    /// The states a reading of `read` brought back (`read` and the way points) stay whole
+    /// beside their differences, among the `restoredKept` read last; beyond, the one farthest
+    /// from `read`, but for those of this reading and the one before, goes back to its
+    /// differences.
+    static void noteRestored(const std::vector<const TLV_STATE*>& restored, const TLV_STATE& read);
     void leaveRestored() const;
 
     // Restoring a state read through a const access changes how it is kept, not what it is.

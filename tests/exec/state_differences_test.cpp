@@ -311,4 +311,46 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesReadBackGoBackToTheirDifferences) {
     }
 }
 
+/// A state read back stays as it was read while another is read beside it, and goes back to
+/// its differences once many others have been read far from it.
+TEST_F(STATE_DIFFERENCES_TEST, TwoStatesReadBackCanBeReadSideBySide) {
+    ASSERT_TRUE(load(RANDOM_OCCURRENCES(3).text(true)) && prepare());
+    REPORT_CAPTURE capture;
+    ASSERT_TRUE(model->completeModel(true));
+    resetRngs();
+    TLV_STATE_INT first(*model);
+    first.runInteractionRules();
+    first.computePlanning();
+    std::vector<TLV_STATE_INT*> chain{&first};
+    while (chain.size() < 1200) {
+        TLV_STATE_INT* next = chain.back()->fireAndLink(false);
+        ASSERT_NE(next, nullptr) << "after " << chain.size() << " states";
+        next->runInteractionRules();
+        next->computePlanning();
+        chain.push_back(next);
+    }
+    // The states read back near the start fill the states kept whole.
+    for (std::size_t i = 101; i < 101 + TLV_STATE::restoredKept; ++i)
+        (void)chain[i]->records();
+    const TLV_STATE_INT& a = *chain[1000];
+    const TLV_STATE_INT& b = *chain[100];
+    ASSERT_TRUE(a.keptAsDifferences());
+    ASSERT_TRUE(b.keptAsDifferences());
+    const std::vector<RULE_RECORD>& aRecords = a.records();
+    const std::vector<RULE_RECORD> aCopy = aRecords;
+    const std::vector<RULE_RECORD>& bRecords = b.records();
+    // The farthest from `b`, `a` stays all the same: it was read just before.
+    EXPECT_FALSE(a.keptAsDifferences());
+    ASSERT_EQ(aRecords.size(), aCopy.size());
+    for (std::size_t i = 0; i < aCopy.size(); ++i)
+        ASSERT_TRUE(identical(aRecords[i], aCopy[i])) << "record " << i;
+    EXPECT_FALSE(bRecords.empty());
+    // Many readings near the start: `a`, the farthest, goes back to its differences.
+    for (std::size_t i = 1; i < 200; ++i)
+        (void)chain[i]->records();
+    EXPECT_TRUE(a.keptAsDifferences());
+    for (std::size_t i = 0; i < aCopy.size(); ++i)
+        ASSERT_TRUE(identical(a.records()[i], aCopy[i])) << "record " << i;
+}
+
 } // namespace
