@@ -34,8 +34,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    T* data() { return heap_ != nullptr ? heap_ : inPlace_; }
-    const T* data() const { return heap_ != nullptr ? heap_ : inPlace_; }
+    T* data() { return onHeap() ? heap() : inPlace(); }
+    const T* data() const { return onHeap() ? heap() : inPlace(); }
     T* begin() { return data(); }
     T* end() { return data() + size_; }
     const T* begin() const { return data(); }
@@ -97,8 +97,9 @@ public:
         if (grown == nullptr)
             throw std::bad_alloc();
         std::memcpy(static_cast<void*>(grown), data(), size_ * sizeof(T));
-        std::free(heap_);
-        heap_ = grown;
+        if (onHeap())
+            std::free(heap());
+        setHeap(grown);
         capacity_ = static_cast<std::uint32_t>(capacity);
     }
 
@@ -110,8 +111,9 @@ private:
             T* grown = static_cast<T*>(std::malloc(n * sizeof(T)));
             if (grown == nullptr)
                 throw std::bad_alloc();
-            std::free(heap_);
-            heap_ = grown;
+            if (onHeap())
+                std::free(heap());
+            setHeap(grown);
             capacity_ = static_cast<std::uint32_t>(n);
         }
         if (n != 0)
@@ -119,14 +121,28 @@ private:
         size_ = static_cast<std::uint32_t>(n);
     }
     void release() {
-        std::free(heap_);
-        heap_ = nullptr;
+        if (onHeap())
+            std::free(heap());
         capacity_ = IN_PLACE;
         size_ = 0;
     }
 
-    T* heap_ = nullptr; // null while the items fit in place
+    // The items in place, or once they outgrow it the address of their heap array, in the
+    // same room: a tree element holds two of these lists, a shared one four.
+    bool onHeap() const { return capacity_ > IN_PLACE; }
+    T* inPlace() { return std::launder(reinterpret_cast<T*>(place_)); }
+    const T* inPlace() const { return std::launder(reinterpret_cast<const T*>(place_)); }
+    T* heap() const {
+        T* items;
+        std::memcpy(&items, place_, sizeof items);
+        return items;
+    }
+    void setHeap(T* items) { std::memcpy(place_, &items, sizeof items); }
+
+    static constexpr std::size_t placeBytes =
+        sizeof(T) * IN_PLACE > sizeof(T*) ? sizeof(T) * IN_PLACE : sizeof(T*);
+    static constexpr std::size_t placeAlignment = alignof(T) > alignof(T*) ? alignof(T) : alignof(T*);
+    alignas(placeAlignment) unsigned char place_[placeBytes];
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = IN_PLACE;
-    T inPlace_[IN_PLACE] = {};
 };
