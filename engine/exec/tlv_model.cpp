@@ -3,6 +3,8 @@
 /// completion and the indexing of assignments by attribute.
 #include "exec/tlv_model.h"
 
+#include <algorithm>
+
 #include "exec/exec_messages.h"
 #include "exec/laws.h"
 #include "foundations/error_reporter.h"
@@ -217,7 +219,18 @@ bool TLV_MODEL::completeModel(bool computeInitial) {
 }
 
 bool TLV_MODEL::prepareAttributeOrder() {
-    attributeRules_.assign(attributes.size(), {});
+    // Every assignment of a stage, in the stage's indexing order, then gathered per attribute
+    // and stage in that order; an assignment of the rule just before on the same list is the
+    // same rule's other branch, or a later action of the same branch, and joins it.
+    struct ASSIGNMENT {
+        std::uint32_t attribute;
+        std::uint32_t stage; // from 0
+        RECORD_NUMBER rule;
+        RECORD_NUMBER action;
+        bool thenBranch;
+    };
+    std::vector<ASSIGNMENT> assignments;
+    std::vector<std::uint32_t> lastStage(attributes.size(), 0); // stage + 1 that last listed it
     for (std::size_t s = 0; s < stages.size(); ++s) {
         SUB_MODEL_STAGE& stage = stages[s];
         stage.attributeOrder.clear();
@@ -254,31 +267,53 @@ bool TLV_MODEL::prepareAttributeOrder() {
                         attributes.find(a.target_object, a.target_attribute);
                     if (info == nullptr)
                         continue;
-                    const std::size_t index = attributes.indexOf(*info);
-                    std::vector<std::vector<ATTRIBUTE_RULE>>& perStage = attributeRules_[index];
-                    if (perStage.empty())
-                        perStage.resize(stages.size());
-                    std::vector<ATTRIBUTE_RULE>& list = perStage[s];
-                    if (!list.empty() && list.back().rule == rule) {
-                        (thenBranch ? list.back().thenAction : list.back().elseAction) = action;
-                        continue;
+                    const auto index = static_cast<std::uint32_t>(attributes.indexOf(*info));
+                    if (lastStage[index] != s + 1) {
+                        lastStage[index] = static_cast<std::uint32_t>(s + 1);
+                        stage.attributeOrder.push_back(index);
                     }
-                    if (list.empty())
-                        stage.attributeOrder.push_back(static_cast<std::uint32_t>(index));
-                    list.push_back(ATTRIBUTE_RULE{rule, thenBranch ? action : 0,
-                                                  thenBranch ? 0 : action});
+                    assignments.push_back(
+                        {index, static_cast<std::uint32_t>(s), rule, action, thenBranch});
                 }
             }
+        }
+    }
+    std::stable_sort(assignments.begin(), assignments.end(),
+                     [](const ASSIGNMENT& x, const ASSIGNMENT& y) {
+                         return x.attribute != y.attribute ? x.attribute < y.attribute
+                                                           : x.stage < y.stage;
+                     });
+    attributeEnds_.assign(attributes.size(), noRules);
+    ruleEnds_.clear();
+    attributeRules_.clear();
+    for (std::size_t k = 0; k < assignments.size();) {
+        const std::uint32_t attribute = assignments[k].attribute;
+        attributeEnds_[attribute] = static_cast<std::uint32_t>(ruleEnds_.size());
+        for (std::size_t s = 0; s < stages.size(); ++s) {
+            const std::size_t listStart = attributeRules_.size();
+            for (; k < assignments.size() && assignments[k].attribute == attribute &&
+                   assignments[k].stage == s;
+                 ++k) {
+                const ASSIGNMENT& a = assignments[k];
+                if (attributeRules_.size() == listStart || attributeRules_.back().rule != a.rule)
+                    attributeRules_.push_back(ATTRIBUTE_RULE{a.rule, 0, 0});
+                (a.thenBranch ? attributeRules_.back().thenAction
+                              : attributeRules_.back().elseAction) = a.action;
+            }
+            ruleEnds_.push_back(static_cast<std::uint32_t>(attributeRules_.size()));
         }
     }
     return true;
 }
 
-const std::vector<ATTRIBUTE_RULE>& TLV_MODEL::attributeRules(std::size_t attributeIndex,
-                                                             RECORD_NUMBER stage) const {
-    static const std::vector<ATTRIBUTE_RULE> none;
-    if (attributeIndex >= attributeRules_.size() || stage == 0 ||
-        stage > attributeRules_[attributeIndex].size())
-        return none;
-    return attributeRules_[attributeIndex][stage - 1];
+std::span<const ATTRIBUTE_RULE> TLV_MODEL::attributeRules(std::size_t attributeIndex,
+                                                          RECORD_NUMBER stage) const {
+    if (attributeIndex >= attributeEnds_.size() || attributeEnds_[attributeIndex] == noRules ||
+        stage == 0 || stage > stages.size())
+        return {};
+    const std::uint32_t at = attributeEnds_[attributeIndex] + stage - 1;
+    // The list before ends where this one starts: the previous stage's, or the attribute
+    // before's last one.
+    const std::uint32_t begin = at == 0 ? 0 : ruleEnds_[at - 1];
+    return {attributeRules_.data() + begin, ruleEnds_[at] - begin};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ public:
         return attributes.find(object, attribute);
     }
     /// An attribute's list of rules for a stage (number from 1); empty when none.
-    const std::vector<ATTRIBUTE_RULE>& attributeRules(std::size_t attributeIndex,
-                                                      RECORD_NUMBER stage) const;
+    std::span<const ATTRIBUTE_RULE> attributeRules(std::size_t attributeIndex,
+                                                   RECORD_NUMBER stage) const;
 
     /// The engine's attribute records, in model order.
     ATTRIBUTE_TABLE attributes;
@@ -127,6 +128,12 @@ public:
 
 private:
     std::uint64_t tablesRevision_ = 0;
-    /// Per attribute (model-order index), one rule list per stage; empty until first used.
-    std::vector<std::vector<std::vector<ATTRIBUTE_RULE>>> attributeRules_;
+    /// The attributes' rule lists in one table, attribute after attribute and stage after
+    /// stage: a model of a hundred thousand attributes would otherwise hold a million lists.
+    /// Per attribute (model-order index), where its stages' ends start in `ruleEnds_`
+    /// (`noRules` for an attribute no stage assigns); per stage, where its list ends.
+    static constexpr std::uint32_t noRules = UINT32_MAX;
+    std::vector<std::uint32_t> attributeEnds_;
+    std::vector<std::uint32_t> ruleEnds_;
+    std::vector<ATTRIBUTE_RULE> attributeRules_;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -146,22 +147,11 @@ void FT_EXPLAINER::buildAttributeExplanations() {
         a.reinitialised = record.reinitialised;
         a.label = record.label;
         a.labelObject = object.name;
-        // The interaction stages, as the engine indexed them; the lists are kept only up to
-        // the last stage that assigns the attribute.
-        for (std::uint32_t s = 1; s < stageCount_; ++s) {
-            const std::vector<ATTRIBUTE_RULE>& list = model_.attributeRules(i, s);
-            if (list.empty())
-                continue;
-            if (a.effects.size() < s)
-                a.effects.resize(s);
-            for (const ATTRIBUTE_RULE& r : list)
-                if (r.rule >= 1 && r.rule <= model_.interactions.size())
-                    a.effects[s - 1].push_back(
-                        FT_RULE_EFFECT{&rules_[r.rule - 1], r.thenAction, r.elseAction});
-        }
     }
     // The occurrences stage: the inducing actions of each selected rule's chosen transition,
-    // as THEN actions, the last assignment of an attribute by one rule winning.
+    // as THEN actions, the last assignment of an attribute by one rule winning; gathered per
+    // attribute in their order.
+    std::vector<std::pair<std::uint32_t, FT_RULE_EFFECT>> induced;
     const std::size_t firstOccurrence = model_.interactions.size();
     for (RECORD_NUMBER o : model_.selectedOccurrences) {
         if (o == 0 || o > model_.occurrences.size())
@@ -180,16 +170,54 @@ void FT_EXPLAINER::buildAttributeExplanations() {
                 model_.attributes.find(act.target_object, act.target_attribute);
             if (info == nullptr)
                 continue;
-            ATTRIBUTE_EXPLANATION& a = attrs_[model_.attributes.indexOf(*info)];
-            if (a.effects.size() < stageCount_)
-                a.effects.resize(stageCount_);
-            std::vector<FT_RULE_EFFECT>& list = a.effects[stageCount_ - 1];
-            if (!list.empty() && list.back().rule == &rule)
-                list.back().thenAction = action;
-            else
-                list.push_back(FT_RULE_EFFECT{&rule, action, 0});
+            induced.push_back({static_cast<std::uint32_t>(model_.attributes.indexOf(*info)),
+                               FT_RULE_EFFECT{&rule, action, 0}});
         }
     }
+    std::stable_sort(induced.begin(), induced.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+
+    // The interaction stages as the engine indexed them, then the occurrences stage.
+    effects_.clear();
+    effectEnds_.clear();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        ATTRIBUTE_EXPLANATION& a = attrs_[i];
+        const std::size_t start = effects_.size();
+        for (std::uint32_t s = 1; s < stageCount_; ++s) {
+            for (const ATTRIBUTE_RULE& r : model_.attributeRules(i, s))
+                if (r.rule >= 1 && r.rule <= model_.interactions.size())
+                    effects_.push_back(
+                        FT_RULE_EFFECT{&rules_[r.rule - 1], r.thenAction, r.elseAction});
+            effectEnds_.push_back(static_cast<std::uint32_t>(effects_.size()));
+        }
+        const std::size_t occurrencesStart = effects_.size();
+        for (; next < induced.size() && induced[next].first == i; ++next) {
+            const FT_RULE_EFFECT& e = induced[next].second;
+            if (effects_.size() > occurrencesStart && effects_.back().rule == e.rule)
+                effects_.back().thenAction = e.thenAction;
+            else
+                effects_.push_back(e);
+        }
+        effectEnds_.push_back(static_cast<std::uint32_t>(effects_.size()));
+        if (effects_.size() == start) {
+            // No rule assigns it: its ends go, and it reads none.
+            effectEnds_.resize(effectEnds_.size() - stageCount_);
+            continue;
+        }
+        a.effectsAt = static_cast<std::uint32_t>(effectEnds_.size() - stageCount_);
+    }
+}
+
+std::span<const FT_RULE_EFFECT> FT_EXPLAINER::effectsIn(const ATTRIBUTE_EXPLANATION& a,
+                                                        std::uint32_t stage) const {
+    if (a.effectsAt == ATTRIBUTE_EXPLANATION::noEffects || stage == 0 || stage > stageCount_)
+        return {};
+    const std::uint32_t at = a.effectsAt + stage - 1;
+    // The list before ends where this one starts: the previous stage's, or the last one of
+    // the attribute before.
+    const std::uint32_t begin = at == 0 ? 0 : effectEnds_[at - 1];
+    return {effects_.data() + begin, effectEnds_[at] - begin};
 }
 
 // --- expressions ---
@@ -803,7 +831,7 @@ void FT_EXPLAINER::explainByVariables(FT_TREE_ELT* e, EXPR_NUMBER x) {
 
 bool FT_EXPLAINER::settleByRules(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t p) {
     ATTRIBUTE_EXPLANATION& a = attrs_[p];
-    const std::vector<FT_RULE_EFFECT>& effects = a.effectsIn(stage_);
+    const std::span<const FT_RULE_EFFECT> effects = effectsIn(a, stage_);
     for (std::size_t remaining = effects.size();; --remaining) {
         if (remaining == 0) {
             if (tracing(3))
@@ -923,7 +951,7 @@ void FT_EXPLAINER::explainRuleChain(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t
     if (!enter(e))
         return;
     ATTRIBUTE_EXPLANATION& a = attrs_[p];
-    const std::vector<FT_RULE_EFFECT>& effects = a.effectsIn(stage_);
+    const std::span<const FT_RULE_EFFECT> effects = effectsIn(a, stage_);
     if (remaining == 0 || remaining > effects.size()) {
         if (tracing(3))
             traceLine(3, "Fin Expl rules sur " + attributeText(a) +
@@ -1051,7 +1079,7 @@ void FT_EXPLAINER::explainBooleanGate(FT_TREE_ELT_RECUP* m, std::uint32_t p) {
         return;
     m->explainedRound = round_;
     push(m);
-    explainRuleChain(m, m->expression, p, attrs_[p].effectsIn(stage_).size());
+    explainRuleChain(m, m->expression, p, effectsIn(attrs_[p], stage_).size());
     pop(m);
     // Every attribute gate of the stage is released at its end, also one left pending: its
     // expression may have become another than the attribute, which would not stand for the

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 class FT_EXPLAINER {
@@ -35,6 +36,10 @@ private:
     bool prepare();
     void buildRuleExplanations();
     void buildAttributeExplanations();
+    /// The rules assigning an attribute in a stage of the extended list, in the stage's
+    /// indexing order; the explanation walks them from the last.
+    std::span<const FT_RULE_EFFECT> effectsIn(const ATTRIBUTE_EXPLANATION& a,
+                                              std::uint32_t stage) const;
 
     // --- expressions ---
     EXPR_NUMBER addNode(const TLV_EXPR& node);
@@ -152,6 +157,11 @@ private:
     EVAL_EXPR_TAB evalTable_;
     std::vector<ATTRIBUTE_EXPLANATION> attrs_;
     std::vector<RULE_EXPLANATION> rules_; // interaction rules, then occurrence rules
+    /// Every attribute's rule lists, attribute after attribute and stage after stage, and
+    /// where each list ends (`ATTRIBUTE_EXPLANATION::effectsAt` tells where an attribute's
+    /// ends start): one table rather than a list per attribute and stage.
+    std::vector<FT_RULE_EFFECT> effects_;
+    std::vector<std::uint32_t> effectEnds_;
     std::vector<EXPR_NUMBER> attributeNodes_;
     EXPR_NUMBER trueNode_ = 0;
     EXPR_NUMBER falseNode_ = 0;

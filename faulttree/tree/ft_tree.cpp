@@ -130,13 +130,6 @@ void FT_TREE_ELT_RECUP::dropSubstitutions(std::size_t count) {
         index_.reset();
 }
 
-const std::vector<FT_RULE_EFFECT>& ATTRIBUTE_EXPLANATION::effectsIn(std::uint32_t stage) const {
-    static const std::vector<FT_RULE_EFFECT> none;
-    if (stage == 0 || stage > effects.size())
-        return none;
-    return effects[stage - 1];
-}
-
 // --- the owner ---
 
 FT_TREE::FT_TREE(SYMBOL_TAB& symbols, SYMBOL prefix) : symbols_(symbols), prefix_(prefix) {

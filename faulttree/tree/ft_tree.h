@@ -213,11 +213,10 @@ struct ATTRIBUTE_EXPLANATION {
     FT_TREE_ELT_RECUP* loopHead = nullptr;
     /// The explanation round whose end last released the memo.
     std::uint32_t releasedRound = 0;
-    /// The rules assigning the attribute, per stage of the extended list (index 0 for stage
-    /// 1), in the stage's indexing order; the explanation walks them from the last.
-    std::vector<std::vector<FT_RULE_EFFECT>> effects;
-
-    const std::vector<FT_RULE_EFFECT>& effectsIn(std::uint32_t stage) const;
+    /// Where the lists of the rules assigning the attribute end, per stage of the extended
+    /// list, in the explanation's table (`FT_EXPLAINER::effectsIn`); `noEffects` when none.
+    static constexpr std::uint32_t noEffects = UINT32_MAX;
+    std::uint32_t effectsAt = noEffects;
 };
 
 /// What the explanation knows of one interaction or occurrence rule.
