@@ -411,6 +411,9 @@ void read_symbols(CURSOR& c, RIR_MODEL& m) {
 void read_expressions(CURSOR& c, RIR_MODEL& m) {
     std::size_t count = c.count(2);
     m.expressions.clear();
+    // The count is bounded by the bytes left (two at least a node): room for it at once
+    // rather than a table grown by doubling.
+    m.expressions.reserve(count);
     for (std::size_t i = 0; i < count && c.ok(); ++i) {
         TLV_EXPR node;
         node.code = static_cast<std::uint16_t>(c.i16());
