@@ -283,24 +283,22 @@ bool TLV_MODEL::prepareAttributeOrder() {
                          return x.attribute != y.attribute ? x.attribute < y.attribute
                                                            : x.stage < y.stage;
                      });
-    attributeEnds_.assign(attributes.size(), noRules);
-    ruleEnds_.clear();
+    attributeLists_.assign(attributes.size(), noRules);
     attributeRules_.clear();
     for (std::size_t k = 0; k < assignments.size();) {
         const std::uint32_t attribute = assignments[k].attribute;
-        attributeEnds_[attribute] = static_cast<std::uint32_t>(ruleEnds_.size());
+        attributeLists_[attribute] = static_cast<std::uint32_t>(attributeRules_.size());
         for (std::size_t s = 0; s < stages.size(); ++s) {
-            const std::size_t listStart = attributeRules_.size();
             for (; k < assignments.size() && assignments[k].attribute == attribute &&
                    assignments[k].stage == s;
                  ++k) {
                 const ASSIGNMENT& a = assignments[k];
-                if (attributeRules_.size() == listStart || attributeRules_.back().rule != a.rule)
-                    attributeRules_.push_back(ATTRIBUTE_RULE{a.rule, 0, 0});
+                if (attributeRules_.open() == 0 || attributeRules_.back().rule != a.rule)
+                    attributeRules_.push(ATTRIBUTE_RULE{a.rule, 0, 0});
                 (a.thenBranch ? attributeRules_.back().thenAction
                               : attributeRules_.back().elseAction) = a.action;
             }
-            ruleEnds_.push_back(static_cast<std::uint32_t>(attributeRules_.size()));
+            attributeRules_.close();
         }
     }
     return true;
@@ -308,12 +306,8 @@ bool TLV_MODEL::prepareAttributeOrder() {
 
 std::span<const ATTRIBUTE_RULE> TLV_MODEL::attributeRules(std::size_t attributeIndex,
                                                           RECORD_NUMBER stage) const {
-    if (attributeIndex >= attributeEnds_.size() || attributeEnds_[attributeIndex] == noRules ||
+    if (attributeIndex >= attributeLists_.size() || attributeLists_[attributeIndex] == noRules ||
         stage == 0 || stage > stages.size())
         return {};
-    const std::uint32_t at = attributeEnds_[attributeIndex] + stage - 1;
-    // The list before ends where this one starts: the previous stage's, or the attribute
-    // before's last one.
-    const std::uint32_t begin = at == 0 ? 0 : ruleEnds_[at - 1];
-    return {attributeRules_.data() + begin, ruleEnds_[at] - begin};
+    return attributeRules_[attributeLists_[attributeIndex] + stage - 1];
 }

@@ -11,6 +11,7 @@
 #include "exec/actions.h"
 #include "exec/attr_values.h"
 #include "exec/eval_expr.h"
+#include "foundations/flat_lists.h"
 #include "rir/rir_model.h"
 
 /// One stage of the sub-model, in the model's stage order.
@@ -128,12 +129,10 @@ public:
 
 private:
     std::uint64_t tablesRevision_ = 0;
-    /// The attributes' rule lists in one table, attribute after attribute and stage after
-    /// stage: a model of a hundred thousand attributes would otherwise hold a million lists.
-    /// Per attribute (model-order index), where its stages' ends start in `ruleEnds_`
-    /// (`noRules` for an attribute no stage assigns); per stage, where its list ends.
+    /// The attributes' rule lists, attribute after attribute and stage after stage, and per
+    /// attribute (model-order index) the number of its first list (`noRules` for an
+    /// attribute no stage assigns).
     static constexpr std::uint32_t noRules = UINT32_MAX;
-    std::vector<std::uint32_t> attributeEnds_;
-    std::vector<std::uint32_t> ruleEnds_;
-    std::vector<ATTRIBUTE_RULE> attributeRules_;
+    std::vector<std::uint32_t> attributeLists_;
+    FLAT_LISTS<ATTRIBUTE_RULE> attributeRules_;
 };

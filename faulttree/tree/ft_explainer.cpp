@@ -179,33 +179,28 @@ void FT_EXPLAINER::buildAttributeExplanations() {
 
     // The interaction stages as the engine indexed them, then the occurrences stage.
     effects_.clear();
-    effectEnds_.clear();
     std::size_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        ATTRIBUTE_EXPLANATION& a = attrs_[i];
-        const std::size_t start = effects_.size();
+        const std::size_t first = effects_.size();
+        const std::size_t before = effects_.items();
         for (std::uint32_t s = 1; s < stageCount_; ++s) {
             for (const ATTRIBUTE_RULE& r : model_.attributeRules(i, s))
                 if (r.rule >= 1 && r.rule <= model_.interactions.size())
-                    effects_.push_back(
-                        FT_RULE_EFFECT{&rules_[r.rule - 1], r.thenAction, r.elseAction});
-            effectEnds_.push_back(static_cast<std::uint32_t>(effects_.size()));
+                    effects_.push(FT_RULE_EFFECT{&rules_[r.rule - 1], r.thenAction, r.elseAction});
+            effects_.close();
         }
-        const std::size_t occurrencesStart = effects_.size();
         for (; next < induced.size() && induced[next].first == i; ++next) {
             const FT_RULE_EFFECT& e = induced[next].second;
-            if (effects_.size() > occurrencesStart && effects_.back().rule == e.rule)
+            if (effects_.open() != 0 && effects_.back().rule == e.rule)
                 effects_.back().thenAction = e.thenAction;
             else
-                effects_.push_back(e);
+                effects_.push(e);
         }
-        effectEnds_.push_back(static_cast<std::uint32_t>(effects_.size()));
-        if (effects_.size() == start) {
-            // No rule assigns it: its ends go, and it reads none.
-            effectEnds_.resize(effectEnds_.size() - stageCount_);
-            continue;
-        }
-        a.effectsAt = static_cast<std::uint32_t>(effectEnds_.size() - stageCount_);
+        effects_.close();
+        if (effects_.items() == before)
+            effects_.dropLast(stageCount_); // no rule assigns it: it reads none
+        else
+            attrs_[i].effectsAt = static_cast<std::uint32_t>(first);
     }
 }
 
@@ -213,11 +208,7 @@ std::span<const FT_RULE_EFFECT> FT_EXPLAINER::effectsIn(const ATTRIBUTE_EXPLANAT
                                                         std::uint32_t stage) const {
     if (a.effectsAt == ATTRIBUTE_EXPLANATION::noEffects || stage == 0 || stage > stageCount_)
         return {};
-    const std::uint32_t at = a.effectsAt + stage - 1;
-    // The list before ends where this one starts: the previous stage's, or the last one of
-    // the attribute before.
-    const std::uint32_t begin = at == 0 ? 0 : effectEnds_[at - 1];
-    return {effects_.data() + begin, effectEnds_[at] - begin};
+    return effects_[a.effectsAt + stage - 1];
 }
 
 // --- expressions ---

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "exec/tlv_model.h"
+#include "foundations/flat_lists.h"
 #include "ft_params.h"
 #include "tree/ft_small_map.h"
 #include "tree/ft_tree.h"
@@ -157,11 +158,9 @@ private:
     EVAL_EXPR_TAB evalTable_;
     std::vector<ATTRIBUTE_EXPLANATION> attrs_;
     std::vector<RULE_EXPLANATION> rules_; // interaction rules, then occurrence rules
-    /// Every attribute's rule lists, attribute after attribute and stage after stage, and
-    /// where each list ends (`ATTRIBUTE_EXPLANATION::effectsAt` tells where an attribute's
-    /// ends start): one table rather than a list per attribute and stage.
-    std::vector<FT_RULE_EFFECT> effects_;
-    std::vector<std::uint32_t> effectEnds_;
+    /// Every attribute's rule lists, attribute after attribute and stage after stage
+    /// (`ATTRIBUTE_EXPLANATION::effectsAt` is the number of an attribute's first list).
+    FLAT_LISTS<FT_RULE_EFFECT> effects_;
     std::vector<EXPR_NUMBER> attributeNodes_;
     EXPR_NUMBER trueNode_ = 0;
     EXPR_NUMBER falseNode_ = 0;

@@ -213,8 +213,9 @@ struct ATTRIBUTE_EXPLANATION {
     FT_TREE_ELT_RECUP* loopHead = nullptr;
     /// The explanation round whose end last released the memo.
     std::uint32_t releasedRound = 0;
-    /// Where the lists of the rules assigning the attribute end, per stage of the extended
-    /// list, in the explanation's table (`FT_EXPLAINER::effectsIn`); `noEffects` when none.
+    /// The number of the first of its lists of the rules assigning it, one per stage of the
+    /// extended list, in the explanation's table (`FT_EXPLAINER::effectsIn`); `noEffects`
+    /// when none.
     static constexpr std::uint32_t noEffects = UINT32_MAX;
     std::uint32_t effectsAt = noEffects;
 };
