@@ -148,8 +148,8 @@ std::string DOT_WRITER::text() {
     std::map<const FT_TREE_ELT*, bool> expanded;
     std::vector<const FT_TREE_ELT*> work;
     for (std::size_t i = root_.children.size(); i-- > 0;)
-        if (root_.children[i].element != nullptr)
-            work.push_back(root_.children[i].element);
+        if (root_.children[i].element() != nullptr)
+            work.push_back(root_.children[i].element());
     while (!work.empty()) {
         const FT_TREE_ELT* e = work.back();
         work.pop_back();
@@ -158,13 +158,13 @@ std::string DOT_WRITER::text() {
         expanded[e] = true;
         const std::string from = node(*e);
         for (const FT_TREE_LINK& link : e->children) {
-            if (link.element == nullptr)
+            if (link.element() == nullptr)
                 continue;
-            const std::string to = node(*link.element);
-            out_ += "  " + from + " -> " + to + (link.positive ? ";\n" : " [style=dashed];\n");
+            const std::string to = node(*link.element());
+            out_ += "  " + from + " -> " + to + (link.positive() ? ";\n" : " [style=dashed];\n");
         }
         for (std::size_t i = e->children.size(); i-- > 0;) {
-            const FT_TREE_ELT* son = e->children[i].element;
+            const FT_TREE_ELT* son = e->children[i].element();
             if (son != nullptr && !son->isConstant() && !son->children.empty())
                 work.push_back(son);
         }
@@ -186,7 +186,7 @@ bool ft_write_dot(const std::string& path, const FT_TREE_ELT_RECUP& root, const 
     register_export_messages();
     bool linked = !root.children.empty();
     for (const FT_TREE_LINK& top : root.children)
-        linked = linked && top.element != nullptr;
+        linked = linked && top.element() != nullptr;
     if (!linked) {
         process_reporter().report("FT_DOT_no_tree", path.c_str());
         return false;

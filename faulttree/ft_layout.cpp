@@ -92,12 +92,12 @@ FT_PAGE_LAYOUT::PLACEMENT FT_PAGE_LAYOUT::place(FT_TREE_ELT& gate, int level, lo
     // Sons that open a subtree on this page come first, so that the leaves fill the columns
     // to their right.
     std::stable_partition(gate.children.begin(), gate.children.end(), [](const FT_TREE_LINK& link) {
-        return link.element->sonCount() > 0 && link.element->page == FT_PAGE_NONE;
+        return link.element()->sonCount() > 0 && link.element()->page == FT_PAGE_NONE;
     });
 
     path_.insert(&gate);
     PLACEMENT result = PLACEMENT::placed;
-    FT_TREE_ELT& first = *gate.children.front().element;
+    FT_TREE_ELT& first = *gate.children.front().element();
     switch (place(first, level + 1, width, &gate)) {
     case PLACEMENT::failure:
         result = PLACEMENT::failure;
@@ -115,7 +115,7 @@ FT_PAGE_LAYOUT::PLACEMENT FT_PAGE_LAYOUT::place(FT_TREE_ELT& gate, int level, lo
         break;
     }
     for (std::size_t i = 1; i < sons && result == PLACEMENT::placed; ++i) {
-        FT_TREE_ELT& son = *gate.children[i].element;
+        FT_TREE_ELT& son = *gate.children[i].element();
         if (place(son, level + 1, width + static_cast<long>(i), &gate) == PLACEMENT::placed)
             continue;
         if (column(level) == 1 && width == 1 && maxH != 0 && maxH < s) {
@@ -134,8 +134,8 @@ bool FT_PAGE_LAYOUT::layOut(FT_TREE_ELT& root) {
     pageRoots_.clear();
     pageRootSet_.clear();
     for (const FT_TREE_LINK& top : root.children)
-        if (top.element != nullptr && pageRootSet_.insert(top.element).second)
-            pageRoots_.push_back(top.element);
+        if (top.element() != nullptr && pageRootSet_.insert(top.element()).second)
+            pageRoots_.push_back(top.element());
     for (std::size_t i = 0; i < pageRoots_.size(); ++i) {
         FT_TREE_ELT& pageRoot = *pageRoots_[i];
         columns_.clear();

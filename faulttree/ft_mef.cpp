@@ -160,7 +160,7 @@ void MEF_DOCUMENT_BUILDER::collect() {
     std::map<const FT_TREE_ELT*, bool> seen;
     std::vector<const FT_TREE_ELT*> work;
     for (std::size_t i = root_.children.size(); i-- > 0;)
-        work.push_back(root_.children[i].element);
+        work.push_back(root_.children[i].element());
     while (!work.empty()) {
         const FT_TREE_ELT* e = work.back();
         work.pop_back();
@@ -171,7 +171,7 @@ void MEF_DOCUMENT_BUILDER::collect() {
         case REFERENCE::GATE:
             gates_.push_back(e);
             for (std::size_t i = e->children.size(); i-- > 0;)
-                work.push_back(e->children[i].element);
+                work.push_back(e->children[i].element());
             break;
         case REFERENCE::EVENT:
         case REFERENCE::HOUSE_EVENT:
@@ -204,8 +204,8 @@ const RIR_OCCURRENCE* MEF_DOCUMENT_BUILDER::ruleOf(const FT_TREE_ELT& e,
     if (e.rule != nullptr)
         recorded.push_back(e.rule);
     for (const FT_TREE_LINK& p : e.parents)
-        if (p.element != nullptr && p.element->rule != nullptr)
-            recorded.push_back(p.element->rule);
+        if (p.element() != nullptr && p.element()->rule != nullptr)
+            recorded.push_back(p.element()->rule);
     for (const RULE_EXPLANATION* r : recorded)
         if (r->occurrence && r->number >= 1 && r->number <= model_.occurrences.size()) {
             const RIR_OCCURRENCE& rule = model_.occurrences[r->number - 1];
@@ -251,7 +251,7 @@ void MEF_DOCUMENT_BUILDER::assignNames() {
     // A top event's gate is named once, however many times the root links it.
     std::map<const FT_TREE_ELT*, std::string> topName;
     for (const FT_TREE_LINK& link : root_.children) {
-        const FT_TREE_ELT& top = *link.element;
+        const FT_TREE_ELT& top = *link.element();
         const auto known = topName.find(&top);
         const std::string name = known != topName.end()
                                      ? known->second
@@ -260,7 +260,7 @@ void MEF_DOCUMENT_BUILDER::assignNames() {
         if (hasSons(top))
             gateNames_[&top] = name;
         topNames_.push_back(name);
-        negatedTopNames_.push_back(link.positive ? std::string() : names_.assign(name));
+        negatedTopNames_.push_back(link.positive() ? std::string() : names_.assign(name));
     }
     for (const FT_TREE_ELT* g : gates_)
         if (gateNames_.find(g) == gateNames_.end())
@@ -276,8 +276,8 @@ void MEF_DOCUMENT_BUILDER::assignNames() {
 }
 
 void MEF_DOCUMENT_BUILDER::appendReference(XML_NODE& parent, const FT_TREE_LINK& link) const {
-    XML_NODE& holder = link.positive ? parent : parent.add_child("not");
-    const FT_TREE_ELT& e = *link.element;
+    XML_NODE& holder = link.positive() ? parent : parent.add_child("not");
+    const FT_TREE_ELT& e = *link.element();
     switch (referenceOf(e)) {
     case REFERENCE::CONSTANT:
         holder.add_child("constant")
@@ -520,11 +520,11 @@ std::unique_ptr<XML_NODE> MEF_DOCUMENT_BUILDER::build() {
     std::map<const FT_TREE_ELT*, bool> written;
     for (std::size_t i = 0; i < root_.children.size(); ++i) {
         const FT_TREE_LINK& link = root_.children[i];
-        const FT_TREE_ELT& top = *link.element;
+        const FT_TREE_ELT& top = *link.element();
         if (!written[&top])
-            appendGate(tree, top, topNames_[i], link.positive);
+            appendGate(tree, top, topNames_[i], link.positive());
         written[&top] = true;
-        if (!link.positive) {
+        if (!link.positive()) {
             XML_NODE& negated = tree.add_child("define-gate");
             negated.add_attribute("name", negatedTopNames_[i].c_str());
             XML_NODE& attributes = negated.add_child("attributes");
@@ -584,14 +584,14 @@ const FT_TREE_ELT* ft_find_cycle(const FT_TREE_ELT_RECUP& root) {
         std::size_t next;
     };
     for (const FT_TREE_LINK& top : root.children) {
-        if (top.element == nullptr || state[top.element] != NEW)
+        if (top.element() == nullptr || state[top.element()] != NEW)
             continue;
-        std::vector<FRAME> frames{FRAME{top.element, 0}};
-        state[top.element] = OPEN;
+        std::vector<FRAME> frames{FRAME{top.element(), 0}};
+        state[top.element()] = OPEN;
         while (!frames.empty()) {
             FRAME& f = frames.back();
             if (f.next < f.element->children.size()) {
-                const FT_TREE_ELT* son = f.element->children[f.next++].element;
+                const FT_TREE_ELT* son = f.element->children[f.next++].element();
                 if (son == nullptr)
                     continue;
                 int& s = state[son];
@@ -639,7 +639,7 @@ std::unique_ptr<XML_NODE> ft_mef_document(const FT_TREE_ELT_RECUP& root, TLV_MOD
     ERROR_REPORTER& reporter = process_reporter();
     bool linked = !root.children.empty();
     for (const FT_TREE_LINK& top : root.children)
-        linked = linked && top.element != nullptr;
+        linked = linked && top.element() != nullptr;
     if (!linked) {
         reporter.report("FT_MEF_no_tree", path.c_str());
         return nullptr;

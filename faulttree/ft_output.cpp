@@ -88,8 +88,8 @@ std::unique_ptr<XML_NODE> FT_OUTPUT_WRITER::fill(const XML_NODE& outputTemplate,
     XML_NODE gates;
     externals_.clear();
     for (const FT_TREE_LINK& top : root->children)
-        if (top.element != nullptr && !top.element->written)
-            writeGate(*top.element, top.element->name, gates);
+        if (top.element() != nullptr && !top.element()->written)
+            writeGate(*top.element(), top.element()->name, gates);
     for (std::size_t i = 0; i < externals_.size(); ++i)
         writeGate(*externals_[i], externals_[i]->name, gates);
 
@@ -134,12 +134,12 @@ XML_NODE* FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& 
 
 FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, XML_NODE& daughters,
                                               SYMBOL& name) {
-    FT_TREE_ELT* son = link.element;
+    FT_TREE_ELT* son = link.element();
     if (son == nullptr)
         return nullptr;
     if (son->type == FT_TYPE_BASIC_EVENT) {
         XML_NODE& ref = daughters.add_child(refName("BASIC_EVENT", "BASIC_EVENT_REF"));
-        if (!link.positive)
+        if (!link.positive())
             ref.add_child("NEGATED", "VRAI");
         std::string object = son->tree == 0 ? std::string() : display(son->tree);
         std::string failure = display(son->name);
@@ -151,7 +151,7 @@ FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, XML_NODE
     }
     if (son->type == FT_TYPE_FLAG) {
         XML_NODE& ref = daughters.add_child(refName("FLAG", "FLAG_REF"));
-        if (!link.positive)
+        if (!link.positive())
             ref.add_child("NEGATED", "VRAI");
         ref.add_child("NAME", display(son->name).c_str());
         return nullptr;
@@ -159,7 +159,7 @@ FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, XML_NODE
     XML_NODE& ref = daughters.add_child(refName("GATE", "GATE_REF"));
     if (son->beingWritten)
         ref.add_child("LOOP", "VRAI");
-    if (!link.positive)
+    if (!link.positive())
         ref.add_child("NEGATED", "VRAI");
     if (otherTree(*son))
         ref.add_child("TREE", display(son->tree).c_str());

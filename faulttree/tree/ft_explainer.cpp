@@ -504,7 +504,7 @@ SYMBOL FT_EXPLAINER::topGateName(const ATTRIBUTE_EXPLANATION& a) {
     // told apart by its object, then by a number.
     auto taken = [&](SYMBOL name) {
         for (const FT_TREE_LINK& top : root_->children)
-            if (top.element->name == name)
+            if (top.element()->name == name)
                 return true;
         return false;
     };
@@ -1193,11 +1193,11 @@ void FT_EXPLAINER::applyLabelText(FT_TREE_ELT* e, const char* labelTemplate, SYM
 bool FT_EXPLAINER::mayReuse(const FT_TREE_ELT_RECUP* head,
                             const FT_TREE_ELT_RECUP* requester) const {
     if (requester->attribute != nullptr) {
-        for (const FT_TREE_ELT_RECUP* e : head->affected)
+        for (const FT_TREE_ELT_RECUP* e : head->affected())
             if (e->attribute == requester->attribute)
                 return false;
     } else if (requester->rule != nullptr) {
-        for (const FT_TREE_ELT_RECUP* e : head->affected)
+        for (const FT_TREE_ELT_RECUP* e : head->affected())
             if (e->rule == requester->rule)
                 return false;
     }
@@ -1264,7 +1264,7 @@ void FT_EXPLAINER::pop(FT_TREE_ELT_RECUP* q) {
     if (q->affectedMark != 0) {
         q->deferredCopy = nullptr;
     } else {
-        q->affected = loopTouched_;
+        q->setAffected(loopTouched_);
         loopTouched_.clear();
         if (head != nullptr)
             *head = q;

@@ -33,10 +33,10 @@ bool isSingleSonGate(const FT_TREE_ELT* e) {
 void FT_EXPLAINER::simplificationPass(bool afterCoherency) {
     const FT_TREE_LINKS tops = root_->children;
     for (const FT_TREE_LINK& link : tops) {
-        FT_TREE_ELT* t = link.element;
+        FT_TREE_ELT* t = link.element();
         if (t->deleted || t->children.empty())
             continue;
-        if (afterCoherency && !t->children[0].positive)
+        if (afterCoherency && !t->children[0].positive())
             continue;
         simplifyFrom(t, 0);
     }
@@ -51,7 +51,7 @@ void FT_EXPLAINER::simplificationPass(bool afterCoherency) {
 }
 
 void FT_EXPLAINER::simplifyFrom(FT_TREE_ELT* t, std::size_t sonIndex) {
-    FT_TREE_ELT* s = t->children[sonIndex].element;
+    FT_TREE_ELT* s = t->children[sonIndex].element();
     simplifyGate(s);
     if (isSingleSonGate(s) && removeSingleSon(s, t))
         tree_.deleteIfOrphan(s);
@@ -70,7 +70,7 @@ void FT_EXPLAINER::simplifyGate(FT_TREE_ELT* gate) {
     while (!frames.empty()) {
         FRAME& f = frames.back();
         if (f.next < f.gate->children.size()) {
-            FT_TREE_ELT* c = f.gate->children[f.next++].element;
+            FT_TREE_ELT* c = f.gate->children[f.next++].element();
             if (c->simplified == 0 && c->sonCount() > 0 && !c->deleted) {
                 c->simplified = 1;
                 frames.push_back(FRAME{c, 0});
@@ -83,7 +83,7 @@ void FT_EXPLAINER::simplifyGate(FT_TREE_ELT* gate) {
         // have one son too.
         for (std::size_t i = 0; i < g->children.size(); ++i) {
             for (std::size_t guard = 0; guard < 64; ++guard) {
-                FT_TREE_ELT* c = g->children[i].element;
+                FT_TREE_ELT* c = g->children[i].element();
                 if (!isSingleSonGate(c) || !removeSingleSon(c, g))
                     break;
                 tree_.deleteIfOrphan(c);
@@ -106,14 +106,14 @@ void FT_EXPLAINER::simplifyGate(FT_TREE_ELT* gate) {
 bool FT_EXPLAINER::removeSingleSon(FT_TREE_ELT* g, FT_TREE_ELT* p) {
     if (g->sonCount() != 1)
         return false;
-    FT_TREE_ELT* c = g->children[0].element;
-    const bool linkGC = g->children[0].positive;
+    FT_TREE_ELT* c = g->children[0].element();
+    const bool linkGC = g->children[0].positive();
     const std::ptrdiff_t at = p->childIndex(g);
     if (c == p || c == g || at < 0)
         return false;
     if (tracing(5))
         traceLine(5, "Suppression porte simple fils " + symbolText(g->name));
-    const bool linkPG = p->children[static_cast<std::size_t>(at)].positive;
+    const bool linkPG = p->children[static_cast<std::size_t>(at)].positive();
     // The son stands for G through the link, so what described G describes the son negated
     // when the link is.
     const std::uint8_t flip = linkGC ? 0 : 1;
@@ -151,7 +151,7 @@ bool FT_EXPLAINER::removeSingleSon(FT_TREE_ELT* g, FT_TREE_ELT* p) {
     const bool positive = linkPG == linkGC;
     p->children[static_cast<std::size_t>(at)] = FT_TREE_LINK{c, positive};
     for (std::size_t i = 0; i < g->parents.size(); ++i)
-        if (g->parents[i].element == p && g->parents[i].positive == linkPG) {
+        if (g->parents[i].element() == p && g->parents[i].positive() == linkPG) {
             g->parents.erase(g->parents.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
@@ -163,7 +163,7 @@ void FT_EXPLAINER::makeConstant(FT_TREE_ELT* g, bool value, const FT_TREE_ELT* l
     std::vector<FT_TREE_ELT*> sons;
     sons.reserve(g->children.size());
     for (const FT_TREE_LINK& l : g->children)
-        sons.push_back(l.element);
+        sons.push_back(l.element());
     g->removeChildren();
     for (FT_TREE_ELT* s : sons)
         tree_.deleteIfOrphan(s);
@@ -185,8 +185,8 @@ bool FT_EXPLAINER::reduce(FT_TREE_ELT* g) {
         for (std::size_t i = 0; i < g->children.size();) {
             const FT_TREE_LINK l = g->children[i];
             const bool isTrue =
-                (l.element->type == FT_TYPE_TRUE) == l.positive && l.element->isConstant();
-            const bool isFalse = l.element->isConstant() && !isTrue;
+                (l.element()->type == FT_TYPE_TRUE) == l.positive() && l.element()->isConstant();
+            const bool isFalse = l.element()->isConstant() && !isTrue;
             if (!isTrue && !isFalse) {
                 ++i;
                 continue;
@@ -194,7 +194,7 @@ bool FT_EXPLAINER::reduce(FT_TREE_ELT* g) {
             if (isTrue)
                 --k;
             g->removeChildAt(i);
-            tree_.deleteIfOrphan(l.element);
+            tree_.deleteIfOrphan(l.element());
             changed = true;
         }
         g->k = k;
@@ -230,29 +230,29 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
     // For an OR a true son decides and a false one does not count; for an AND the reverse.
     const std::int32_t deciding = isAnd ? FT_TYPE_FALSE : FT_TYPE_TRUE;
     auto decides = [&](const FT_TREE_LINK& l) {
-        return l.element->isConstant() && (l.element->type == deciding) == l.positive;
+        return l.element()->isConstant() && (l.element()->type == deciding) == l.positive();
     };
     FT_SMALL_MAP<int> polarity; // per son's serial: bit 1 positive, bit 2 negated
     for (const FT_TREE_LINK& l : g->children) {
-        polarity.insert(l.element->serial, 0);
-        int& bits = *polarity.find(l.element->serial);
-        bits |= l.positive ? 1 : 2;
+        polarity.insert(l.element()->serial, 0);
+        int& bits = *polarity.find(l.element()->serial);
+        bits |= l.positive() ? 1 : 2;
         if (decides(l) || bits == 3) {
-            makeConstant(g, !isAnd, l.element);
+            makeConstant(g, !isAnd, l.element());
             return true;
         }
     }
     bool changed = false;
     for (std::size_t i = 0; i < g->children.size();) {
         const FT_TREE_LINK l = g->children[i];
-        if (!l.element->isConstant()) {
+        if (!l.element()->isConstant()) {
             ++i;
             continue;
         }
         if (g->sonCount() == 1 && g->label == 0)
-            g->label = l.element->label;
+            g->label = l.element()->label;
         g->removeChildAt(i);
-        tree_.deleteIfOrphan(l.element);
+        tree_.deleteIfOrphan(l.element());
         changed = true;
     }
     if (g->sonCount() == 0) {
@@ -266,8 +266,8 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
         params_.maxSonsGate > 0 ? static_cast<std::size_t>(params_.maxSonsGate) : 0;
     for (std::size_t i = 0; i < g->children.size(); ++i) {
         const FT_TREE_LINK l = g->children[i];
-        FT_TREE_ELT* s = l.element;
-        const bool kind = (s->type == same && l.positive) || (s->type == dual && !l.positive);
+        FT_TREE_ELT* s = l.element();
+        const bool kind = (s->type == same && l.positive()) || (s->type == dual && !l.positive());
         if (!kind || s == g || s->attribute != nullptr || s->parents.size() != 1 ||
             s->sonCount() == 0)
             continue;
@@ -276,10 +276,10 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
         const FT_TREE_LINKS grandSons = s->children;
         g->removeChildAt(i);
         for (std::size_t j = 0; j < grandSons.size(); ++j) {
-            const bool positive = l.positive ? grandSons[j].positive : !grandSons[j].positive;
+            const bool positive = l.positive() ? grandSons[j].positive() : !grandSons[j].positive();
             g->children.insert(g->children.begin() + static_cast<std::ptrdiff_t>(i + j),
-                               FT_TREE_LINK{grandSons[j].element, positive});
-            grandSons[j].element->parents.push_back(FT_TREE_LINK{g, positive});
+                               FT_TREE_LINK{grandSons[j].element(), positive});
+            grandSons[j].element()->parents.push_back(FT_TREE_LINK{g, positive});
         }
         tree_.deleteIfOrphan(s);
         return true; // one son merged per reduction
@@ -292,8 +292,8 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
 void FT_EXPLAINER::coherencyPass() {
     const FT_TREE_LINKS tops = root_->children;
     for (const FT_TREE_LINK& link : tops)
-        if (!link.element->deleted)
-            coherencyVisit(link.element);
+        if (!link.element()->deleted)
+            coherencyVisit(link.element());
     traceDump(2, "****** Fin cohérence ******", root_);
     if (params_.simplification != FT_MODE_NONE)
         simplificationPass(true);
@@ -311,7 +311,7 @@ void FT_EXPLAINER::coherencyVisit(FT_TREE_ELT* gate) {
         g->simplified = 0;
         g->visiting = 1;
         for (std::size_t i = 0; i < g->children.size(); ++i)
-            if (!g->children[i].positive)
+            if (!g->children[i].positive())
                 replaceNegatedLink(g, i);
     };
     begin(gate);
@@ -319,7 +319,7 @@ void FT_EXPLAINER::coherencyVisit(FT_TREE_ELT* gate) {
     while (!frames.empty()) {
         FRAME& f = frames.back();
         if (f.next < f.gate->children.size()) {
-            FT_TREE_ELT* c = f.gate->children[f.next++].element;
+            FT_TREE_ELT* c = f.gate->children[f.next++].element();
             if (c->coherent == 0 && c->sonCount() > 0 && !c->deleted) {
                 begin(c);
                 frames.push_back(FRAME{c, 0});
@@ -369,7 +369,7 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
     if (e->parents.size() == 1) {
         e->removeChildren();
         for (const FT_TREE_LINK& l : sons)
-            e->addChild(l.element, !l.positive);
+            e->addChild(l.element(), !l.positive());
         e->type = type;
         e->k = k;
         e->labelNegated ^= 1;
@@ -380,7 +380,7 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
     FT_TREE_ELT* d = makeElement(type);
     d->k = k;
     for (const FT_TREE_LINK& l : sons)
-        d->addChild(l.element, !l.positive);
+        d->addChild(l.element(), !l.positive());
     d->label = e->label;
     d->expression = e->expression;
     d->attribute = e->attribute;
@@ -394,14 +394,14 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
 }
 
 void FT_EXPLAINER::replaceNegatedLink(FT_TREE_ELT* p, std::size_t index) {
-    FT_TREE_ELT* e = p->children[index].element;
+    FT_TREE_ELT* e = p->children[index].element();
     bool inPlace = false;
     FT_TREE_ELT* d = dualOf(e, inPlace);
     if (d == nullptr)
         return;
     auto dropParentLink = [](FT_TREE_ELT* child, FT_TREE_ELT* parent, bool positive) {
         for (std::size_t i = 0; i < child->parents.size(); ++i)
-            if (child->parents[i].element == parent && child->parents[i].positive == positive) {
+            if (child->parents[i].element() == parent && child->parents[i].positive() == positive) {
                 child->parents.erase(child->parents.begin() + static_cast<std::ptrdiff_t>(i));
                 return;
             }
@@ -417,18 +417,18 @@ void FT_EXPLAINER::replaceNegatedLink(FT_TREE_ELT* p, std::size_t index) {
 
 void FT_EXPLAINER::finalCleanUp() {
     for (std::size_t i = 0; i < root_->children.size(); ++i) {
-        FT_TREE_ELT* t = root_->children[i].element;
+        FT_TREE_ELT* t = root_->children[i].element();
         if (t->sonCount() == 1) {
-            FT_TREE_ELT* c = t->children[0].element;
+            FT_TREE_ELT* c = t->children[0].element();
             const bool ours = c->tree == 0 || c->tree == params_.treeName;
             if (!c->isLeaf() && !tree_.isSharedLeaf(c) && ours && c != t) {
                 if (c->parents.size() == 1)
                     simplifyGate(t);
                 // Simplifying T may have merged its son into it: only a son that is still
                 // T's single one takes T's place or gives it its label.
-                const bool single = t->sonCount() == 1 && t->children[0].element == c;
+                const bool single = t->sonCount() == 1 && t->children[0].element() == c;
                 if (single && c->parents.size() == 1) {
-                    const std::uint8_t flip = t->children[0].positive ? 0 : 1;
+                    const std::uint8_t flip = t->children[0].positive() ? 0 : 1;
                     c->name = t->name;
                     if (t->label != 0) {
                         c->label = t->label;
@@ -441,30 +441,30 @@ void FT_EXPLAINER::finalCleanUp() {
                 }
             }
         }
-        if (root_->children[i].positive)
+        if (root_->children[i].positive())
             continue;
-        FT_TREE_ELT* top = root_->children[i].element;
+        FT_TREE_ELT* top = root_->children[i].element();
         bool inPlace = false;
         FT_TREE_ELT* d = dualOf(top, inPlace);
         if (d == nullptr)
             continue;
         if (inPlace) {
             for (FT_TREE_LINK& l : top->parents)
-                if (l.element == root_ && !l.positive) {
-                    l.positive = true;
+                if (l.element() == root_ && !l.positive()) {
+                    l.setPositive(true);
                     break;
                 }
-            root_->children[i].positive = true;
+            root_->children[i].setPositive(true);
             continue;
         }
         d->name = top->name;
         for (std::size_t j = 0; j < top->parents.size(); ++j) {
-            FT_TREE_ELT* parent = top->parents[j].element;
+            FT_TREE_ELT* parent = top->parents[j].element();
             for (FT_TREE_LINK& l : parent->children)
-                if (l.element == top) {
-                    l.element = d;
-                    l.positive = !l.positive;
-                    d->parents.push_back(FT_TREE_LINK{parent, l.positive});
+                if (l.element() == top) {
+                    l.setElement(d);
+                    l.setPositive(!l.positive());
+                    d->parents.push_back(FT_TREE_LINK{parent, l.positive()});
                 }
         }
         top->parents.clear();
@@ -504,7 +504,7 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
             work.push_back(ITEM{e, it.depth, true, true});
             for (std::size_t i = e->children.size(); i-- > 0;)
                 work.push_back(
-                    ITEM{e->children[i].element, it.depth, e->children[i].positive, false});
+                    ITEM{e->children[i].element(), it.depth, e->children[i].positive(), false});
             continue;
         }
         line.clear();
@@ -565,7 +565,7 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
             work.push_back(ITEM{e, it.depth, true, true});
             for (std::size_t i = e->children.size(); i-- > 0;)
                 work.push_back(
-                    ITEM{e->children[i].element, it.depth + 1, e->children[i].positive, false});
+                    ITEM{e->children[i].element(), it.depth + 1, e->children[i].positive(), false});
         }
         std::fputs(line.c_str(), stream);
         std::fputc('\n', stream);

@@ -34,18 +34,18 @@ void FT_TREE_ELT::addChild(FT_TREE_ELT* child, bool positive) {
 void FT_TREE_ELT::removeChildAt(std::size_t index) {
     if (index >= children.size())
         return;
-    FT_TREE_ELT* child = children[index].element;
-    const bool positive = children[index].positive;
+    FT_TREE_ELT* child = children[index].element();
+    const bool positive = children[index].positive();
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
     // A parent may hold the same son twice (a and NOT a); drop the matching parent link.
     FT_TREE_LINKS& up = child->parents;
     for (std::size_t i = 0; i < up.size(); ++i)
-        if (up[i].element == this && up[i].positive == positive) {
+        if (up[i].element() == this && up[i].positive() == positive) {
             up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
     for (std::size_t i = 0; i < up.size(); ++i)
-        if (up[i].element == this) {
+        if (up[i].element() == this) {
             up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
@@ -66,7 +66,7 @@ void FT_TREE_ELT::removeChildren() {
 
 std::ptrdiff_t FT_TREE_ELT::childIndex(const FT_TREE_ELT* child) const {
     for (std::size_t i = 0; i < children.size(); ++i)
-        if (children[i].element == child)
+        if (children[i].element() == child)
             return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
@@ -74,7 +74,7 @@ std::ptrdiff_t FT_TREE_ELT::childIndex(const FT_TREE_ELT* child) const {
 std::size_t FT_TREE_ELT::linksFrom(const FT_TREE_ELT* parent) const {
     std::size_t count = 0;
     for (const FT_TREE_LINK& link : parents)
-        if (link.element == parent)
+        if (link.element() == parent)
             ++count;
     return count;
 }
@@ -97,6 +97,20 @@ void FT_TREE_ELT_RECUP::indexSubstitutions() {
         index_->hidden.push_back(newest);
         newest = static_cast<std::uint32_t>(i + 1);
     }
+}
+
+const std::vector<FT_TREE_ELT_RECUP*>& FT_TREE_ELT_RECUP::affected() const {
+    static const std::vector<FT_TREE_ELT_RECUP*> none;
+    return affected_ != nullptr ? *affected_ : none;
+}
+
+void FT_TREE_ELT_RECUP::setAffected(const std::vector<FT_TREE_ELT_RECUP*>& elements) {
+    if (elements.empty())
+        affected_.reset();
+    else if (affected_ != nullptr)
+        *affected_ = elements;
+    else
+        affected_ = std::make_unique<std::vector<FT_TREE_ELT_RECUP*>>(elements);
 }
 
 void FT_TREE_ELT_RECUP::addSubstitution(std::uint32_t attribute, EXPR_NUMBER value) {
@@ -225,7 +239,7 @@ void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
             continue;
         e->deleted = 1;
         while (!e->children.empty()) {
-            FT_TREE_ELT* child = e->children.back().element;
+            FT_TREE_ELT* child = e->children.back().element();
             e->removeChildAt(e->children.size() - 1);
             if (child->parents.empty())
                 work.push_back(child);
@@ -235,7 +249,7 @@ void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
 
 void FT_TREE::detachAndDelete(FT_TREE_ELT* element) {
     while (!element->parents.empty())
-        element->parents.back().element->removeChild(element);
+        element->parents.back().element()->removeChild(element);
     deleteIfOrphan(element);
 }
 

@@ -56,10 +56,25 @@ inline bool ft_is_leaf_type(std::int32_t type) {
 /// element and any other type give "OU".
 const char* ft_type_word(std::int32_t type);
 
-/// One end of a link; a link with `positive` false enters its parent negated (NOT).
-struct FT_TREE_LINK {
-    FT_TREE_ELT* element = nullptr;
-    bool positive = true;
+/// One end of a link; a link with `positive()` false enters its parent negated (NOT). The sign
+/// is kept in the low bit of the element's address, which elements, aligned, leave free: a run
+/// makes a million elements, each with two lists of links.
+class FT_TREE_LINK {
+public:
+    FT_TREE_LINK() = default;
+    FT_TREE_LINK(FT_TREE_ELT* element, bool positive)
+        : bits_(reinterpret_cast<std::uintptr_t>(element) | (positive ? 0u : negated)) {}
+
+    FT_TREE_ELT* element() const { return reinterpret_cast<FT_TREE_ELT*>(bits_ & ~negated); }
+    bool positive() const { return (bits_ & negated) == 0; }
+    void setElement(FT_TREE_ELT* element) {
+        bits_ = reinterpret_cast<std::uintptr_t>(element) | (bits_ & negated);
+    }
+    void setPositive(bool positive) { bits_ = (bits_ & ~negated) | (positive ? 0u : negated); }
+
+private:
+    static constexpr std::uintptr_t negated = 1;
+    std::uintptr_t bits_ = 0;
 };
 
 /// The links of an element to its parents or to its sons.
@@ -143,6 +158,8 @@ public:
     std::size_t linksFrom(const FT_TREE_ELT* parent) const;
 };
 
+static_assert(alignof(FT_TREE_ELT) > 1, "a link keeps its sign in the low bit of the address");
+
 /// One substitution of the explanation state: an attribute (model-order index) replaced by an
 /// expression, or by nothing (`value` 0: the attribute keeps its value from the stage before).
 struct FT_SUBSTITUTION {
@@ -157,16 +174,19 @@ public:
 
     /// The substitution set of the explanation in progress under this element, oldest first;
     /// changed through `addSubstitution` and `dropSubstitutions` only, which keep the index.
-    FT_SMALL_VECTOR<FT_SUBSTITUTION, 4> substitutions;
+    /// It is empty but while the element is explained, and then mostly holds one.
+    FT_SMALL_VECTOR<FT_SUBSTITUTION, 1> substitutions;
     /// The elements on top of the explanation stack when this element was handed out.
     FT_SMALL_VECTOR<FT_TREE_ELT*, 2> requesters;
-    /// The elements touched by a loop that this element heads.
-    std::vector<FT_TREE_ELT_RECUP*> affected;
-    std::int32_t affectedMark = 0;
     FT_TREE_ELT_RECUP* deferredCopy = nullptr;
+    std::int32_t affectedMark = 0;
     /// The explanation round in which the element was explained; a memo gate met again in
     /// that round is not explained twice.
     std::uint32_t explainedRound = 0;
+
+    /// The elements touched by a loop that this element heads; empty for any other.
+    const std::vector<FT_TREE_ELT_RECUP*>& affected() const;
+    void setAffected(const std::vector<FT_TREE_ELT_RECUP*>& elements);
 
     /// The substitution of an attribute (its newest); null when it has none.
     const FT_SUBSTITUTION* substitution(std::uint32_t attribute) const;
@@ -185,6 +205,8 @@ private:
     };
     void indexSubstitutions();
     std::unique_ptr<SUBSTITUTION_INDEX> index_; // null while the set is short
+    /// Apart: few elements head a loop.
+    std::unique_ptr<std::vector<FT_TREE_ELT_RECUP*>> affected_;
 };
 
 /// One rule that assigns an attribute in a stage: an interaction rule (its THEN and ELSE

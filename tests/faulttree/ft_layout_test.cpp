@@ -46,7 +46,7 @@ protected:
     std::vector<std::string> sons(const FT_TREE_ELT* e) const {
         std::vector<std::string> out;
         for (const FT_TREE_LINK& link : e->children)
-            out.push_back(symbols.text(link.element->name));
+            out.push_back(symbols.text(link.element()->name));
         return out;
     }
 

@@ -34,7 +34,7 @@ protected:
     /// single son, the way an operand is explained.
     bool explainsOk(const FT_TREE_ELT* e, const std::string& object) const {
         while (e != nullptr && !e->isShared() && e->children.size() == 1)
-            e = e->children[0].element;
+            e = e->children[0].element();
         return e != nullptr && e->attribute != nullptr &&
                text(e->attribute->objectName) == object &&
                text(e->attribute->attributeName) == "ok";
@@ -74,23 +74,23 @@ void checkEquality(const CONSTRUCTION& t, const FT_TREE_ELT* g, bool equal) {
     (void)t;
     ASSERT_EQ(g->type, FT_TYPE_OR);
     ASSERT_EQ(g->children.size(), 2u);
-    const FT_TREE_ELT* a1 = g->children[0].element;
-    const FT_TREE_ELT* a2 = g->children[1].element;
+    const FT_TREE_ELT* a1 = g->children[0].element();
+    const FT_TREE_ELT* a2 = g->children[1].element();
     ASSERT_EQ(a1->type, FT_TYPE_AND);
     ASSERT_EQ(a2->type, FT_TYPE_AND);
     ASSERT_EQ(a1->children.size(), 2u);
     ASSERT_EQ(a2->children.size(), 2u);
     // One shared element per operand, referenced by both AND gates.
-    const FT_TREE_ELT* b = a1->children[0].element;
-    const FT_TREE_ELT* d = a1->children[1].element;
+    const FT_TREE_ELT* b = a1->children[0].element();
+    const FT_TREE_ELT* d = a1->children[1].element();
     EXPECT_TRUE(b->isShared());
     EXPECT_TRUE(d->isShared());
-    EXPECT_EQ(a2->children[0].element, b);
-    EXPECT_EQ(a2->children[1].element, d);
-    EXPECT_TRUE(a1->children[0].positive);
-    EXPECT_EQ(a1->children[1].positive, equal);
-    EXPECT_FALSE(a2->children[0].positive);
-    EXPECT_EQ(a2->children[1].positive, !equal);
+    EXPECT_EQ(a2->children[0].element(), b);
+    EXPECT_EQ(a2->children[1].element(), d);
+    EXPECT_TRUE(a1->children[0].positive());
+    EXPECT_EQ(a1->children[1].positive(), equal);
+    EXPECT_FALSE(a2->children[0].positive());
+    EXPECT_EQ(a2->children[1].positive(), !equal);
 }
 
 TEST_P(CONNECTIVES, GatesOfTheCondition) {
@@ -107,21 +107,21 @@ const CONNECTIVE_CASE connectiveCases[] = {
      [](const CONSTRUCTION&, const FT_TREE_ELT* g) {
          ASSERT_EQ(g->type, FT_TYPE_AND);
          ASSERT_EQ(g->children.size(), 2u);
-         EXPECT_TRUE(g->children[0].positive);
-         EXPECT_TRUE(g->children[1].positive);
+         EXPECT_TRUE(g->children[0].positive());
+         EXPECT_TRUE(g->children[1].positive());
      }},
     {"Or", "t_or", "r_or",
      [](const CONSTRUCTION&, const FT_TREE_ELT* g) {
          ASSERT_EQ(g->type, FT_TYPE_OR);
          ASSERT_EQ(g->children.size(), 2u);
-         EXPECT_TRUE(g->children[0].positive);
-         EXPECT_TRUE(g->children[1].positive);
+         EXPECT_TRUE(g->children[0].positive());
+         EXPECT_TRUE(g->children[1].positive());
      }},
     {"Not", "t_not", "r_not",
      [](const CONSTRUCTION&, const FT_TREE_ELT* g) {
          ASSERT_EQ(g->type, FT_TYPE_OR);
          ASSERT_EQ(g->children.size(), 1u);
-         EXPECT_FALSE(g->children[0].positive);
+         EXPECT_FALSE(g->children[0].positive());
      }},
     {"Equal", "t_eq", "r_eq",
      [](const CONSTRUCTION& t, const FT_TREE_ELT* g) { checkEquality(t, g, true); }},
@@ -133,31 +133,31 @@ const CONNECTIVE_CASE connectiveCases[] = {
          ASSERT_EQ(g->type, FT_TYPE_OR);
          ASSERT_EQ(g->children.size(), 4u);
          for (std::size_t k = 0; k < 4; ++k) {
-             const FT_TREE_ELT* ak = g->children[k].element;
+             const FT_TREE_ELT* ak = g->children[k].element();
              ASSERT_EQ(ak->type, FT_TYPE_AND);
              ASSERT_FALSE(ak->children.empty());
-             EXPECT_EQ(ak->children[0].element->type, k == 2 ? FT_TYPE_TRUE : FT_TYPE_FALSE) << k;
+             EXPECT_EQ(ak->children[0].element()->type, k == 2 ? FT_TYPE_TRUE : FT_TYPE_FALSE) << k;
              EXPECT_EQ(ak->children.size(), k == 2 ? 2u : 1u) << k;
          }
-         const FT_TREE_ELT* vote = g->children[2].element->children.at(1).element;
+         const FT_TREE_ELT* vote = g->children[2].element()->children.at(1).element();
          EXPECT_EQ(vote->type, FT_TYPE_K_OUT_OF_N);
          EXPECT_EQ(vote->k, 2);
          ASSERT_EQ(vote->children.size(), 3u);
          for (const FT_TREE_LINK& l : vote->children)
-             EXPECT_TRUE(l.element->isShared() && l.positive);
+             EXPECT_TRUE(l.element()->isShared() && l.positive());
      }},
     {"AtLeastCount", "t_count", "r_count",
      [](const CONSTRUCTION&, const FT_TREE_ELT* g) {
          // The count is an attribute: every count from 1 gets its gate over the same members.
          ASSERT_EQ(g->type, FT_TYPE_OR);
          ASSERT_EQ(g->children.size(), 4u);
-         EXPECT_EQ(g->children[0].element->children.size(), 1u);
+         EXPECT_EQ(g->children[0].element()->children.size(), 1u);
          const std::int32_t kinds[] = {0, FT_TYPE_OR, FT_TYPE_K_OUT_OF_N, FT_TYPE_AND};
          const FT_TREE_ELT* first = nullptr;
          for (std::size_t k = 1; k < 4; ++k) {
-             const FT_TREE_ELT* ak = g->children[k].element;
+             const FT_TREE_ELT* ak = g->children[k].element();
              ASSERT_EQ(ak->children.size(), 2u) << k;
-             const FT_TREE_ELT* gk = ak->children[1].element;
+             const FT_TREE_ELT* gk = ak->children[1].element();
              EXPECT_EQ(gk->type, kinds[k]) << k;
              if (gk->type == FT_TYPE_K_OUT_OF_N) {
                  EXPECT_EQ(gk->k, 2);
@@ -166,11 +166,11 @@ const CONNECTIVE_CASE connectiveCases[] = {
              if (first == nullptr)
                  first = gk;
              for (std::size_t i = 0; i < 3; ++i)
-                 EXPECT_EQ(gk->children[i].element, first->children[i].element);
+                 EXPECT_EQ(gk->children[i].element(), first->children[i].element());
          }
          // The count is decided at the initial values: 2.
-         EXPECT_EQ(g->children[2].element->children[0].element->type, FT_TYPE_TRUE);
-         EXPECT_EQ(g->children[1].element->children[0].element->type, FT_TYPE_FALSE);
+         EXPECT_EQ(g->children[2].element()->children[0].element()->type, FT_TYPE_TRUE);
+         EXPECT_EQ(g->children[1].element()->children[0].element()->type, FT_TYPE_FALSE);
      }},
 };
 
@@ -200,14 +200,14 @@ TEST_P(SHANNON, OneVariableLeft) {
     ASSERT_EQ(g->type, FT_TYPE_OR);
     ASSERT_EQ(g->children.size(), 1u);
     const FT_TREE_LINK& l = g->children[0];
-    EXPECT_EQ(l.positive, c.positive);
+    EXPECT_EQ(l.positive(), c.positive);
     const std::string son = c.son;
     if (son == "TRUE") {
-        EXPECT_EQ(l.element, builder->tree().trueLeaf());
+        EXPECT_EQ(l.element(), builder->tree().trueLeaf());
     } else if (son == "FALSE") {
-        EXPECT_EQ(l.element, builder->tree().falseLeaf());
+        EXPECT_EQ(l.element(), builder->tree().falseLeaf());
     } else {
-        EXPECT_TRUE(explainsOk(l.element, son) && l.element->isShared());
+        EXPECT_TRUE(explainsOk(l.element(), son) && l.element()->isShared());
     }
 }
 
@@ -231,21 +231,21 @@ TEST_F(CONSTRUCTION, ExpansionOnTwoVariablesKeepsBothBranches) {
     // OR(AND(Ga, E1), AND(NOT Ga, E0)) with E1 = OR(Gb) and E0 = OR(FALSE).
     ASSERT_EQ(g->type, FT_TYPE_OR);
     ASSERT_EQ(g->children.size(), 2u);
-    const FT_TREE_ELT* a1 = g->children[0].element;
-    const FT_TREE_ELT* a0 = g->children[1].element;
+    const FT_TREE_ELT* a1 = g->children[0].element();
+    const FT_TREE_ELT* a0 = g->children[1].element();
     ASSERT_EQ(a1->type, FT_TYPE_AND);
     ASSERT_EQ(a0->type, FT_TYPE_AND);
     ASSERT_EQ(a1->children.size(), 2u);
     ASSERT_EQ(a0->children.size(), 2u);
-    EXPECT_TRUE(explainsOk(a1->children[0].element, "A") && a1->children[0].positive);
-    EXPECT_EQ(a0->children[0].element, a1->children[0].element);
-    EXPECT_FALSE(a0->children[0].positive);
-    const FT_TREE_ELT* e1 = a1->children[1].element;
-    const FT_TREE_ELT* e0 = a0->children[1].element;
+    EXPECT_TRUE(explainsOk(a1->children[0].element(), "A") && a1->children[0].positive());
+    EXPECT_EQ(a0->children[0].element(), a1->children[0].element());
+    EXPECT_FALSE(a0->children[0].positive());
+    const FT_TREE_ELT* e1 = a1->children[1].element();
+    const FT_TREE_ELT* e0 = a0->children[1].element();
     ASSERT_EQ(e1->children.size(), 1u);
-    EXPECT_TRUE(explainsOk(e1->children[0].element, "B"));
+    EXPECT_TRUE(explainsOk(e1->children[0].element(), "B"));
     ASSERT_EQ(e0->children.size(), 1u);
-    EXPECT_EQ(e0->children[0].element, builder->tree().falseLeaf());
+    EXPECT_EQ(e0->children[0].element(), builder->tree().falseLeaf());
 }
 
 // --- sharing, loops of values, occurrence gates ---
@@ -257,7 +257,7 @@ TEST_F(CONSTRUCTION, AttributeExplainedTwiceInAStageIsOneSharedGate) {
     std::size_t shared = 0;
     for (FT_TREE_ELT* e : explaining(builder->root(), "GLOBAL", "n1"))
         if (e->isShared() && e->sonCount() > 0 && e->parents.size() == 2 &&
-            e->parents[0].element != e->parents[1].element)
+            e->parents[0].element() != e->parents[1].element())
             ++shared;
     EXPECT_EQ(shared, 1u);
 }
@@ -335,12 +335,12 @@ TEST_F(CONSTRUCTION, OccurrenceGateIsTheEventAndTheRuleCondition) {
         EXPECT_EQ(o->type, FT_TYPE_AND);
         EXPECT_EQ(text(o->label), std::string("OR failure of ") + object);
         ASSERT_EQ(o->children.size(), 2u);
-        const FT_TREE_ELT* t = o->children[0].element;
+        const FT_TREE_ELT* t = o->children[0].element();
         EXPECT_EQ(t->type, FT_TYPE_BASIC_EVENT);
         EXPECT_EQ(nameOf(t), event);
         EXPECT_EQ(text(t->tree), object);
         EXPECT_EQ(text(t->label), std::string("Transition ") + event + " of " + object);
-        EXPECT_EQ(text(o->children[1].element->label),
+        EXPECT_EQ(text(o->children[1].element()->label),
                   std::string("Condition of failure of ") + object + " verified");
     }
 }

@@ -41,7 +41,7 @@ protected:
         while (!frames.empty()) {
             FRAME& f = frames.back();
             if (f.next < f.e->children.size()) {
-                const FT_TREE_ELT* c = f.e->children[f.next++].element;
+                const FT_TREE_ELT* c = f.e->children[f.next++].element();
                 if (state[c] == 1)
                     return true;
                 if (state[c] == 0) {
@@ -124,9 +124,9 @@ TEST_P(CONSTANT_TOP, EndsAsTheConstant) {
     if (c.simplification == FT_MODE_NONE) {
         // As built: the top gate, its one pending child, and the explanation below it.
         ASSERT_EQ(top->sonCount(), 1u);
-        ASSERT_EQ(top->children[0].element->sonCount(), 1u);
+        ASSERT_EQ(top->children[0].element()->sonCount(), 1u);
         bool reached = false;
-        for (FT_TREE_ELT* e : reachable(top->children[0].element))
+        for (FT_TREE_ELT* e : reachable(top->children[0].element()))
             reached = reached || e->type == c.value;
         EXPECT_TRUE(reached);
     } else {
@@ -190,12 +190,12 @@ TEST_P(MERGING, NestedOrsMergeWithinTheSonsLimit) {
     ASSERT_EQ(g->sonCount(), c.topSons);
     bool nested = false;
     for (const FT_TREE_LINK& l : g->children) {
-        EXPECT_TRUE(l.positive);
-        if (l.element->type == FT_TYPE_OR) {
+        EXPECT_TRUE(l.positive());
+        if (l.element()->type == FT_TYPE_OR) {
             nested = true;
-            EXPECT_EQ(l.element->sonCount(), 2u);
+            EXPECT_EQ(l.element()->sonCount(), 2u);
         } else {
-            EXPECT_EQ(l.element->type, FT_TYPE_BASIC_EVENT);
+            EXPECT_EQ(l.element()->type, FT_TYPE_BASIC_EVENT);
         }
     }
     EXPECT_EQ(nested, c.nested);
@@ -215,8 +215,8 @@ TEST_F(PASSES, TwoOutOfThreeWithATrueSonBecomesAnOrOfTheOthers) {
     ASSERT_EQ(g->type, FT_TYPE_OR);
     ASSERT_EQ(g->sonCount(), 2u);
     for (const FT_TREE_LINK& l : g->children) {
-        EXPECT_TRUE(l.positive);
-        EXPECT_EQ(l.element->type, FT_TYPE_BASIC_EVENT);
+        EXPECT_TRUE(l.positive());
+        EXPECT_EQ(l.element()->type, FT_TYPE_BASIC_EVENT);
     }
     EXPECT_EQ(truthTable({"A.breaks", "B.breaks"}), (std::vector<bool>{false, true, true, true}));
 }
@@ -255,8 +255,8 @@ TEST_P(COHERENCY, NegationsPushedDownToTheLeaves) {
     bool negatedEvents = false;
     for (FT_TREE_ELT* e : reachable(builder->root()))
         for (const FT_TREE_LINK& l : e->children)
-            if (!l.positive)
-                (l.element->type == FT_TYPE_BASIC_EVENT ? negatedEvents : negatedGates) = true;
+            if (!l.positive())
+                (l.element()->type == FT_TYPE_BASIC_EVENT ? negatedEvents : negatedGates) = true;
     EXPECT_EQ(negatedGates, c.negatedGates);
     EXPECT_EQ(negatedEvents, c.negatedEvents);
     EXPECT_EQ(!reachableOfType(topGate(), FT_TYPE_BASIC_EVENT).empty(), c.events);
@@ -315,13 +315,13 @@ TEST_F(PASSES, LoopCutIsADeferredCopyExplainedInTheNextStage) {
             continue;
         const auto* head = static_cast<const FT_TREE_ELT_RECUP*>(e);
         if (head->attribute == nullptr || text(head->attribute->attributeName) != "x" ||
-            head->affected.empty())
+            head->affected().empty())
             continue;
         // The gate at which the loop was cut heads the elements the loop touched, itself
         // included; its deferred copy stands for x below it and was explained later.
         ++heads;
-        EXPECT_NE(std::find(head->affected.begin(), head->affected.end(), head),
-                  head->affected.end());
+        EXPECT_NE(std::find(head->affected().begin(), head->affected().end(), head),
+                  head->affected().end());
         const FT_TREE_ELT_RECUP* copy = head->deferredCopy;
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy, head);
@@ -354,7 +354,7 @@ TEST_F(PASSES, LoopHeadIsReusedOnlyOutsideTheLoop) {
             continue;
         const auto* shared = static_cast<const FT_TREE_ELT_RECUP*>(e);
         if (head == nullptr && shared->attribute != nullptr &&
-            text(shared->attribute->attributeName) == "x" && !shared->affected.empty())
+            text(shared->attribute->attributeName) == "x" && !shared->affected().empty())
             head = shared;
         if (shared->rule != nullptr && shared->attribute == nullptr &&
             text(shared->rule->name) == "set_y")
@@ -367,14 +367,14 @@ TEST_F(PASSES, LoopHeadIsReusedOnlyOutsideTheLoop) {
     ASSERT_NE(setZ, nullptr);
     // The condition of set_z is x: its one son is the loop head itself.
     ASSERT_EQ(setZ->children.size(), 1u);
-    EXPECT_EQ(setZ->children[0].element, head);
+    EXPECT_EQ(setZ->children[0].element(), head);
     // The condition of set_y, asked again for y, gets an explanation of x of its own.
     ASSERT_GE(setY.size(), 2u);
     const FT_TREE_ELT* again = setY[1];
     ASSERT_EQ(again->children.size(), 2u); // x OR NOT ok(A)
-    const FT_TREE_ELT* operand = again->children[0].element;
+    const FT_TREE_ELT* operand = again->children[0].element();
     ASSERT_EQ(operand->children.size(), 1u);
-    const FT_TREE_ELT* x = operand->children[0].element;
+    const FT_TREE_ELT* x = operand->children[0].element();
     EXPECT_NE(x, head);
     ASSERT_NE(x->attribute, nullptr);
     EXPECT_EQ(text(x->attribute->attributeName), "x");

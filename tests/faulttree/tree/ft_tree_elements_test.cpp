@@ -18,13 +18,13 @@ TEST_F(ELEMENTS, LinksAreKeptOnBothSides) {
     g->addChild(a, false);
     ASSERT_EQ(g->children.size(), 2u);
     ASSERT_EQ(a->parents.size(), 2u);
-    EXPECT_FALSE(a->parents[1].positive);
+    EXPECT_FALSE(a->parents[1].positive());
     EXPECT_EQ(a->linksFrom(g), 2u);
     // Removing the negated link leaves the positive one on both sides.
     g->removeChildAt(1);
     ASSERT_EQ(g->children.size(), 1u);
     ASSERT_EQ(a->parents.size(), 1u);
-    EXPECT_TRUE(a->parents[0].positive);
+    EXPECT_TRUE(a->parents[0].positive());
     EXPECT_TRUE(g->removeChild(a));
     EXPECT_FALSE(g->removeChild(a));
     EXPECT_TRUE(a->parents.empty());
@@ -62,7 +62,7 @@ TEST_F(ELEMENTS, DeletingAnOrphanDeletesTheSonsLeftWithoutParent) {
     EXPECT_FALSE(kept->deleted);
     tree.detachAndDelete(kept);
     EXPECT_TRUE(kept->deleted);
-    EXPECT_TRUE(other->children.size() == 1 && other->children[0].element == shared);
+    EXPECT_TRUE(other->children.size() == 1 && other->children[0].element() == shared);
 }
 
 TEST_F(ELEMENTS, SharedLeavesAndGeneratedNames) {

@@ -113,7 +113,7 @@ protected:
 
     /// The top gate of the i-th test.
     FT_TREE_ELT* topGate(std::size_t i = 0) const {
-        return builder->root()->children.at(i).element;
+        return builder->root()->children.at(i).element();
     }
 
     /// Every live element reachable from `from`, each once, in depth-first order.
@@ -129,7 +129,7 @@ protected:
             seen[e] = true;
             out.push_back(e);
             for (std::size_t i = e->children.size(); i-- > 0;)
-                work.push_back(e->children[i].element);
+                work.push_back(e->children[i].element());
         }
         return out;
     }
@@ -174,7 +174,7 @@ protected:
             FRAME& f = frames.back();
             const FT_TREE_ELT* g = f.e;
             if (f.next < g->children.size()) {
-                const FT_TREE_ELT* c = g->children[f.next++].element;
+                const FT_TREE_ELT* c = g->children[f.next++].element();
                 const auto it = value.find(c);
                 if (it == value.end()) {
                     value[c] = -1;
@@ -207,7 +207,7 @@ protected:
                                   << " left pending: " << model->expressions.text(g->expression);
                 int count = 0;
                 for (const FT_TREE_LINK& l : g->children)
-                    count += (value[l.element] == 1) == l.positive ? 1 : 0;
+                    count += (value[l.element()] == 1) == l.positive() ? 1 : 0;
                 const int n = static_cast<int>(g->children.size());
                 result = g->type == FT_TYPE_OR    ? count > 0
                          : g->type == FT_TYPE_AND ? count == n
@@ -227,7 +227,7 @@ protected:
     /// The value of the i-th test's top event.
     bool evaluateTest(std::size_t i, const std::map<std::string, bool>& fired) const {
         const FT_TREE_LINK& link = builder->root()->children.at(i);
-        return evaluate(link.element, fired) == link.positive;
+        return evaluate(link.element(), fired) == link.positive();
     }
 
     std::unique_ptr<TLV_MODEL> model;
