@@ -31,6 +31,33 @@ TEST_F(ELEMENTS, LinksAreKeptOnBothSides) {
     EXPECT_EQ(g->childIndex(a), -1);
 }
 
+// A link holds its sign in the element's address: changing one must never change the other,
+// shared and ordinary elements alike (the coherency pass moves negated links to a dual, then
+// turns their sign).
+TEST_F(ELEMENTS, ALinksElementAndSignChangeApart) {
+    FT_TREE_ELT* plain = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* shared = tree.newShared(FT_TYPE_AND);
+    EXPECT_EQ(FT_TREE_LINK().element(), nullptr);
+    EXPECT_TRUE(FT_TREE_LINK().positive());
+    for (FT_TREE_ELT* from : {plain, static_cast<FT_TREE_ELT*>(shared)})
+        for (FT_TREE_ELT* to : {static_cast<FT_TREE_ELT*>(shared), plain, tree.falseLeaf()})
+            for (bool positive : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "positive " << positive);
+                FT_TREE_LINK link(from, positive);
+                EXPECT_EQ(link.element(), from);
+                EXPECT_EQ(link.positive(), positive);
+                link.setElement(to);
+                EXPECT_EQ(link.element(), to);
+                EXPECT_EQ(link.positive(), positive);
+                link.setPositive(!positive);
+                EXPECT_EQ(link.element(), to);
+                EXPECT_EQ(link.positive(), !positive);
+                link.setElement(nullptr);
+                EXPECT_EQ(link.element(), nullptr);
+                EXPECT_EQ(link.positive(), !positive);
+            }
+}
+
 TEST_F(ELEMENTS, DeletingAnOrphanDeletesTheSonsLeftWithoutParent) {
     FT_TREE_ELT* top = tree.newElement(FT_TYPE_AND);
     FT_TREE_ELT* kept = tree.newElement(FT_TYPE_OR);
