@@ -167,14 +167,11 @@ bool FT_GENERATOR::run() {
     if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols, options_.pageDrawing))
         return false;
 
-    FT_OUTPUT_WRITER writer(builder_->tree(), model, parameters.params);
-    std::unique_ptr<XML_NODE> document = writer.fill(*parameters.outputTemplate, builder_->root());
-    if (document == nullptr)
-        return false;
     pretty_output = true;
     declare_encoding = true;
     utf8_output = false;
-    const bool wrote = document->write_document(output, nullptr, nullptr);
+    FT_OUTPUT_WRITER writer(builder_->tree(), model, parameters.params);
+    const bool wrote = writer.write(*parameters.outputTemplate, builder_->root(), output);
     if (outputFile.stream() != nullptr) {
         if (!wrote || !outputFile.commit()) {
             reporter.report("ALL_error_in_create_file", options_.outputFile.c_str());

@@ -4,6 +4,7 @@
 
 #include "foundations/process.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -71,21 +72,14 @@ std::string FT_OUTPUT_WRITER::expressionText(const FT_TREE_ELT& element) const {
     return ft_cut_expression_text(std::move(text));
 }
 
-std::unique_ptr<XML_NODE> FT_OUTPUT_WRITER::fill(const XML_NODE& outputTemplate,
-                                                 FT_TREE_ELT_RECUP* root) {
+bool FT_OUTPUT_WRITER::write(const XML_NODE& outputTemplate, FT_TREE_ELT_RECUP* root,
+                             std::FILE* out) {
     if (root == nullptr)
-        return nullptr;
-    auto document = params_.zr5Format ? std::make_unique<XML_NODE>("TREE_ROOT")
-                                      : std::make_unique<XML_NODE>(outputTemplate.name());
-    for (std::size_t i = 0; i < outputTemplate.attribute_count(); ++i)
-        document->add_attribute(outputTemplate.attribute(i));
-    // The root's own text is not kept: a written element with text loses its children.
-    const char* treeName = params_.treeName == 0 ? nullptr : model_.symbols.text(params_.treeName);
-    document->add_child("NAME", treeName);
-
+        return false;
     // The gates are written apart first: the template's descriptions are filtered by the
-    // basic events they reference.
-    XML_NODE gates;
+    // basic events they reference. They are written as text, not built as elements: a tree of
+    // 70 000 gates would take four times the room as elements.
+    std::string gates;
     externals_.clear();
     for (const FT_TREE_LINK& top : root->children)
         if (top.element() != nullptr && !top.element()->written)
@@ -93,82 +87,120 @@ std::unique_ptr<XML_NODE> FT_OUTPUT_WRITER::fill(const XML_NODE& outputTemplate,
     for (std::size_t i = 0; i < externals_.size(); ++i)
         writeGate(*externals_[i], externals_[i]->name, gates);
 
+    auto document = params_.zr5Format ? std::make_unique<XML_NODE>("TREE_ROOT")
+                                      : std::make_unique<XML_NODE>(outputTemplate.name());
+    for (std::size_t i = 0; i < outputTemplate.attribute_count(); ++i)
+        document->add_attribute(outputTemplate.attribute(i));
+    // The root's own text is not kept: a written element with text loses its children.
+    const char* treeName = params_.treeName == 0 ? nullptr : model_.symbols.text(params_.treeName);
+    document->add_child("NAME", treeName);
     copyFiltered(outputTemplate, *document);
-    document->adopt_children(gates);
-    return document;
+    return document->write_document(out, nullptr, nullptr, gates);
 }
 
-XML_NODE* FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& out) {
+int FT_OUTPUT_WRITER::depth(int level) const {
+    return pretty_output ? level : -1;
+}
+
+bool FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, std::string& text) {
     const bool other = otherTree(gate);
     const bool external = params_.zr5Format && other;
-    XML_NODE& element = out.add_child(external ? "EXTERNAL_GATE" : "GATE");
+    const char* const element = external ? "EXTERNAL_GATE" : "GATE";
+    XML_TEXT out(text);
+    out.open(element, depth(1));
     gate.written = 1;
     gate.beingWritten = 1;
     if (other)
-        element.add_child("TREE", display(gate.tree).c_str());
+        out.leaf("TREE", display(gate.tree), depth(2));
     else if (params_.zr5Format)
-        element.add_child("TREE",
-                          params_.treeName == 0 ? nullptr : model_.symbols.text(params_.treeName));
-    element.add_child("NAME", display(name).c_str());
-    if (external)
-        return nullptr;
+        out.leaf("TREE", params_.treeName == 0 ? "" : model_.symbols.text(params_.treeName),
+                 depth(2));
+    out.leaf("NAME", display(name), depth(2));
+    if (external) {
+        out.close(element, depth(1));
+        return false;
+    }
     if (gate.label != 0) {
         std::string label = gate.labelNegated ? message_catalogue().text_of("FT_non_label") : "";
         label += model_.symbols.text(gate.label);
-        element.add_child("LABEL", label.c_str());
+        out.leaf("LABEL", label, depth(2));
     }
     if (gate.isGate() && gate.parentCount() > 1 && gate.page == FT_PAGE_NONE)
         gate.page = FT_PAGE_START;
     if (gate.isConstant() && gate.page != FT_PAGE_TOP)
         gate.page = FT_PAGE_NONE;
     if (gate.page != FT_PAGE_NONE && !other)
-        element.add_child(
-            "PAGE", gate.page == FT_PAGE_TOP ? "EI" : (params_.zr5Format ? "STD" : "STANDARD"));
-    element.add_child("TYPE", ft_type_word(gate.type));
+        out.leaf("PAGE",
+                 gate.page == FT_PAGE_TOP ? "EI" : (params_.zr5Format ? "STD" : "STANDARD"),
+                 depth(2));
+    out.leaf("TYPE", ft_type_word(gate.type), depth(2));
     if (gate.type == FT_TYPE_K_OUT_OF_N)
-        element.add_child("K", gate.k);
+        out.leaf("K", std::to_string(gate.k), depth(2));
     if (gate.expression != 0 && model_.expressions.valid(gate.expression))
-        element.add_child("EXPR", expressionText(gate).c_str());
-    return gate.sonCount() > 0 ? &element.add_child("DAUGHTERS") : nullptr;
+        out.leaf("EXPR", expressionText(gate), depth(2));
+    // Sons that are no element write nothing: without another, the list is not opened.
+    const bool daughters = std::any_of(gate.children.begin(), gate.children.end(),
+                                       [](const FT_TREE_LINK& l) { return l.element() != nullptr; });
+    if (daughters) {
+        out.open("DAUGHTERS", depth(2));
+        return true;
+    }
+    if (gate.sonCount() > 0)
+        out.leaf("DAUGHTERS", "", depth(2));
+    out.close(element, depth(1));
+    return false;
 }
 
-FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, XML_NODE& daughters,
+void FT_OUTPUT_WRITER::endGate(std::string& text) {
+    XML_TEXT out(text);
+    out.close("DAUGHTERS", depth(2));
+    out.close("GATE", depth(1));
+}
+
+FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, std::string& text,
                                               SYMBOL& name) {
     FT_TREE_ELT* son = link.element();
     if (son == nullptr)
         return nullptr;
+    XML_TEXT out(text);
     if (son->type == FT_TYPE_BASIC_EVENT) {
-        XML_NODE& ref = daughters.add_child(refName("BASIC_EVENT", "BASIC_EVENT_REF"));
+        const char* const element = refName("BASIC_EVENT", "BASIC_EVENT_REF");
+        out.open(element, depth(3));
         if (!link.positive())
-            ref.add_child("NEGATED", "VRAI");
+            out.leaf("NEGATED", "VRAI", depth(4));
         std::string object = son->tree == 0 ? std::string() : display(son->tree);
         std::string failure = display(son->name);
         if (son->tree != 0)
-            ref.add_child(refName("OBJECT", "OBJECT_NAME"), object.c_str());
-        ref.add_child(refName("FAILURE", "FAILURE_NAME"), failure.c_str());
+            out.leaf(refName("OBJECT", "OBJECT_NAME"), object, depth(4));
+        out.leaf(refName("FAILURE", "FAILURE_NAME"), failure, depth(4));
+        out.close(element, depth(3));
         events_.emplace(std::make_pair(object, failure), EVENT_NAMES{son->tree, son->name});
         return nullptr;
     }
     if (son->type == FT_TYPE_FLAG) {
-        XML_NODE& ref = daughters.add_child(refName("FLAG", "FLAG_REF"));
+        const char* const element = refName("FLAG", "FLAG_REF");
+        out.open(element, depth(3));
         if (!link.positive())
-            ref.add_child("NEGATED", "VRAI");
-        ref.add_child("NAME", display(son->name).c_str());
+            out.leaf("NEGATED", "VRAI", depth(4));
+        out.leaf("NAME", display(son->name), depth(4));
+        out.close(element, depth(3));
         return nullptr;
     }
-    XML_NODE& ref = daughters.add_child(refName("GATE", "GATE_REF"));
+    const char* const element = refName("GATE", "GATE_REF");
+    out.open(element, depth(3));
     if (son->beingWritten)
-        ref.add_child("LOOP", "VRAI");
+        out.leaf("LOOP", "VRAI", depth(4));
     if (!link.positive())
-        ref.add_child("NEGATED", "VRAI");
+        out.leaf("NEGATED", "VRAI", depth(4));
     if (otherTree(*son))
-        ref.add_child("TREE", display(son->tree).c_str());
+        out.leaf("TREE", display(son->tree), depth(4));
     else if (params_.zr5Format)
-        ref.add_child("TREE",
-                      params_.treeName == 0 ? nullptr : model_.symbols.text(params_.treeName));
+        out.leaf("TREE", params_.treeName == 0 ? "" : model_.symbols.text(params_.treeName),
+                 depth(4));
     // A constant is drawn under each gate that uses it, so each use is a gate of its own.
     name = son->isConstant() ? tree_.generatedName() : son->name;
-    ref.add_child("NAME", display(name).c_str());
+    out.leaf("NAME", display(name), depth(4));
+    out.close(element, depth(3));
     if (son->isConstant())
         return son;
     if (son->written)
@@ -181,18 +213,23 @@ FT_TREE_ELT* FT_OUTPUT_WRITER::writeReference(const FT_TREE_LINK& link, XML_NODE
     return son;
 }
 
-void FT_OUTPUT_WRITER::writeGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& out) {
+void FT_OUTPUT_WRITER::writeGate(FT_TREE_ELT& gate, SYMBOL name, std::string& text) {
     // Each gate's sons are written right after it, depth first; the walk keeps its own stack
-    // since a tree may be far deeper than the machine stack allows.
+    // since a tree may be far deeper than the machine stack allows. A son's element comes
+    // after its father's whole element, but the father's later references are only known
+    // once the son's own sons are written (which constants they get, which gates are written
+    // under whom): each gate's text is kept apart until the walk ends.
     struct FRAME {
         FT_TREE_ELT* gate;
-        XML_NODE* daughters;
+        std::size_t text;
         std::size_t next;
     };
+    std::vector<std::string> texts;
     std::vector<FRAME> stack;
     auto open = [&](FT_TREE_ELT& g, SYMBOL n) {
-        if (XML_NODE* daughters = beginGate(g, n, out))
-            stack.push_back(FRAME{&g, daughters, 0});
+        texts.emplace_back();
+        if (beginGate(g, n, texts.back()))
+            stack.push_back(FRAME{&g, texts.size() - 1, 0});
         else
             g.beingWritten = 0;
     };
@@ -200,15 +237,22 @@ void FT_OUTPUT_WRITER::writeGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& out) 
     while (!stack.empty()) {
         FRAME& top = stack.back();
         if (top.next == top.gate->children.size()) {
+            endGate(texts[top.text]);
             top.gate->beingWritten = 0;
             stack.pop_back();
             continue;
         }
         const FT_TREE_LINK link = top.gate->children[top.next++];
         SYMBOL sonName = 0;
-        if (FT_TREE_ELT* son = writeReference(link, *top.daughters, sonName))
+        if (FT_TREE_ELT* son = writeReference(link, texts[top.text], sonName))
             open(*son, sonName);
     }
+    std::size_t size = text.size();
+    for (const std::string& t : texts)
+        size += t.size();
+    text.reserve(size);
+    for (const std::string& t : texts)
+        text += t;
 }
 
 std::unique_ptr<XML_NODE> FT_OUTPUT_WRITER::filteredObject(const XML_NODE& object) const {

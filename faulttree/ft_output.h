@@ -25,10 +25,11 @@ class FT_OUTPUT_WRITER {
 public:
     FT_OUTPUT_WRITER(FT_TREE& tree, const RIR_MODEL& model, const FT_PARAMS& params);
 
-    /// The document: the template's root (renamed "TREE_ROOT" in the "ZR5" form) holding the
-    /// tree name, the template's content filtered to the basic events written, then the gates
-    /// of the top events under `root`, in order. Null when there is no tree.
-    std::unique_ptr<XML_NODE> fill(const XML_NODE& outputTemplate, FT_TREE_ELT_RECUP* root);
+    /// Writes the document to `out`: the template's root (renamed "TREE_ROOT" in the "ZR5"
+    /// form) holding the tree name, the template's content filtered to the basic events
+    /// written, then the gates of the top events under `root`, in order. False, with nothing
+    /// written, when there is no tree; false when the stream reports an error.
+    bool write(const XML_NODE& outputTemplate, FT_TREE_ELT_RECUP* root, std::FILE* out);
 
     /// The symbols of a basic event written.
     struct EVENT_NAMES {
@@ -45,13 +46,18 @@ private:
     std::string expressionText(const FT_TREE_ELT& element) const;
     const char* refName(const char* plain, const char* zr5) const;
 
-    /// Writes `gate` and, after it, the sons it is the first to reference.
-    void writeGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& out);
-    /// Appends the gate's element; gives its DAUGHTERS element when its sons are to be listed.
-    XML_NODE* beginGate(FT_TREE_ELT& gate, SYMBOL name, XML_NODE& out);
+    /// The writer's depth of an element `level` below the root; -1 when not pretty.
+    int depth(int level) const;
+    /// Appends the text of `gate` and, after it, of the sons it is the first to reference.
+    void writeGate(FT_TREE_ELT& gate, SYMBOL name, std::string& text);
+    /// Appends the start of the gate's element. True when its DAUGHTERS are opened, for its
+    /// sons' references; else the element is written whole.
+    bool beginGate(FT_TREE_ELT& gate, SYMBOL name, std::string& text);
+    /// Closes the DAUGHTERS and the element `beginGate` opened.
+    void endGate(std::string& text);
     /// Appends the reference to a son; gives the son when it is to be written now, under
     /// `name`.
-    FT_TREE_ELT* writeReference(const FT_TREE_LINK& link, XML_NODE& daughters, SYMBOL& name);
+    FT_TREE_ELT* writeReference(const FT_TREE_LINK& link, std::string& text, SYMBOL& name);
     void copyFiltered(const XML_NODE& source, XML_NODE& target);
     std::unique_ptr<XML_NODE> filteredObject(const XML_NODE& object) const;
     std::unique_ptr<XML_NODE> filteredFlag(const XML_NODE& flag) const;

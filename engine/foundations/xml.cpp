@@ -166,6 +166,45 @@ void XML_NODE::add_attribute(const char* name, double value) {
 
 namespace {
 
+/// Appends `text` with the characters that would end a value or an attribute escaped, as
+/// UTF-8 when the writer is set to it.
+void append_escaped(std::string& buffer, std::string_view text) {
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            buffer.append("&quot;");
+            break;
+        case '&':
+            buffer.append("&amp;");
+            break;
+        case '<':
+            buffer.append("&lt;");
+            break;
+        case '>':
+            buffer.append("&gt;");
+            break;
+        default:
+            if (c >= 0x80 && utf8_output) {
+                buffer.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                buffer.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                buffer.push_back(ch);
+            }
+        }
+    }
+}
+
+void append_tabs(std::string& buffer, int depth) {
+    if (depth > 0)
+        buffer.append(static_cast<std::size_t>(depth), '\t');
+}
+
+void append_line_feed(std::string& buffer, int depth) {
+    if (depth >= 0)
+        buffer.push_back('\n');
+}
+
 /// Collects output in memory and hands it to the stream in large pieces.
 class OUTPUT {
 public:
@@ -177,39 +216,10 @@ public:
         if (buffer_.size() >= flush_size)
             flush();
     }
-    void tabs(int depth) {
-        if (depth > 0)
-            buffer_.append(static_cast<std::size_t>(depth), '\t');
-    }
-    void line_feed(int depth) {
-        if (depth >= 0)
-            buffer_.push_back('\n');
-    }
+    void tabs(int depth) { append_tabs(buffer_, depth); }
+    void line_feed(int depth) { append_line_feed(buffer_, depth); }
     void escaped(std::string_view text) {
-        for (char ch : text) {
-            auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"':
-                buffer_.append("&quot;");
-                break;
-            case '&':
-                buffer_.append("&amp;");
-                break;
-            case '<':
-                buffer_.append("&lt;");
-                break;
-            case '>':
-                buffer_.append("&gt;");
-                break;
-            default:
-                if (c >= 0x80 && utf8_output) {
-                    buffer_.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                    buffer_.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-                } else {
-                    buffer_.push_back(ch);
-                }
-            }
-        }
+        append_escaped(buffer_, text);
         if (buffer_.size() >= flush_size)
             flush();
     }
@@ -232,7 +242,8 @@ private:
 };
 
 /// A negative depth is compact output: no tabs, no line feeds, and children stay at it.
-void write_tree(OUTPUT& out, const XML_NODE& top, int depth) {
+/// `more` is written as it stands after the children of `top`, before its end.
+void write_tree(OUTPUT& out, const XML_NODE& top, int depth, std::string_view more = {}) {
     struct FRAME {
         const XML_NODE* node;
         std::size_t next_child;
@@ -271,7 +282,7 @@ void write_tree(OUTPUT& out, const XML_NODE& top, int depth) {
             out.put(node.name_text());
             out.put('>');
             out.line_feed(d);
-        } else if (node.child_count() == 0) {
+        } else if (node.child_count() == 0 && (&node != &top || more.empty())) {
             out.put("/>");
             out.line_feed(d);
         } else {
@@ -293,6 +304,8 @@ void write_tree(OUTPUT& out, const XML_NODE& top, int depth) {
         const XML_NODE& node = *frame.node;
         int d = frame.depth;
         open.pop_back();
+        if (&node == &top)
+            out.put(more);
         if (node.name() != 0) {
             out.tabs(d);
             out.put("</");
@@ -312,6 +325,11 @@ bool XML_NODE::write_node(std::FILE* out, int depth) const {
 }
 
 bool XML_NODE::write_document(std::FILE* out, const char* doctype, const char* stylesheet) const {
+    return write_document(out, doctype, stylesheet, {});
+}
+
+bool XML_NODE::write_document(std::FILE* out, const char* doctype, const char* stylesheet,
+                              std::string_view more) const {
     OUTPUT output(out);
     if (!declare_encoding)
         output.put("<?xml version=\"1.0\"?>");
@@ -333,8 +351,42 @@ bool XML_NODE::write_document(std::FILE* out, const char* doctype, const char* s
         output.put(doctype);
         output.put("\">\n");
     }
-    write_tree(output, *this, pretty_output ? 0 : -1);
+    write_tree(output, *this, pretty_output ? 0 : -1, more);
     return output.finish();
+}
+
+void XML_TEXT::open(const char* name, int depth) {
+    append_tabs(text_, depth);
+    text_.push_back('<');
+    text_.append(name);
+    text_.push_back('>');
+    append_line_feed(text_, depth);
+}
+
+void XML_TEXT::close(const char* name, int depth) {
+    append_tabs(text_, depth);
+    text_.append("</");
+    text_.append(name);
+    text_.push_back('>');
+    append_line_feed(text_, depth);
+}
+
+void XML_TEXT::leaf(const char* name, std::string_view value, int depth) {
+    // As an element read or built: only the part before a NUL byte is its value.
+    value = value.substr(0, value.find('\0'));
+    append_tabs(text_, depth);
+    text_.push_back('<');
+    text_.append(name);
+    if (value.empty()) {
+        text_.append("/>");
+    } else {
+        text_.push_back('>');
+        append_escaped(text_, value);
+        text_.append("</");
+        text_.append(name);
+        text_.push_back('>');
+    }
+    append_line_feed(text_, depth);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -123,6 +123,11 @@ public:
     /// this node as the root. False when the stream reports an error.
     bool write_document(std::FILE* out, const char* doctype = nullptr,
                         const char* stylesheet = nullptr) const;
+    /// The same, with `more` written as it stands after the root's children, before its end:
+    /// the text of further children, made by `XML_TEXT` at depth 1 (or -1 when the output is
+    /// not pretty).
+    bool write_document(std::FILE* out, const char* doctype, const char* stylesheet,
+                        std::string_view more) const;
 
 private:
     SYMBOL file_ = 0;
@@ -132,6 +137,23 @@ private:
     XML_NODE* parent_ = nullptr;
     std::vector<std::unique_ptr<XML_NODE>> children_;
     std::vector<XML_ATTRIBUTE> attributes_;
+};
+
+/// Elements written as text one at a time, byte for byte as `XML_NODE::write_node` writes the
+/// same elements at the same depth: for a document whose bulk would take far more room built as
+/// nodes than written. A negative depth writes without tabs or line feeds.
+class XML_TEXT {
+public:
+    explicit XML_TEXT(std::string& text) : text_(text) {}
+
+    /// The start of an element whose children follow, at `depth + 1`; `close` ends it.
+    void open(const char* name, int depth);
+    void close(const char* name, int depth);
+    /// An element holding `value` (escaped), or empty (`<name/>`) when the value is.
+    void leaf(const char* name, std::string_view value, int depth);
+
+private:
+    std::string& text_;
 };
 
 /// Reads one document into a tree it owns and reports syntax errors, with file and line, to

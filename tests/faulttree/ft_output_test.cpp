@@ -9,6 +9,28 @@
 
 namespace {
 
+/// A document as written, and as a reader then sees it.
+struct WRITTEN {
+    bool ok = false;
+    std::string text;
+    std::unique_ptr<XML_PARSER> reader;
+    const XML_NODE* root() const { return reader == nullptr ? nullptr : reader->root(); }
+};
+
+WRITTEN write_and_read(FT_OUTPUT_WRITER& writer, const XML_NODE& outputTemplate,
+                       FT_TREE_ELT_RECUP* root) {
+    WRITTEN result;
+    MEMORY_STREAM out;
+    result.ok = writer.write(outputTemplate, root, out.file());
+    result.text = out.text();
+    if (result.ok) {
+        result.reader = std::make_unique<XML_PARSER>(process_reporter());
+        if (!result.reader->load_text("written.xml", result.text))
+            result.reader.reset();
+    }
+    return result;
+}
+
 class OUTPUT_TEST : public FT_TEST {
 protected:
     void SetUp() override {
@@ -69,12 +91,8 @@ protected:
 
     std::string write() {
         FT_OUTPUT_WRITER writer(*tree, *model, params);
-        std::unique_ptr<XML_NODE> document = writer.fill(*outputTemplate, root);
-        EXPECT_NE(document, nullptr);
-        if (document == nullptr)
-            return "";
         MEMORY_STREAM out;
-        EXPECT_TRUE(document->write_document(out.file()));
+        EXPECT_TRUE(writer.write(*outputTemplate, root, out.file()));
         return out.text();
     }
 
@@ -133,8 +151,9 @@ TEST_F(OUTPUT_TEST, VeryDeepTreeIsWritten) {
         g = gate(FT_TYPE_AND, std::to_string(i).c_str(), g);
     event("V2", "jams", g);
     FT_OUTPUT_WRITER writer(*tree, *model, params);
-    std::unique_ptr<XML_NODE> document = writer.fill(*outputTemplate, root);
-    ASSERT_NE(document, nullptr);
+    const WRITTEN written = write_and_read(writer, *outputTemplate, root);
+    const XML_NODE* document = written.root();
+    ASSERT_NE(document, nullptr) << written.text.substr(0, 1000);
     // The name, the kept template elements, then one element per gate.
     std::size_t gates = 0;
     for (std::size_t i = 0; i < document->child_count(); ++i)
@@ -155,9 +174,14 @@ TEST_F(OUTPUT_TEST, VeryDeepTemplateIsCopied) {
     XML_PARSER parser(process_reporter());
     ASSERT_TRUE(parser.load_text("deep.xml", text));
     buildValves();
+    // Written compact: with a tab per level, the lines of 100 000 levels would take 10 GB.
+    const bool pretty = pretty_output;
+    pretty_output = false;
     FT_OUTPUT_WRITER writer(*tree, *model, params);
-    std::unique_ptr<XML_NODE> document = writer.fill(*parser.root(), root);
-    ASSERT_NE(document, nullptr);
+    const WRITTEN written = write_and_read(writer, *parser.root(), root);
+    pretty_output = pretty;
+    const XML_NODE* document = written.root();
+    ASSERT_NE(document, nullptr) << written.text.substr(0, 1000);
     ASSERT_GE(document->child_count(), 2u);
     const XML_NODE* level = document->child(1);
     int levels = 0;
@@ -210,7 +234,9 @@ TEST_F(OUTPUT_TEST, FieldsFollowTheElement) {
 
 TEST_F(OUTPUT_TEST, NothingWithoutATree) {
     FT_OUTPUT_WRITER writer(*tree, *model, params);
-    EXPECT_EQ(writer.fill(*outputTemplate, nullptr), nullptr);
+    MEMORY_STREAM out;
+    EXPECT_FALSE(writer.write(*outputTemplate, nullptr, out.file()));
+    EXPECT_EQ(out.text(), "");
 }
 
 TEST_F(OUTPUT_TEST, TemplateKeepsWhatTheTreeUses) {
@@ -270,7 +296,8 @@ protected:
         root->addChild(top, true);
         XML_NODE outputTemplate("TREE");
         FT_OUTPUT_WRITER writer(*tree, *model, params);
-        std::unique_ptr<XML_NODE> document = writer.fill(outputTemplate, root);
+        const WRITTEN written = write_and_read(writer, outputTemplate, root);
+        const XML_NODE* document = written.root();
         for (std::size_t i = 0; document != nullptr && i < document->child_count(); ++i) {
             const XML_NODE& g = *document->child(i);
             for (std::size_t j = 0; j < g.child_count(); ++j)

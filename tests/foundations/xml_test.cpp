@@ -715,6 +715,56 @@ TEST_F(XmlTest, WritingReportsAStreamError) {
     std::fclose(read_only);
 }
 
+// The text writer must give the bytes the node writer gives for the same elements, in every
+// output form: values to escape, empty and NUL-cut values, high bytes, nesting.
+TEST_F(XmlTest, TextWriterWritesWhatTheNodeWriterWrites) {
+    const std::pair<const char*, std::string> values[] = {
+        {"plain", "jams"},
+        {"escaped", "a<b & \"c\" > d"},
+        {"empty", ""},
+        {"cut at NUL", std::string("kept\0lost", 9)},
+        {"high bytes", "\xE9t\xE9"},
+    };
+    for (bool utf8 : {false, true})
+        for (int depth : {0, 2, -1}) {
+            utf8_output = utf8;
+            SCOPED_TRACE(testing::Message() << "utf8 " << utf8 << ", depth " << depth);
+            XML_NODE gate("GATE");
+            XML_NODE& daughters = gate.add_child("DAUGHTERS");
+            std::string text;
+            XML_TEXT out(text);
+            const int inner = depth < 0 ? -1 : depth + 1;
+            const int leaves = depth < 0 ? -1 : depth + 2;
+            out.open("GATE", depth);
+            out.open("DAUGHTERS", inner);
+            for (const auto& [what, value] : values) {
+                daughters.add_child("V", value.c_str());
+                out.leaf("V", value, leaves);
+            }
+            out.close("DAUGHTERS", inner);
+            out.close("GATE", depth);
+            EXPECT_EQ(text, node_text(gate, depth));
+        }
+}
+
+// A document's bulk written as text goes after the root's children, also when it has none.
+TEST_F(XmlTest, DocumentTakesTextAfterTheRootsChildren) {
+    std::string more;
+    XML_TEXT(more).leaf("GATE", "g", 1);
+    XML_NODE root("TREE");
+    EXPECT_EQ(document_text(root), "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE/>\n");
+    MEMORY_STREAM bare;
+    ASSERT_TRUE(root.write_document(bare.file(), nullptr, nullptr, more));
+    EXPECT_EQ(bare.text(),
+              "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n\t<GATE>g</GATE>\n</TREE>\n");
+    root.add_child("NAME", "t");
+    root.add_child("GROUP").add_child("INNER", "not the root");
+    MEMORY_STREAM filled;
+    ASSERT_TRUE(root.write_document(filled.file(), nullptr, nullptr, more));
+    root.add_child("GATE", "g");
+    EXPECT_EQ(filled.text(), document_text(root));
+}
+
 struct REAL_CASE {
     double value;
     const char* format;
