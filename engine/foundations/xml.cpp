@@ -212,6 +212,12 @@ public:
 
     void put(char c) { buffer_.push_back(c); }
     void put(std::string_view text) {
+        if (text.size() >= flush_size) {
+            // A large piece goes as it is, not copied once more.
+            flush();
+            std::fwrite(text.data(), 1, text.size(), out_);
+            return;
+        }
         buffer_.append(text);
         if (buffer_.size() >= flush_size)
             flush();

@@ -759,9 +759,14 @@ TEST_F(XmlTest, DocumentTakesTextAfterTheRootsChildren) {
               "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n\t<GATE>g</GATE>\n</TREE>\n");
     root.add_child("NAME", "t");
     root.add_child("GROUP").add_child("INNER", "not the root");
+    // Also a piece larger than what the writer gathers before it writes.
+    const std::string large = repeat("0123456789", 20000);
+    std::string both = more;
+    XML_TEXT(both).leaf("GATE", large, 1);
     MEMORY_STREAM filled;
-    ASSERT_TRUE(root.write_document(filled.file(), nullptr, nullptr, more));
+    ASSERT_TRUE(root.write_document(filled.file(), nullptr, nullptr, both));
     root.add_child("GATE", "g");
+    root.add_child("GATE", large.c_str());
     EXPECT_EQ(filled.text(), document_text(root));
 }
 
