@@ -595,6 +595,7 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
         coherencyPass();
     if (params_.simplification != FT_MODE_NONE)
         finalCleanUp();
+    labelElements();
     tree_.nameElements();
     return true;
 }
@@ -1164,28 +1165,69 @@ const char* FT_EXPLAINER::labelText(const char* key) const {
 
 void FT_EXPLAINER::applyLabel(FT_TREE_ELT* e, SYMBOL labelTemplate, SYMBOL object, SYMBOL item) {
     if (labelTemplate != 0)
-        applyLabelText(e, model_.symbols.text(labelTemplate), object, item);
+        applyLabelTemplate(e, PENDING_LABEL{labelTemplate, object, item});
 }
 
 void FT_EXPLAINER::applyLabelText(FT_TREE_ELT* e, const char* labelTemplate, SYMBOL object,
                                   SYMBOL item) {
     if (labelTemplate == nullptr)
         return;
-    const FT_LABEL_EXPANSION x =
-        ft_expand_label(labelTemplate, model_, object, item, params_.prefix);
+    // The catalogue's texts stay in place for the run; a few templates are met.
+    std::size_t n = 0;
+    while (n < catalogueTemplates_.size() && catalogueTemplates_[n] != labelTemplate)
+        ++n;
+    if (n == catalogueTemplates_.size())
+        catalogueTemplates_.push_back(labelTemplate);
+    applyLabelTemplate(
+        e, PENDING_LABEL{static_cast<std::uint32_t>(n) | catalogueTemplate, object, item});
+}
+
+const char* FT_EXPLAINER::templateText(std::uint32_t labelTemplate) const {
+    return (labelTemplate & catalogueTemplate) != 0
+               ? catalogueTemplates_[labelTemplate & ~catalogueTemplate]
+               : model_.symbols.text(labelTemplate);
+}
+
+std::string FT_EXPLAINER::labelText(const PENDING_LABEL& label) const {
+    return ft_expand_label(templateText(label.labelTemplate), model_, label.object, label.item,
+                           params_.prefix)
+        .text;
+}
+
+void FT_EXPLAINER::applyLabelTemplate(FT_TREE_ELT* e, const PENDING_LABEL& label) {
+    const FT_LABEL_EXPANSION x = ft_label_keys(templateText(label.labelTemplate), model_,
+                                               label.object, label.item, params_.prefix);
     if (x.external) {
         e->type = FT_TYPE_EXTERNAL;
-        e->name = item;
-        e->tree = object;
+        e->name = label.item;
+        e->tree = label.object;
     }
     if (x.page)
         e->page = FT_PAGE_START;
     if (x.flag) {
         e->type = FT_TYPE_FLAG;
-        e->name = item;
+        e->name = label.item;
     }
-    if (!x.text.empty())
-        e->label = model_.symbols.intern(x.text);
+    // A label whose text is empty leaves the one the element had.
+    if (x.text.empty())
+        return;
+    if (pendingLabels_.size() >= (~ftPendingMark & ~SYMBOL{0})) {
+        e->label = model_.symbols.intern(labelText(label));
+        return;
+    }
+    e->label = ftPendingLabel | static_cast<SYMBOL>(pendingLabels_.size());
+    pendingLabels_.push_back(label);
+}
+
+void FT_EXPLAINER::labelElements() {
+    for (FT_TREE_ELT* e : tree_.elements()) {
+        if (!ft_is_pending_label(e->label))
+            continue;
+        e->label = e->deleted ? 0
+                              : model_.symbols.intern(
+                                    labelText(pendingLabels_[e->label & ~ftPendingMark]));
+    }
+    std::vector<PENDING_LABEL>().swap(pendingLabels_);
 }
 
 // --- loops ---
@@ -1332,7 +1374,11 @@ void FT_EXPLAINER::traceDump(int level, const std::string& title, const FT_TREE_
 }
 
 std::string FT_EXPLAINER::symbolText(SYMBOL s) const {
-    return ft_is_pending_name(s) ? ft_pending_name_text(s) : std::string(model_.symbols.text(s));
+    if (ft_is_pending_name(s))
+        return ft_pending_name_text(s);
+    if (ft_is_pending_label(s) && (s & ~ftPendingMark) < pendingLabels_.size())
+        return labelText(pendingLabels_[s & ~ftPendingMark]);
+    return model_.symbols.text(s);
 }
 
 std::string FT_EXPLAINER::attributeText(const ATTRIBUTE_EXPLANATION& a) const {

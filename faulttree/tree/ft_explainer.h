@@ -109,10 +109,26 @@ private:
     FT_TREE_ELT* occurrenceGate(RULE_EXPLANATION& rule);
 
     // --- labels ---
+    // Most elements the explanation labels are removed by the passes: a label's text is made
+    // and interned only for the elements left (`labelElements`). Until then the element holds
+    // a pending label (`ft_is_pending_label`), the number of its entry here.
+    struct PENDING_LABEL {
+        /// The model's symbol of the template, or with `catalogueTemplate` set the number of
+        /// the catalogue's template in `catalogueTemplates_`.
+        std::uint32_t labelTemplate = 0;
+        SYMBOL object = 0;
+        SYMBOL item = 0;
+    };
+    static constexpr std::uint32_t catalogueTemplate = std::uint32_t{1} << 31;
     void applyLabel(FT_TREE_ELT* element, SYMBOL labelTemplate, SYMBOL object, SYMBOL item);
     void applyLabelText(FT_TREE_ELT* element, const char* labelTemplate, SYMBOL object,
                         SYMBOL item);
+    void applyLabelTemplate(FT_TREE_ELT* element, const PENDING_LABEL& label);
+    const char* templateText(std::uint32_t labelTemplate) const;
+    std::string labelText(const PENDING_LABEL& label) const;
     const char* labelText(const char* key) const;
+    /// Interns the labels of the elements left; the others lose theirs.
+    void labelElements();
 
     // --- loops ---
     bool onStack(const FT_TREE_ELT_RECUP* element) const;
@@ -162,6 +178,8 @@ private:
     /// (`ATTRIBUTE_EXPLANATION::effectsAt` is the number of an attribute's first list).
     FLAT_LISTS<FT_RULE_EFFECT> effects_;
     std::vector<EXPR_NUMBER> attributeNodes_;
+    std::vector<PENDING_LABEL> pendingLabels_;
+    std::vector<const char*> catalogueTemplates_;
     EXPR_NUMBER trueNode_ = 0;
     EXPR_NUMBER falseNode_ = 0;
 

@@ -213,7 +213,7 @@ SYMBOL FT_TREE::generatedName() {
 }
 
 SYMBOL FT_TREE::pendingName() {
-    if (nameCounter_ + 1 >= static_cast<long>(ftPendingName))
+    if (nameCounter_ + 1 >= static_cast<long>(ftPendingMark & ~ftPendingName))
         return generatedName();
     ++nameCounter_;
     return ftPendingName | static_cast<SYMBOL>(nameCounter_);
@@ -278,22 +278,18 @@ bool takeKey(const char*& text, const char* key) {
     return true;
 }
 
-} // namespace
+/// The keys of a template, and where its text starts.
+const char* takeKeys(const char* t, FT_LABEL_EXPANSION& keys) {
+    keys.external = takeKey(t, "EXTR");
+    keys.page = takeKey(t, "PAGE");
+    keys.flag = takeKey(t, "FLAG");
+    return t;
+}
 
-FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
-                                   SYMBOL item, SYMBOL prefix) {
-    FT_LABEL_EXPANSION result;
-    if (labelTemplate == nullptr)
-        return result;
-    const char* t = labelTemplate;
-    result.external = takeKey(t, "EXTR");
-    result.page = takeKey(t, "PAGE");
-    result.flag = takeKey(t, "FLAG");
-
-    SYMBOL objectClass = 0;
-    if (const RECORD_NUMBER o = model.object_number(object); o != 0 && o <= model.objects.size())
-        objectClass = model.objects[o - 1].type;
-
+/// Appends the expansion of a template's text; with `firstOnly`, stops once something is
+/// appended.
+void expandText(const char* t, const RIR_MODEL& model, SYMBOL object, SYMBOL item,
+                SYMBOL prefix, bool firstOnly, std::string& out) {
     // The longer keys first where one is the start of another (%OBJECT before %OBJET).
     struct KEY {
         const char* text;
@@ -301,15 +297,19 @@ FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& m
     };
     static const KEY keys[] = {{"%OBJECT", 0}, {"%OBJET", 0}, {"%TYPE", 1}, {"%CLASS", 1},
                                {"%REGLE", 2},  {"%RULE", 2},  {"%ATTR", 2}};
-    std::string& out = result.text;
-    while (*t != '\0') {
+    auto objectClass = [&] {
+        if (const RECORD_NUMBER o = model.object_number(object); o != 0 && o <= model.objects.size())
+            return model.objects[o - 1].type;
+        return SYMBOL{0};
+    };
+    while (*t != '\0' && !(firstOnly && !out.empty())) {
         if (*t == '%') {
             bool replaced = false;
             for (const KEY& key : keys) {
                 const std::size_t n = std::strlen(key.text);
                 if (std::strncmp(t, key.text, n) != 0)
                     continue;
-                const SYMBOL s = key.what == 0 ? object : key.what == 1 ? objectClass : item;
+                const SYMBOL s = key.what == 0 ? object : key.what == 1 ? objectClass() : item;
                 out += ft_display_name(model.symbols, s, prefix);
                 t += n;
                 replaced = true;
@@ -321,5 +321,26 @@ FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& m
         out += (*t == '\n' || *t == '\r') ? ' ' : *t;
         ++t;
     }
+}
+
+} // namespace
+
+FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
+                                   SYMBOL item, SYMBOL prefix) {
+    FT_LABEL_EXPANSION result;
+    if (labelTemplate == nullptr)
+        return result;
+    const char* text = takeKeys(labelTemplate, result);
+    expandText(text, model, object, item, prefix, false, result.text);
+    return result;
+}
+
+FT_LABEL_EXPANSION ft_label_keys(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
+                                 SYMBOL item, SYMBOL prefix) {
+    FT_LABEL_EXPANSION result;
+    if (labelTemplate == nullptr)
+        return result;
+    const char* text = takeKeys(labelTemplate, result);
+    expandText(text, model, object, item, prefix, true, result.text);
     return result;
 }

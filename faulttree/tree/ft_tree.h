@@ -315,11 +315,18 @@ private:
     long nameCounter_ = 0;
 };
 
-/// A name given by `FT_TREE::pendingName`, which no symbol of a table can be: a symbol is an
-/// offset in its table's text.
+/// The marks of the symbols an element holds before they are interned, which no symbol of a
+/// table can be (a symbol is an offset in its table's text): a name given by
+/// `FT_TREE::pendingName`, and a label the explanation expands once it knows the element
+/// stays.
+constexpr SYMBOL ftPendingMark = SYMBOL{3} << 30;
 constexpr SYMBOL ftPendingName = SYMBOL{1} << 31;
+constexpr SYMBOL ftPendingLabel = ftPendingMark;
 inline bool ft_is_pending_name(SYMBOL name) {
-    return (name & ftPendingName) != 0;
+    return (name & ftPendingMark) == ftPendingName;
+}
+inline bool ft_is_pending_label(SYMBOL label) {
+    return (label & ftPendingMark) == ftPendingLabel;
 }
 /// The text a pending name will have once interned.
 std::string ft_pending_name_text(SYMBOL name);
@@ -344,3 +351,7 @@ struct FT_LABEL_EXPANSION {
 /// `model`'s objects) and the rule, attribute or failure named `item`.
 FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
                                    SYMBOL item, SYMBOL prefix);
+/// The keys of `labelTemplate`, and of its text only enough to tell whether it is empty: what
+/// a label needs while it is not written.
+FT_LABEL_EXPANSION ft_label_keys(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
+                                 SYMBOL item, SYMBOL prefix);

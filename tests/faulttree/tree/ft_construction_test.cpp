@@ -366,6 +366,14 @@ TEST_F(CONSTRUCTION, AttributeLabelTemplatesMakeFlagsExternalsAndPages) {
     EXPECT_EQ(paged->page, FT_PAGE_START);
     EXPECT_EQ(text(paged->label), "paged of GLOBAL (GLOBAL)");
     EXPECT_FALSE(paged->children.empty());
+    // A template of keys alone gives its keys and no label.
+    const FT_TREE_ELT* bare = gateOf("GLOBAL", "bare");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->page, FT_PAGE_START);
+    EXPECT_EQ(bare->label, 0u) << text(bare->label);
+    // No element left holds a label still to be made.
+    for (const auto& e : builder->tree().elements())
+        EXPECT_FALSE(ft_is_pending_label(e->label)) << nameOf(e);
 }
 
 TEST_F(CONSTRUCTION, TopGateIsNamedAfterItsAttributeAndTakesItsLabel) {
