@@ -77,8 +77,8 @@ bool FT_OUTPUT_WRITER::write(const XML_NODE& outputTemplate, FT_TREE_ELT_RECUP* 
     if (root == nullptr)
         return false;
     // The gates are written apart first: the template's descriptions are filtered by the
-    // basic events they reference. They are written as text, not built as elements: a tree of
-    // 70 000 gates would take four times the room as elements.
+    // basic events they reference. They are written as text, not built as elements, which
+    // would take four times the room of their text.
     std::string gates;
     externals_.clear();
     for (const FT_TREE_LINK& top : root->children)
@@ -138,7 +138,7 @@ bool FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, std::string& te
         out.leaf("K", std::to_string(gate.k), depth(2));
     if (gate.expression != 0 && model_.expressions.valid(gate.expression))
         out.leaf("EXPR", expressionText(gate), depth(2));
-    // Sons that are no element write nothing: without another, the list is not opened.
+    // A link to no element writes nothing: when no son is left, the list is written empty.
     const bool daughters = std::any_of(gate.children.begin(), gate.children.end(),
                                        [](const FT_TREE_LINK& l) { return l.element() != nullptr; });
     if (daughters) {

@@ -1211,7 +1211,7 @@ void FT_EXPLAINER::applyLabelTemplate(FT_TREE_ELT* e, const PENDING_LABEL& label
     // A label whose text is empty leaves the one the element had.
     if (x.text.empty())
         return;
-    if (pendingLabels_.size() >= (~ftPendingMark & ~SYMBOL{0})) {
+    if (pendingLabels_.size() > ftPendingNumbers) {
         e->label = model_.symbols.intern(labelText(label));
         return;
     }
@@ -1225,7 +1225,7 @@ void FT_EXPLAINER::labelElements() {
             continue;
         e->label = e->deleted ? 0
                               : model_.symbols.intern(
-                                    labelText(pendingLabels_[e->label & ~ftPendingMark]));
+                                    labelText(pendingLabels_[e->label & ftPendingNumbers]));
     }
     std::vector<PENDING_LABEL>().swap(pendingLabels_);
 }
@@ -1376,8 +1376,8 @@ void FT_EXPLAINER::traceDump(int level, const std::string& title, const FT_TREE_
 std::string FT_EXPLAINER::symbolText(SYMBOL s) const {
     if (ft_is_pending_name(s))
         return ft_pending_name_text(s);
-    if (ft_is_pending_label(s) && (s & ~ftPendingMark) < pendingLabels_.size())
-        return labelText(pendingLabels_[s & ~ftPendingMark]);
+    if (ft_is_pending_label(s) && (s & ftPendingNumbers) < pendingLabels_.size())
+        return labelText(pendingLabels_[s & ftPendingNumbers]);
     return model_.symbols.text(s);
 }
 

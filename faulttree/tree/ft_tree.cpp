@@ -213,7 +213,7 @@ SYMBOL FT_TREE::generatedName() {
 }
 
 SYMBOL FT_TREE::pendingName() {
-    if (nameCounter_ + 1 >= static_cast<long>(ftPendingMark & ~ftPendingName))
+    if (nameCounter_ + 1 > static_cast<long>(ftPendingNumbers))
         return generatedName();
     ++nameCounter_;
     return ftPendingName | static_cast<SYMBOL>(nameCounter_);

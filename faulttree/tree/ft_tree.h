@@ -322,6 +322,8 @@ private:
 constexpr SYMBOL ftPendingMark = SYMBOL{3} << 30;
 constexpr SYMBOL ftPendingName = SYMBOL{1} << 31;
 constexpr SYMBOL ftPendingLabel = ftPendingMark;
+/// The numbers a pending symbol can hold beside its mark.
+constexpr SYMBOL ftPendingNumbers = ~ftPendingMark;
 inline bool ft_is_pending_name(SYMBOL name) {
     return (name & ftPendingMark) == ftPendingName;
 }
