@@ -298,7 +298,7 @@ bool FT_EXPLAINER::isAttribute(EXPR_NUMBER number, std::uint32_t index) const {
 }
 
 bool FT_EXPLAINER::findFirstAttribute(ATTRIBUTE_SEARCH& search, std::uint32_t& index) const {
-    FT_SMALL_VECTOR<TLV_OPERAND, 16>& work = search.work;
+    auto& work = search.work;
     while (!work.empty()) {
         const TLV_OPERAND op = work.back();
         work.pop_back();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -15,9 +16,9 @@ class FT_SMALL_MAP {
 public:
     /// The value of `key`; null when absent.
     VALUE* find(std::uint32_t key) {
-        if (large_) {
-            const auto it = map_.find(key);
-            return it == map_.end() ? nullptr : &it->second;
+        if (map_ != nullptr) {
+            const auto it = map_->find(key);
+            return it == map_->end() ? nullptr : &it->second;
         }
         for (std::size_t i = 0; i < count_; ++i)
             if (inPlace_[i].first == key)
@@ -30,24 +31,24 @@ public:
     bool insert(std::uint32_t key, const VALUE& value) {
         if (find(key) != nullptr)
             return false;
-        if (!large_ && count_ < inPlace_.size()) {
+        if (map_ == nullptr && count_ < inPlace_.size()) {
             inPlace_[count_++] = {key, value};
             return true;
         }
-        if (!large_) {
-            large_ = true;
-            map_.reserve(2 * inPlace_.size());
+        if (map_ == nullptr) {
+            map_ = std::make_unique<std::unordered_map<std::uint32_t, VALUE>>();
+            map_->reserve(2 * inPlace_.size());
             for (std::size_t i = 0; i < count_; ++i)
-                map_.emplace(inPlace_[i].first, inPlace_[i].second);
+                map_->emplace(inPlace_[i].first, inPlace_[i].second);
             count_ = 0;
         }
-        map_.emplace(key, value);
+        map_->emplace(key, value);
         return true;
     }
 
     void erase(std::uint32_t key) {
-        if (large_) {
-            map_.erase(key);
+        if (map_ != nullptr) {
+            map_->erase(key);
             return;
         }
         for (std::size_t i = 0; i < count_; ++i)
@@ -58,10 +59,11 @@ public:
     }
 
 private:
+    // Apart, so that a small map is small: the explanation keeps one in each of its frames,
+    // which a long chain of the model nests tens of thousands deep.
     std::array<std::pair<std::uint32_t, VALUE>, 8> inPlace_{};
     std::size_t count_ = 0;
-    bool large_ = false;
-    std::unordered_map<std::uint32_t, VALUE> map_;
+    std::unique_ptr<std::unordered_map<std::uint32_t, VALUE>> map_; // null while small
 };
 
 /// The keys alone.
