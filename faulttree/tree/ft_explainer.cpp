@@ -560,9 +560,10 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
         for (std::uint32_t s = stageCount_ - 2; s >= 1 && !failed_; --s) {
             if (s == flagsStage_)
                 continue;
-            if (tracing(1))
-                traceLine(1, std::string("***** Gestion de l'etape utilisateur : ") +
-                                 symbolText(model_.stages[s - 1].name) + " ******");
+            trace(1, [&] {
+                return std::string("***** Gestion de l'etape utilisateur : ") +
+                       symbolText(model_.stages[s - 1].name) + " ******";
+            });
             explainStage(s);
         }
     };
@@ -651,14 +652,13 @@ void FT_EXPLAINER::explain(FT_TREE_ELT* element) {
     // The parser nests a long AND or OR one level per term: the operands of the connectives
     // wait on a work stack, taken in the order a recursion would take them (first operand and
     // everything below it, then the second).
-    FT_SMALL_VECTOR<FT_TREE_ELT*, 16> work{element};
+    FT_SMALL_VECTOR<FT_TREE_ELT*, 4> work{element};
     while (!work.empty() && !failed_) {
         FT_TREE_ELT* e = work.back();
         work.pop_back();
         if (!model_.expressions.valid(e->expression))
             continue;
-        if (tracing(6))
-            traceLine(6, "Expl expression " + expressionText(e->expression));
+        trace(6, [&] { return "Expl expression " + expressionText(e->expression); });
         const TLV_EXPR node = model_.expressions[unwrap(e->expression)];
         switch (node.code) {
         case OP_AND:
@@ -740,13 +740,11 @@ void FT_EXPLAINER::explainAtLeast(FT_TREE_ELT* e, const TLV_EXPR& node) {
     }
     const std::size_t n = members.size();
     traceLine(6, "\tOpérateur K/N");
-    if (tracing(6))
-        traceLine(6, "\t\tNb expressions = " + std::to_string(n));
+    trace(6, [&] { return "\t\tNb expressions = " + std::to_string(n); });
     std::vector<FT_TREE_ELT_RECUP*> b;
     b.reserve(n);
     for (EXPR_NUMBER m : members) {
-        if (tracing(6))
-            traceLine(6, "\t\tExprN = " + expressionText(m));
+        trace(6, [&] { return "\t\tExprN = " + expressionText(m); });
         FT_TREE_ELT_RECUP* bi = makeShared(FT_TYPE_OR);
         bi->expression = m;
         b.push_back(bi);
@@ -754,8 +752,9 @@ void FT_EXPLAINER::explainAtLeast(FT_TREE_ELT* e, const TLV_EXPR& node) {
         if (failed_)
             return;
     }
-    if (tracing(6))
-        traceLine(6, "\t\tExpr K = " + expressionText(operandNode(node.operand1, DOMAIN_ENTIER)));
+    trace(6, [&] {
+        return "\t\tExpr K = " + expressionText(operandNode(node.operand1, DOMAIN_ENTIER));
+    });
     e->type = FT_TYPE_OR;
     for (std::size_t k = 0; k <= n && !failed_; ++k) {
         FT_TREE_ELT* ak = makeElement(FT_TYPE_AND);
@@ -826,16 +825,16 @@ bool FT_EXPLAINER::settleByRules(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t p)
     const std::span<const FT_RULE_EFFECT> effects = effectsIn(a, stage_);
     for (std::size_t remaining = effects.size();; --remaining) {
         if (remaining == 0) {
-            if (tracing(3))
-                traceLine(3, "Fin Expl rules sur " + attributeText(a) +
-                                 " : on passe aux autres variables");
+            trace(3, [&] {
+                return "Fin Expl rules sur " + attributeText(a) +
+                       " : on passe aux autres variables";
+            });
             pushSubstitution(p, 0);
             return true;
         }
         const FT_RULE_EFFECT effect = effects[remaining - 1];
         RULE_EXPLANATION& rule = *effect.rule;
-        if (tracing(3))
-            traceLine(3, "Chain arrière sur règle " + ruleText(rule));
+        trace(3, [&] { return "Chain arrière sur règle " + ruleText(rule); });
         FT_TREE_ELT* c = rule.occurrence ? occurrenceGate(rule) : conditionGate(rule);
         if (failed_ || c == nullptr)
             return false;
@@ -945,9 +944,9 @@ void FT_EXPLAINER::explainRuleChain(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t
     ATTRIBUTE_EXPLANATION& a = attrs_[p];
     const std::span<const FT_RULE_EFFECT> effects = effectsIn(a, stage_);
     if (remaining == 0 || remaining > effects.size()) {
-        if (tracing(3))
-            traceLine(3, "Fin Expl rules sur " + attributeText(a) +
-                             " : on passe aux autres variables");
+        trace(3, [&] {
+            return "Fin Expl rules sur " + attributeText(a) + " : on passe aux autres variables";
+        });
         const std::size_t mark = top()->substitutions.size();
         pushSubstitution(p, 0);
         explainByVariables(e, x);
@@ -956,8 +955,7 @@ void FT_EXPLAINER::explainRuleChain(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t
     }
     const FT_RULE_EFFECT effect = effects[remaining - 1];
     RULE_EXPLANATION& rule = *effect.rule;
-    if (tracing(3))
-        traceLine(3, "Chain arrière sur règle " + ruleText(rule));
+    trace(3, [&] { return "Chain arrière sur règle " + ruleText(rule); });
     FT_TREE_ELT* c = rule.occurrence ? occurrenceGate(rule) : conditionGate(rule);
     if (failed_ || c == nullptr)
         return;
@@ -1030,18 +1028,16 @@ void FT_EXPLAINER::applyAction(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t p, R
 
 FT_TREE_ELT* FT_EXPLAINER::booleanGate(std::uint32_t p) {
     ATTRIBUTE_EXPLANATION& a = attrs_[p];
-    if (tracing(3))
-        traceLine(3, "Expl BOOL sur " + attributeText(a));
+    trace(3, [&] { return "Expl BOOL sur " + attributeText(a); });
     FT_TREE_ELT_RECUP* requester = top();
     if (a.loopHead != nullptr && mayReuse(a.loopHead, requester)) {
-        if (tracing(3))
-            traceLine(3, "Réutilisation de la tete de boucle expliquant " + attributeText(a));
+        trace(3,
+              [&] { return "Réutilisation de la tete de boucle expliquant " + attributeText(a); });
         return a.loopHead;
     }
     if (a.memo != nullptr) {
         FT_TREE_ELT_RECUP* m = a.memo;
-        if (tracing(3))
-            traceLine(3, "Réutilisation de la porte expliquant " + attributeText(a));
+        trace(3, [&] { return "Réutilisation de la porte expliquant " + attributeText(a); });
         traceDump(4, "", m);
         if (m->isLeaf())
             return m;
@@ -1084,8 +1080,7 @@ void FT_EXPLAINER::explainBooleanGate(FT_TREE_ELT_RECUP* m, std::uint32_t p) {
 FT_TREE_ELT* FT_EXPLAINER::conditionGate(RULE_EXPLANATION& rule) {
     FT_TREE_ELT_RECUP* requester = top();
     if (rule.memo != nullptr) {
-        if (tracing(3))
-            traceLine(3, "Réutilisation de l'explication de la règle " + ruleText(rule));
+        trace(3, [&] { return "Réutilisation de l'explication de la règle " + ruleText(rule); });
         FT_TREE_ELT_RECUP* m = rule.memo;
         if (m->visiting != 0)
             return loopFound(m);
@@ -1095,8 +1090,9 @@ FT_TREE_ELT* FT_EXPLAINER::conditionGate(RULE_EXPLANATION& rule) {
     if (rule.condition == 0)
         return tree_.trueLeaf();
     if (rule.loopHead != nullptr && mayReuse(rule.loopHead, requester)) {
-        if (tracing(3))
-            traceLine(3, "Réutilisation de la tete de boucle sur la cond de " + ruleText(rule));
+        trace(3, [&] {
+            return "Réutilisation de la tete de boucle sur la cond de " + ruleText(rule);
+        });
         return rule.loopHead;
     }
     const EXPR_NUMBER c = unwrap(rule.condition);
@@ -1115,8 +1111,7 @@ FT_TREE_ELT* FT_EXPLAINER::conditionGate(RULE_EXPLANATION& rule) {
     m->expression = rule.condition;
     m->explainedRound = round_;
     push(m);
-    if (tracing(3))
-        traceLine(3, "Chain sur cond de règle " + ruleText(rule));
+    trace(3, [&] { return "Chain sur cond de règle " + ruleText(rule); });
     explain(m);
     pop(m);
     m->requesters.push_back(requester);
@@ -1128,8 +1123,7 @@ FT_TREE_ELT* FT_EXPLAINER::occurrenceGate(RULE_EXPLANATION& rule) {
         rule.memo->requesters.push_back(top());
         return rule.memo;
     }
-    if (tracing(3))
-        traceLine(3, "Expl OCCUR " + ruleText(rule));
+    trace(3, [&] { return "Expl OCCUR " + ruleText(rule); });
     const bool comment = (params_.comment & FT_COMMENT_OCCURRENCE) != 0;
     FT_TREE_ELT_RECUP* o = makeShared(FT_TYPE_AND);
     rule.memo = o;
@@ -1253,12 +1247,10 @@ FT_TREE_ELT* FT_EXPLAINER::loopFound(FT_TREE_ELT_RECUP* m) {
     }
     FT_TREE_ELT_RECUP** copy = nullptr;
     if (m->attribute != nullptr) {
-        if (tracing(2))
-            traceLine(2, "Detection boucle sur l'effet " + attributeText(*m->attribute));
+        trace(2, [&] { return "Detection boucle sur l'effet " + attributeText(*m->attribute); });
         copy = &m->attribute->deferredCopy;
     } else if (m->rule != nullptr) {
-        if (tracing(2))
-            traceLine(2, "Detection boucle sur la règle " + ruleText(*m->rule));
+        trace(2, [&] { return "Detection boucle sur la règle " + ruleText(*m->rule); });
         copy = &m->rule->deferredCopy;
     } else {
         loopKept_ = true;
@@ -1358,14 +1350,14 @@ void FT_EXPLAINER::releaseStageGates() {
 
 // --- trace ---
 
-void FT_EXPLAINER::traceLine(int level, const std::string& text) const {
+void FT_EXPLAINER::traceLine(int level, std::string_view text) const {
     if (!tracing(level))
         return;
-    std::fputs(text.c_str(), trace_.file);
+    std::fwrite(text.data(), 1, text.size(), trace_.file);
     std::fputc('\n', trace_.file);
 }
 
-void FT_EXPLAINER::traceDump(int level, const std::string& title, const FT_TREE_ELT* e) const {
+void FT_EXPLAINER::traceDump(int level, std::string_view title, const FT_TREE_ELT* e) const {
     if (!tracing(level))
         return;
     if (!title.empty())

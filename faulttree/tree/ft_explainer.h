@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <span>
 #include <vector>
@@ -157,8 +158,20 @@ private:
 
     // --- trace ---
     bool tracing(int level) const { return trace_.file != nullptr && traceLevel_ >= level; }
-    void traceLine(int level, const std::string& text) const;
-    void traceDump(int level, const std::string& title, const FT_TREE_ELT* element) const;
+    void traceLine(int level, std::string_view text) const;
+    /// `traceLine` of the text `make` gives, made only when the level is traced, and in a
+    /// frame of its own: the explanation's frames nest as deep as the model's chains, and the
+    /// texts would take room in each of them.
+    template <typename MAKE>
+    void trace(int level, const MAKE& make) const {
+        if (tracing(level))
+            traceMade(level, make);
+    }
+    template <typename MAKE>
+    [[gnu::noinline]] void traceMade(int level, const MAKE& make) const {
+        traceLine(level, make());
+    }
+    void traceDump(int level, std::string_view title, const FT_TREE_ELT* element) const;
     std::string attributeText(const ATTRIBUTE_EXPLANATION& a) const;
     std::string ruleText(const RULE_EXPLANATION& r) const;
     std::string symbolText(SYMBOL s) const;
