@@ -57,7 +57,7 @@ private:
     /// A depth-first search for the first attribute without substitution, looking through
     /// substitutions; it resumes where it stopped once the attribute found got one.
     struct ATTRIBUTE_SEARCH {
-        FT_SMALL_VECTOR<TLV_OPERAND, 8> work;
+        FT_SMALL_VECTOR<TLV_OPERAND, 4> work;
         FT_SMALL_SET seen;
         FT_SMALL_SET entered; // attributes whose substitution was searched
     };

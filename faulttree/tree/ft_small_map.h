@@ -61,7 +61,7 @@ public:
 private:
     // Apart, so that a small map is small: the explanation keeps one in each of its frames,
     // which a long chain of the model nests tens of thousands deep.
-    std::array<std::pair<std::uint32_t, VALUE>, 8> inPlace_{};
+    std::array<std::pair<std::uint32_t, VALUE>, 4> inPlace_{};
     std::size_t count_ = 0;
     std::unique_ptr<std::unordered_map<std::uint32_t, VALUE>> map_; // null while small
 };
