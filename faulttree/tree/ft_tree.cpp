@@ -323,24 +323,24 @@ void expandText(const char* t, const RIR_MODEL& model, SYMBOL object, SYMBOL ite
     }
 }
 
+FT_LABEL_EXPANSION expandLabel(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
+                               SYMBOL item, SYMBOL prefix, bool firstOnly) {
+    FT_LABEL_EXPANSION result;
+    if (labelTemplate == nullptr)
+        return result;
+    const char* text = takeKeys(labelTemplate, result);
+    expandText(text, model, object, item, prefix, firstOnly, result.text);
+    return result;
+}
+
 } // namespace
 
 FT_LABEL_EXPANSION ft_expand_label(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
                                    SYMBOL item, SYMBOL prefix) {
-    FT_LABEL_EXPANSION result;
-    if (labelTemplate == nullptr)
-        return result;
-    const char* text = takeKeys(labelTemplate, result);
-    expandText(text, model, object, item, prefix, false, result.text);
-    return result;
+    return expandLabel(labelTemplate, model, object, item, prefix, false);
 }
 
 FT_LABEL_EXPANSION ft_label_keys(const char* labelTemplate, const RIR_MODEL& model, SYMBOL object,
                                  SYMBOL item, SYMBOL prefix) {
-    FT_LABEL_EXPANSION result;
-    if (labelTemplate == nullptr)
-        return result;
-    const char* text = takeKeys(labelTemplate, result);
-    expandText(text, model, object, item, prefix, true, result.text);
-    return result;
+    return expandLabel(labelTemplate, model, object, item, prefix, true);
 }
