@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <new>
 
 const char* ft_type_word(std::int32_t type) {
@@ -154,8 +155,13 @@ FT_TREE::FT_TREE(SYMBOL_TAB& symbols, SYMBOL prefix) : symbols_(symbols), prefix
 }
 
 FT_TREE::~FT_TREE() {
-    for (FT_TREE_ELT* e : elements_)
+    // The walk reads an element to step over it: it steps before the element goes.
+    const ELEMENTS all = elements();
+    for (auto it = all.begin(); it != all.end();) {
+        FT_TREE_ELT* e = *it;
+        ++it;
         e->~FT_TREE_ELT();
+    }
 }
 
 namespace {
@@ -166,42 +172,58 @@ constexpr std::size_t elementAlignment =
                                                       : alignof(FT_TREE_ELT);
 static_assert(elementAlignment <= alignof(std::max_align_t));
 
+constexpr std::size_t roomFor(std::size_t size) {
+    return (size + elementAlignment - 1) / elementAlignment * elementAlignment;
+}
+
 } // namespace
 
+FT_TREE_ELT* FT_TREE::ELEMENTS::iterator::operator*() const {
+    return std::launder(
+        reinterpret_cast<FT_TREE_ELT*>((*blocks_)[block_].bytes.get() + offset_));
+}
+
+FT_TREE::ELEMENTS::iterator& FT_TREE::ELEMENTS::iterator::operator++() {
+    offset_ += roomFor(operator*()->sharedRoom != 0 ? sizeof(FT_TREE_ELT_RECUP) : sizeof(FT_TREE_ELT));
+    if (offset_ >= (*blocks_)[block_].used) {
+        ++block_;
+        offset_ = 0;
+    }
+    return *this;
+}
+
 void* FT_TREE::allocate(std::size_t size) {
-    size = (size + elementAlignment - 1) / elementAlignment * elementAlignment;
-    if (blocks_.empty() || blockUsed_ + size > elementBlockBytes) {
+    size = roomFor(size);
+    if (blocks_.empty() || blocks_.back().used + size > elementBlockBytes) {
         // Not cleared: every element is constructed in its room, and a run fills hundreds of
         // megabytes of blocks.
-        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(elementBlockBytes));
-        blockUsed_ = 0;
+        BLOCK block;
+        block.bytes = std::make_unique_for_overwrite<unsigned char[]>(elementBlockBytes);
+        blocks_.push_back(std::move(block));
     }
-    void* room = blocks_.back().get() + blockUsed_;
-    blockUsed_ += size;
+    BLOCK& block = blocks_.back();
+    void* room = block.bytes.get() + block.used;
+    block.used += size;
     return room;
 }
 
-void FT_TREE::makeRoomForOne() {
-    // Grown before the element is made, so that the push that records it cannot fail.
-    if (elements_.size() == elements_.capacity())
-        elements_.reserve(elements_.empty() ? 1024 : 2 * elements_.size());
-}
-
 FT_TREE_ELT* FT_TREE::newElement(std::int32_t type) {
-    makeRoomForOne();
     FT_TREE_ELT* e = new (allocate(sizeof(FT_TREE_ELT))) FT_TREE_ELT();
-    elements_.push_back(e);
     e->type = type;
-    e->serial = static_cast<std::uint32_t>(elements_.size());
+    e->serial = static_cast<std::uint32_t>(++count_);
     return e;
 }
 
 FT_TREE_ELT_RECUP* FT_TREE::newShared(std::int32_t type) {
-    makeRoomForOne();
-    FT_TREE_ELT_RECUP* e = new (allocate(sizeof(FT_TREE_ELT_RECUP))) FT_TREE_ELT_RECUP();
-    elements_.push_back(e);
+    void* room = allocate(sizeof(FT_TREE_ELT_RECUP));
+    FT_TREE_ELT_RECUP* e = new (room) FT_TREE_ELT_RECUP();
+    // The walk over the blocks reads each element as the plain element at its room's start,
+    // where single inheritance puts it.
+    if (static_cast<void*>(static_cast<FT_TREE_ELT*>(e)) != room)
+        std::terminate();
+    e->sharedRoom = 1;
     e->type = type;
-    e->serial = static_cast<std::uint32_t>(elements_.size());
+    e->serial = static_cast<std::uint32_t>(++count_);
     return e;
 }
 
@@ -220,7 +242,7 @@ SYMBOL FT_TREE::pendingName() {
 }
 
 void FT_TREE::nameElements() {
-    for (FT_TREE_ELT* e : elements_)
+    for (FT_TREE_ELT* e : elements())
         if (!e->deleted && ft_is_pending_name(e->name))
             e->name = symbols_.intern(ft_pending_name_text(e->name));
 }

@@ -126,6 +126,9 @@ public:
     /// Set when the element left the tree; its memory stays with the tree until the run ends,
     /// so that the explanation's lists never hold a dangling pointer.
     std::uint8_t deleted = 0;
+    /// Set by the tree for a shared element, so that a walk over the blocks knows the room
+    /// each element takes without asking its kind.
+    std::uint8_t sharedRoom = 0;
 
     /// The element that stands for the negation of this one (coherency); refers back here.
     FT_TREE_ELT* dual = nullptr;
@@ -296,20 +299,64 @@ public:
 
     SYMBOL_TAB& symbols() const { return symbols_; }
     SYMBOL prefix() const { return prefix_; }
+private:
+    /// Elements one after the other, each in the room its kind takes; `used` bytes of it hold
+    /// elements.
+    struct BLOCK {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t used = 0;
+    };
+
+public:
+    /// The elements in creation order, read from the blocks that hold them: a run makes a
+    /// million elements, and a list of them besides would take 16 MB more.
+    class ELEMENTS {
+    public:
+        class iterator {
+        public:
+            using value_type = FT_TREE_ELT*;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            FT_TREE_ELT* operator*() const;
+            iterator& operator++();
+            iterator operator++(int) {
+                iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const iterator& other) const = default;
+
+        private:
+            friend class ELEMENTS;
+            iterator(const std::vector<BLOCK>* blocks, std::size_t block)
+                : blocks_(blocks), block_(block) {}
+            const std::vector<BLOCK>* blocks_ = nullptr;
+            std::size_t block_ = 0;
+            std::size_t offset_ = 0;
+        };
+        iterator begin() const { return iterator(&blocks_, 0); }
+        iterator end() const { return iterator(&blocks_, blocks_.size()); }
+        std::size_t size() const { return count_; }
+
+    private:
+        friend class FT_TREE;
+        ELEMENTS(const std::vector<BLOCK>& blocks, std::size_t count)
+            : blocks_(blocks), count_(count) {}
+        const std::vector<BLOCK>& blocks_;
+        std::size_t count_;
+    };
     /// Every element created in the run, in creation order, deleted ones included.
-    const std::vector<FT_TREE_ELT*>& elements() const { return elements_; }
+    ELEMENTS elements() const { return ELEMENTS(blocks_, count_); }
 
 private:
     /// Room for one more element of `size` bytes, taken from the current block: a run makes
     /// a million elements, which one allocation each would scatter and slow.
     void* allocate(std::size_t size);
-    void makeRoomForOne();
 
     SYMBOL_TAB& symbols_;
     SYMBOL prefix_;
-    std::vector<FT_TREE_ELT*> elements_; // each constructed in a block, destroyed by the tree
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    std::size_t blockUsed_ = 0;
+    std::vector<BLOCK> blocks_; // the elements are constructed there and destroyed by the tree
+    std::size_t count_ = 0;
     FT_TREE_ELT* trueLeaf_ = nullptr;
     FT_TREE_ELT* falseLeaf_ = nullptr;
     long nameCounter_ = 0;

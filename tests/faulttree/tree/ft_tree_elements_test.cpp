@@ -3,6 +3,8 @@
 /// parent, generated names, names without the tree prefix and label templates.
 #include "ft_tree_test_support.h"
 
+#include <vector>
+
 namespace {
 
 class ELEMENTS : public ::testing::Test {
@@ -56,6 +58,31 @@ TEST_F(ELEMENTS, ALinksElementAndSignChangeApart) {
                 EXPECT_EQ(link.element(), nullptr);
                 EXPECT_EQ(link.positive(), !positive);
             }
+}
+
+// The elements are read back from their blocks: across many blocks and both kinds, each
+// comes once, in creation order.
+TEST_F(ELEMENTS, EveryElementIsReadBackInCreationOrder) {
+    std::vector<const FT_TREE_ELT*> made;
+    for (const FT_TREE_ELT* e : tree.elements())
+        made.push_back(e); // the shared leaves
+    std::uint32_t pattern = 1;
+    for (int i = 0; i < 5000; ++i) {
+        pattern = pattern * 1103515245u + 12345u;
+        if ((pattern >> 16) % 3 == 0)
+            made.push_back(tree.newShared(FT_TYPE_AND));
+        else
+            made.push_back(tree.newElement(FT_TYPE_OR));
+    }
+    ASSERT_EQ(tree.elements().size(), made.size());
+    std::size_t n = 0;
+    for (const FT_TREE_ELT* e : tree.elements()) {
+        ASSERT_LT(n, made.size());
+        ASSERT_EQ(e, made[n]) << "element " << n;
+        EXPECT_EQ(e->serial, n + 1);
+        ++n;
+    }
+    EXPECT_EQ(n, made.size());
 }
 
 TEST_F(ELEMENTS, DeletingAnOrphanDeletesTheSonsLeftWithoutParent) {
