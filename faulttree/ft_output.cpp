@@ -139,8 +139,9 @@ bool FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, std::string& te
     if (gate.expression != 0 && model_.expressions.valid(gate.expression))
         out.leaf("EXPR", expressionText(gate), depth(2));
     // A link to no element writes nothing: when no son is left, the list is written empty.
-    const bool daughters = std::any_of(gate.children.begin(), gate.children.end(),
-                                       [](const FT_TREE_LINK& l) { return l.element() != nullptr; });
+    const bool daughters =
+        std::any_of(gate.children.begin(), gate.children.end(),
+                    [](const FT_TREE_LINK& l) { return l.element() != nullptr; });
     if (daughters) {
         out.open("DAUGHTERS", depth(2));
         return true;

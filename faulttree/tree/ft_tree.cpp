@@ -184,7 +184,8 @@ FT_TREE_ELT* FT_TREE::ELEMENTS::iterator::operator*() const {
 }
 
 FT_TREE::ELEMENTS::iterator& FT_TREE::ELEMENTS::iterator::operator++() {
-    offset_ += roomFor(operator*()->sharedRoom != 0 ? sizeof(FT_TREE_ELT_RECUP) : sizeof(FT_TREE_ELT));
+    offset_ +=
+        roomFor(operator*()->sharedRoom != 0 ? sizeof(FT_TREE_ELT_RECUP) : sizeof(FT_TREE_ELT));
     if (offset_ >= (*blocks_)[block_].used) {
         ++block_;
         offset_ = 0;
@@ -320,7 +321,8 @@ void expandText(const char* t, const RIR_MODEL& model, SYMBOL object, SYMBOL ite
     static const KEY keys[] = {{"%OBJECT", 0}, {"%OBJET", 0}, {"%TYPE", 1}, {"%CLASS", 1},
                                {"%REGLE", 2},  {"%RULE", 2},  {"%ATTR", 2}};
     auto objectClass = [&] {
-        if (const RECORD_NUMBER o = model.object_number(object); o != 0 && o <= model.objects.size())
+        if (const RECORD_NUMBER o = model.object_number(object);
+            o != 0 && o <= model.objects.size())
             return model.objects[o - 1].type;
         return SYMBOL{0};
     };

@@ -309,7 +309,7 @@ private:
 
 public:
     /// The elements in creation order, read from the blocks that hold them: a run makes a
-    /// million elements, and a list of them besides would take 16 MB more.
+    /// million elements, and a list of them besides would take 16 MB more at 10 000 components.
     class ELEMENTS {
     public:
         class iterator {

@@ -755,8 +755,9 @@ TEST_F(XmlTest, DocumentTakesTextAfterTheRootsChildren) {
     EXPECT_EQ(document_text(root), "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE/>\n");
     MEMORY_STREAM bare;
     ASSERT_TRUE(root.write_document(bare.file(), nullptr, nullptr, more));
-    EXPECT_EQ(bare.text(),
-              "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n\t<GATE>g</GATE>\n</TREE>\n");
+    EXPECT_EQ(
+        bare.text(),
+        "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>\n\t<GATE>g</GATE>\n</TREE>\n");
     root.add_child("NAME", "t");
     root.add_child("GROUP").add_child("INNER", "not the root");
     // Also a piece larger than what the writer gathers before it writes.
