@@ -184,8 +184,8 @@ FT_TREE_ELT* FT_TREE::ELEMENTS::iterator::operator*() const {
 }
 
 FT_TREE::ELEMENTS::iterator& FT_TREE::ELEMENTS::iterator::operator++() {
-    offset_ +=
-        roomFor(operator*()->sharedRoom != 0 ? sizeof(FT_TREE_ELT_RECUP) : sizeof(FT_TREE_ELT));
+    // The kind of the element says how much room it took.
+    offset_ += roomFor(operator*()->isShared() ? sizeof(FT_TREE_ELT_RECUP) : sizeof(FT_TREE_ELT));
     if (offset_ >= (*blocks_)[block_].used) {
         ++block_;
         offset_ = 0;
@@ -222,7 +222,6 @@ FT_TREE_ELT_RECUP* FT_TREE::newShared(std::int32_t type) {
     // where single inheritance puts it.
     if (static_cast<void*>(static_cast<FT_TREE_ELT*>(e)) != room)
         std::terminate();
-    e->sharedRoom = 1;
     e->type = type;
     e->serial = static_cast<std::uint32_t>(++count_);
     return e;

@@ -126,9 +126,6 @@ public:
     /// Set when the element left the tree; its memory stays with the tree until the run ends,
     /// so that the explanation's lists never hold a dangling pointer.
     std::uint8_t deleted = 0;
-    /// Set by the tree for a shared element, so that a walk over the blocks knows the room
-    /// each element takes without asking its kind.
-    std::uint8_t sharedRoom = 0;
 
     /// The element that stands for the negation of this one (coherency); refers back here.
     FT_TREE_ELT* dual = nullptr;
