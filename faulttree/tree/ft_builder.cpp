@@ -38,8 +38,9 @@ const std::vector<ATTRIBUTE_EXPLANATION>& FT_TREE_BUILDER::attributeExplanations
 const std::vector<RULE_EXPLANATION>& FT_TREE_BUILDER::ruleExplanations() const {
     return explainer_->ruleExplanations();
 }
-void FT_TREE_BUILDER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level) const {
-    explainer_->dump(stream, element, level);
+void FT_TREE_BUILDER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level,
+                           std::size_t repeatedLines) const {
+    explainer_->dump(stream, element, level, repeatedLines);
 }
 
 const char* const FT_REINIT_STAGE_NAME = "reinit";

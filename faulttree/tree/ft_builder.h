@@ -68,8 +68,10 @@ public:
     const std::vector<ATTRIBUTE_EXPLANATION>& attributeExplanations() const;
     const std::vector<RULE_EXPLANATION>& ruleExplanations() const;
 
-    /// Writes the dump of the subtree of `element` (the trace file's form) to `stream`.
-    void dump(std::FILE* stream, const FT_TREE_ELT* element, int level) const;
+    /// Writes the dump of the subtree of `element` (the trace file's form) to `stream`; from
+    /// level 5, gates already drawn are drawn again until the dump has `repeatedLines` lines.
+    void dump(std::FILE* stream, const FT_TREE_ELT* element, int level,
+              std::size_t repeatedLines = ftDumpRepeatedLines) const;
 
 private:
     std::unique_ptr<FT_EXPLAINER> explainer_;

@@ -31,7 +31,8 @@ public:
     FT_TREE& tree() { return tree_; }
     const std::vector<ATTRIBUTE_EXPLANATION>& attributeExplanations() const { return attrs_; }
     const std::vector<RULE_EXPLANATION>& ruleExplanations() const { return rules_; }
-    void dump(std::FILE* stream, const FT_TREE_ELT* element, int level) const;
+    void dump(std::FILE* stream, const FT_TREE_ELT* element, int level,
+              std::size_t repeatedLines = ftDumpRepeatedLines) const;
 
 private:
     // --- set-up ---

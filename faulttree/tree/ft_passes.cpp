@@ -474,7 +474,8 @@ void FT_EXPLAINER::finalCleanUp() {
 
 // --- dump ---
 
-void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level) const {
+void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level,
+                        std::size_t repeatedLines) const {
     if (stream == nullptr || element == nullptr)
         return;
     struct ITEM {
@@ -487,6 +488,8 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
     std::vector<std::uint8_t> state(tree_.elements().size() + 1, 0);
     std::vector<ITEM> work{ITEM{element, 0, true, false}};
     std::string line;
+    std::size_t lines = 0;
+    bool cut = false;
     while (!work.empty()) {
         const ITEM it = work.back();
         work.pop_back();
@@ -558,8 +561,9 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
             line += " - " + symbolText(e->label);
         if (state[e->serial] == 1) {
             line += " BOUCLAGE";
-        } else if (state[e->serial] == 2 && level < 5) {
+        } else if (state[e->serial] == 2 && (level < 5 || lines >= repeatedLines)) {
             line += " REBRANCHEMENT";
+            cut = cut || level >= 5;
         } else {
             state[e->serial] = 1;
             work.push_back(ITEM{e, it.depth, true, true});
@@ -569,5 +573,11 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
         }
         std::fputs(line.c_str(), stream);
         std::fputc('\n', stream);
+        ++lines;
     }
+    if (cut)
+        std::fprintf(stream,
+                     "****** Vidage abrégé : au-delà de %zu lignes, une porte déjà vidée n'est "
+                     "plus répétée ******\n",
+                     repeatedLines);
 }

@@ -259,6 +259,12 @@ struct RULE_EXPLANATION {
     RECORD_NUMBER transitionIndex = 0; // from 1; 0 when none
 };
 
+/// From trace level 5 a dump draws a shared gate again, sons and all, at each of its
+/// references; where gates are shared down a chain the drawing doubles at each level. Past
+/// this many lines a dump draws a gate already drawn as the lower levels do, once, so that the
+/// trace of a large model ends.
+constexpr std::size_t ftDumpRepeatedLines = 100000;
+
 /// The owner of every element of one run: elements are created here and live until the tree
 /// is destroyed, even after they left the tree.
 class FT_TREE {

@@ -208,13 +208,13 @@ TEST_F(ELEMENTS, SubstitutionsHideAndRestoreEachOther) {
 /// The dump of a tree as the trace file shows it, at `level`.
 class DUMP : public TREE_TEST {
 protected:
-    std::vector<std::string> dumpLines(int level) {
+    std::vector<std::string> dumpLines(int level, std::size_t repeatedLines = ftDumpRepeatedLines) {
         std::FILE* file = std::tmpfile();
         EXPECT_NE(file, nullptr);
         std::vector<std::string> lines;
         if (file == nullptr)
             return lines;
-        builder->dump(file, builder->root(), level);
+        builder->dump(file, builder->root(), level, repeatedLines);
         std::rewind(file);
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
@@ -265,6 +265,40 @@ TEST_F(DUMP, LoopsAndSharedGatesAreMarked) {
     EXPECT_LT(shown.size(), all.size());
     EXPECT_LT(all.size(), repeated.size());
     EXPECT_EQ(count(repeated, " REBRANCHEMENT"), 0u);
+    EXPECT_EQ(count(repeated, "Vidage abr"), 0u);
+}
+
+TEST_F(DUMP, GatesSharedDownAChainAreDrawnAgainOnlyUpToALimit) {
+    // Drawn again at each reference, the ladder's tree doubles at each of its twelve rungs.
+    ASSERT_TRUE(run(tree_fixture("ladder.tv"), {"GLOBAL.n12"}));
+    ASSERT_TRUE(built) << messages_;
+    const std::size_t elements = builder->tree().elements().size();
+    const std::vector<std::string> whole = dumpLines(5, 10'000'000);
+    ASSERT_GT(whole.size(), 200'000u);
+    EXPECT_EQ(count(whole, " REBRANCHEMENT"), 0u);
+    EXPECT_EQ(count(whole, "Vidage abr"), 0u);
+
+    for (const std::size_t limit : {std::size_t{1}, std::size_t{500}, ftDumpRepeatedLines}) {
+        SCOPED_TRACE(limit);
+        const std::vector<std::string> cut = dumpLines(5, limit);
+        ASSERT_GT(cut.size(), limit);
+        // Up to the limit the dump is the whole drawing; past it, each gate already drawn is
+        // one line, so that what is left is at most a line per link (two sons at most here).
+        for (std::size_t i = 0; i < limit; ++i)
+            ASSERT_EQ(cut[i], whole[i]) << "line " << i;
+        EXPECT_LE(cut.size(), limit + 2 * elements + 1);
+        EXPECT_GE(count(cut, " REBRANCHEMENT"), 1u);
+        // The trace's text is ISO-8859-1.
+        EXPECT_EQ(cut.back(), "****** Vidage abr\xE9g\xE9 : au-del\xE0 de " +
+                                  std::to_string(limit) +
+                                  " lignes, une porte d\xE9j\xE0 vid\xE9"
+                                  "e n'est plus "
+                                  "r\xE9p\xE9t\xE9"
+                                  "e ******");
+        EXPECT_EQ(count(cut, "Vidage abr"), 1u);
+    }
+    // Below level 5 a gate is drawn once whatever the size: nothing is cut.
+    EXPECT_EQ(count(dumpLines(4, 1), "Vidage abr"), 0u);
 }
 
 } // namespace
