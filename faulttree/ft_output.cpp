@@ -67,8 +67,10 @@ std::string FT_OUTPUT_WRITER::expressionText(const FT_TREE_ELT& element) const {
         text = model_keyword_catalogue().text_of("TLV0_NON");
         text += ' ';
     }
-    // Under a negation a binary operation keeps its parentheses.
-    text += model_.expressions.text(element.expression, !element.expressionNegated);
+    // Under a negation a binary operation keeps its parentheses. Printed no further than the
+    // cut needs: a gate of a long OR list has the rest of the list for its expression.
+    model_.expressions.print_number_within(text, element.expression, !element.expressionNegated,
+                                           ftExpressionTextLimit);
     return ft_cut_expression_text(std::move(text));
 }
 

@@ -136,9 +136,11 @@ void append_reference(std::string& out, const BASE_EXPR_TAB& table, SYMBOL objec
 
 /// Prints a tree with a work stack of pending pieces, so that depth costs heap, not
 /// machine stack. SOURCE gives a node's code, the nested node of an operand, and the text of
-/// an operand that is not a node.
+/// an operand that is not a node. The text is written left to right: stopped once `out` is
+/// longer than `limit`, what it holds is the start of the whole text.
 template <typename SOURCE>
-void print_tree(std::string& out, const SOURCE& source, typename SOURCE::NODE root, bool top) {
+void print_tree(std::string& out, const SOURCE& source, typename SOURCE::NODE root, bool top,
+                std::size_t limit = std::string::npos) {
     register_model_keywords();
     struct ITEM {
         PIECE_KIND kind;
@@ -150,7 +152,7 @@ void print_tree(std::string& out, const SOURCE& source, typename SOURCE::NODE ro
     std::vector<ITEM> stack;
     stack.push_back(ITEM{PIECE_KIND::text, nullptr, root, top, true});
     PIECE pieces[16];
-    while (!stack.empty()) {
+    while (!stack.empty() && out.size() <= limit) {
         ITEM item = stack.back();
         stack.pop_back();
         if (item.is_node) {
@@ -253,6 +255,12 @@ void TLV_EXPR_TAB::print_node(std::string& out, const TLV_EXPR& node, bool top) 
 void TLV_EXPR_TAB::print_number(std::string& out, EXPR_NUMBER number, bool top) const {
     if (valid(number))
         print_node(out, (*this)[number], top);
+}
+
+void TLV_EXPR_TAB::print_number_within(std::string& out, EXPR_NUMBER number, bool top,
+                                       std::size_t limit) const {
+    if (valid(number))
+        print_tree(out, COMPILED_SOURCE{*this}, &(*this)[number], top, limit);
 }
 
 std::string TLV_EXPR_TAB::text(EXPR_NUMBER number, bool top) const {

@@ -195,6 +195,11 @@ public:
     /// The text form of the node of a number.
     std::string text(EXPR_NUMBER number, bool top = true) const;
     void print(std::FILE* stream, EXPR_NUMBER number, bool top = true) const;
+    /// As `print_number`, but stops once `out` is longer than `limit`: `out` then begins as it
+    /// would with the whole text. A text cut to a length costs that length, not the whole
+    /// expression's, which may hold thousands of terms.
+    void print_number_within(std::string& out, EXPR_NUMBER number, bool top,
+                             std::size_t limit) const;
 
 protected:
     /// Derived tables that write `nodes_` themselves call this.

@@ -170,4 +170,42 @@ TEST_F(TextForm, PrintingWritesToAStream) {
     EXPECT_EQ(out.text(), "i(O) + 1");
 }
 
+TEST_F(TextForm, APrintWithinALimitIsTheStartOfTheWholeText) {
+    REPORT_CAPTURE capture(LANG_ENGLISH);
+    std::string text = "b2";
+    for (int i = 0; i < 40; ++i)
+        text = "(OU (NON b1) " + text + ")";
+    EXPR_NUMBER n = build(text.c_str());
+    ASSERT_TRUE(table.check_and_compile(n, DOMAIN_BOOLEEN, owner()));
+    const TLV_EXPR_TAB& compiled = table.compiled();
+    for (const bool top : {true, false}) {
+        SCOPED_TRACE(top);
+        const std::string whole = compiled.text(n, top);
+        ASSERT_GT(whole.size(), 400u) << whole;
+        for (const std::size_t limit :
+             {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{255}, whole.size() - 1,
+              whole.size(), whole.size() + 10, std::string::npos}) {
+            SCOPED_TRACE(limit);
+            std::string out = "NOT ";
+            compiled.print_number_within(out, n, top, limit);
+            ASSERT_EQ(out.compare(0, 4, "NOT "), 0);
+            const std::string printed = out.substr(4);
+            EXPECT_EQ(whole.compare(0, printed.size(), printed), 0) << printed;
+            if (limit < whole.size() + 4) {
+                EXPECT_GT(out.size(), limit); // enough to tell the text is longer
+            } else {
+                EXPECT_EQ(printed, whole);
+            }
+            // No further than the piece that went past the limit: a reference at most.
+            if (limit < whole.size()) {
+                EXPECT_LE(out.size(), std::max<std::size_t>(limit, 4) + 16);
+            }
+        }
+    }
+    std::string none;
+    compiled.print_number_within(none, 0, true, 10);
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(capture.text(), "");
+}
+
 } // namespace
