@@ -33,6 +33,8 @@ public:
     ~FT_SMALL_VECTOR() { release(); }
 
     std::size_t size() const { return size_; }
+    /// IN_PLACE while the items are kept in place.
+    std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     T* data() { return onHeap() ? heap() : inPlace(); }
     const T* data() const { return onHeap() ? heap() : inPlace(); }
@@ -60,6 +62,16 @@ public:
     }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
+    /// Gives the heap array back once the items fit in place again; a cleared list keeps its
+    /// array until then.
+    void shrink_to_fit() {
+        if (!onHeap() || size_ > IN_PLACE)
+            return;
+        T* items = heap();
+        std::memcpy(static_cast<void*>(place_), items, size_ * sizeof(T));
+        std::free(items);
+        capacity_ = IN_PLACE;
+    }
     void resize(std::size_t n) {
         reserve(n);
         for (std::size_t i = size_; i < n; ++i)

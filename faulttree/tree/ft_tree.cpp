@@ -266,6 +266,10 @@ void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
             if (child->parents.empty())
                 work.push_back(child);
         }
+        // The element stays, but not the room of its lists: merging a chain of gates into
+        // one leaves each merged gate's list behind, the whole chain's size at every level.
+        e->children.shrink_to_fit();
+        e->parents.shrink_to_fit();
     }
 }
 

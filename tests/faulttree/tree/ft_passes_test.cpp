@@ -440,6 +440,17 @@ TEST_F(PASSES, WideExpressionsCostNoDepth) {
     fired["C" + std::to_string(count) + ".breaks"] = true;
     EXPECT_TRUE(evaluateTest(0, fired));
     EXPECT_EQ(topGate(1)->type, FT_TYPE_FALSE);
+    // Each level of the OR merged its sons into the one above; had the gates merged away
+    // kept their lists, the tree would hold the square of the count in links.
+    std::size_t deleted = 0;
+    for (const FT_TREE_ELT* e : builder->tree().elements()) {
+        if (!e->deleted)
+            continue;
+        ++deleted;
+        ASSERT_EQ(e->children.capacity(), 2u) << e->serial;
+        ASSERT_EQ(e->parents.capacity(), 2u) << e->serial;
+    }
+    EXPECT_GT(deleted, static_cast<std::size_t>(count));
 }
 
 TEST_F(PASSES, LongRuleChainIsBuiltAndSimplified) {

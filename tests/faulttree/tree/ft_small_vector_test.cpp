@@ -84,6 +84,11 @@ void randomEdits(unsigned seed) {
                 mine.resize(n);
                 reference.resize(n);
             }
+            if (random() % 2 == 0) {
+                const std::size_t before = mine.capacity();
+                mine.shrink_to_fit();
+                EXPECT_EQ(mine.capacity(), mine.size() <= IN_PLACE ? IN_PLACE : before);
+            }
             break;
         default:
             // An item of the list pushed onto it, which may move it.
