@@ -273,14 +273,22 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
             continue;
         if (limit != 0 && g->sonCount() - 1 + s->sonCount() > limit)
             continue;
-        const FT_TREE_LINKS grandSons = s->children;
+        // The grandsons go over to G in one move, each link from S in their parents
+        // becoming one from G at the end, as S's deletion after their linking to G would
+        // leave them: a long chain merges level by level into its top, every level moving
+        // all the sons gathered below it.
+        FT_TREE_LINKS grandSons = s->children;
+        s->children.clear();
         g->removeChildAt(i);
-        for (std::size_t j = 0; j < grandSons.size(); ++j) {
-            const bool positive = l.positive() ? grandSons[j].positive() : !grandSons[j].positive();
-            g->children.insert(g->children.begin() + static_cast<std::ptrdiff_t>(i + j),
-                               FT_TREE_LINK{grandSons[j].element(), positive});
-            grandSons[j].element()->parents.push_back(FT_TREE_LINK{g, positive});
+        for (FT_TREE_LINK& grandSon : grandSons) {
+            const bool positive = grandSon.positive() == l.positive();
+            FT_TREE_ELT* e = grandSon.element();
+            e->dropParentLink(s, grandSon.positive());
+            e->parents.push_back(FT_TREE_LINK{g, positive});
+            grandSon.setPositive(positive);
         }
+        g->children.insert(g->children.begin() + static_cast<std::ptrdiff_t>(i), grandSons.begin(),
+                           grandSons.size());
         tree_.deleteIfOrphan(s);
         return true; // one son merged per reduction
     }

@@ -89,6 +89,17 @@ public:
         ++size_;
         return d + index;
     }
+    /// Inserts `count` items of `from`, which is none of ours, before `at`.
+    T* insert(const T* at, const T* from, std::size_t count) {
+        const std::size_t index = static_cast<std::size_t>(at - data());
+        reserve(size_ + count);
+        T* d = data();
+        std::memmove(static_cast<void*>(d + index + count), d + index, (size_ - index) * sizeof(T));
+        if (count != 0)
+            std::memcpy(static_cast<void*>(d + index), from, count * sizeof(T));
+        size_ += static_cast<std::uint32_t>(count);
+        return d + index;
+    }
     T* erase(const T* at) {
         const std::size_t index = static_cast<std::size_t>(at - data());
         T* d = data();

@@ -38,16 +38,19 @@ void FT_TREE_ELT::removeChildAt(std::size_t index) {
     FT_TREE_ELT* child = children[index].element();
     const bool positive = children[index].positive();
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+    child->dropParentLink(this, positive);
+}
+
+void FT_TREE_ELT::dropParentLink(const FT_TREE_ELT* parent, bool positive) {
     // A parent may hold the same son twice (a and NOT a); drop the matching parent link.
-    FT_TREE_LINKS& up = child->parents;
-    for (std::size_t i = 0; i < up.size(); ++i)
-        if (up[i].element() == this && up[i].positive() == positive) {
-            up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (parents[i].element() == parent && parents[i].positive() == positive) {
+            parents.erase(parents.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
-    for (std::size_t i = 0; i < up.size(); ++i)
-        if (up[i].element() == this) {
-            up.erase(up.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (parents[i].element() == parent) {
+            parents.erase(parents.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
 }

@@ -148,6 +148,9 @@ public:
     void addChild(FT_TREE_ELT* child, bool positive);
     /// Removes the son link at `index` and its parent link in the son.
     void removeChildAt(std::size_t index);
+    /// Removes the link from `parent` of that sign from the parents, or failing one, the
+    /// first link from `parent`.
+    void dropParentLink(const FT_TREE_ELT* parent, bool positive);
     /// Removes the first son link to `child`; false when there is none.
     bool removeChild(FT_TREE_ELT* child);
     /// Removes every son link.

@@ -199,6 +199,7 @@ TEST_P(MERGING, NestedOrsMergeWithinTheSonsLimit) {
         }
     }
     EXPECT_EQ(nested, c.nested);
+    EXPECT_EQ(linkDisagreement(), "");
     EXPECT_EQ(truthTable(threeFailures),
               (std::vector<bool>{false, true, true, true, true, true, true, true}));
 }
@@ -260,6 +261,7 @@ TEST_P(COHERENCY, NegationsPushedDownToTheLeaves) {
     EXPECT_EQ(negatedGates, c.negatedGates);
     EXPECT_EQ(negatedEvents, c.negatedEvents);
     EXPECT_EQ(!reachableOfType(topGate(), FT_TYPE_BASIC_EVENT).empty(), c.events);
+    EXPECT_EQ(linkDisagreement(), "");
     if (c.coherency == FT_MODE_PARTIAL && c.simplification == FT_MODE_TOTAL) {
         // AND(NOT a, NOT b).
         const FT_TREE_ELT* g = topGate();
@@ -451,6 +453,7 @@ TEST_F(PASSES, WideExpressionsCostNoDepth) {
         ASSERT_EQ(e->parents.capacity(), 2u) << e->serial;
     }
     EXPECT_GT(deleted, static_cast<std::size_t>(count));
+    EXPECT_EQ(linkDisagreement(), "");
 }
 
 TEST_F(PASSES, LongRuleChainIsBuiltAndSimplified) {

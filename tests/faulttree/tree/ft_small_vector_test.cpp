@@ -55,8 +55,19 @@ void randomEdits(unsigned seed) {
             }
             break;
         case 3:
-            mine.insert(mine.begin() + at, item<T>(step));
-            reference.insert(reference.begin() + static_cast<std::ptrdiff_t>(at), item<T>(step));
+            if (random() % 2 == 0) {
+                mine.insert(mine.begin() + at, item<T>(step));
+                reference.insert(reference.begin() + static_cast<std::ptrdiff_t>(at),
+                                 item<T>(step));
+            } else {
+                // A run of items, enough at times to move the list to the heap at once.
+                std::vector<T> run;
+                for (std::uint32_t k = 0; k < random() % (2 * IN_PLACE + 3); ++k)
+                    run.push_back(item<T>(step + k));
+                mine.insert(mine.begin() + at, run.data(), run.size());
+                reference.insert(reference.begin() + static_cast<std::ptrdiff_t>(at), run.begin(),
+                                 run.end());
+            }
             break;
         case 4:
             if (!reference.empty()) {

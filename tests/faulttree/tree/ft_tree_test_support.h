@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 /// Registers the six label texts of the tree elements into the process catalogue.
@@ -114,6 +115,24 @@ protected:
     /// The top gate of the i-th test.
     FT_TREE_ELT* topGate(std::size_t i = 0) const {
         return builder->root()->children.at(i).element();
+    }
+
+    /// "" when every son link of every element is a parent link of the son with the same
+    /// sign, as many times, and back; else the first element whose links disagree.
+    std::string linkDisagreement() const {
+        std::map<std::tuple<const FT_TREE_ELT*, const FT_TREE_ELT*, bool>, long> links;
+        for (const FT_TREE_ELT* e : builder->tree().elements()) {
+            for (const FT_TREE_LINK& l : e->children)
+                ++links[{e, l.element(), l.positive()}];
+            for (const FT_TREE_LINK& l : e->parents)
+                --links[{l.element(), e, l.positive()}];
+        }
+        for (const auto& [link, count] : links)
+            if (count != 0)
+                return "links between " + std::to_string(std::get<0>(link)->serial) + " and " +
+                       std::to_string(std::get<1>(link)->serial) + ": " + std::to_string(count) +
+                       " more as sons than as parents";
+        return "";
     }
 
     /// Every live element reachable from `from`, each once, in depth-first order.
