@@ -1,10 +1,11 @@
 /// @file
 /// Fault-tree benchmarks: the tree of a unit's loss on the chains models of 100, 1 000 and
-/// 10 000 components, one whole run of the generator per iteration, so that the growth with
-/// the number of components shows.
+/// 10 000 components, and on the wide models of 1 000 and 10 000, one whole run of the
+/// generator per iteration, so that the growth with the number of components shows.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "bench_suites.h"
@@ -64,14 +65,25 @@ void dendrix_run(benchmark::State& state, const std::string& path, int component
 } // namespace
 
 void register_dendrix_benchmarks(const std::string& folder) {
-    for (int components : {100, 1000, 10000}) {
-        const std::string path = folder + "/model-" + std::to_string(components) + "comp.tv";
-        benchmark::RegisterBenchmark(
-            ("Dendrix/" + std::to_string(components) + "components").c_str(),
-            [path, components](benchmark::State& s) { dendrix_run(s, path, components); })
-            ->Unit(benchmark::kMillisecond)
-            // The construction runs on a thread of its own, whose time the benchmark's
-            // thread does not see.
-            ->UseRealTime();
-    }
+    // The chains models, and the models whose unit is lost when any one component fails:
+    // one condition ORs every component, a gate as long as the model once simplified.
+    struct SHAPE {
+        const char* name;
+        const char* file;
+        std::initializer_list<int> sizes;
+    };
+    for (const SHAPE& shape : {SHAPE{"Dendrix", "comp", {100, 1000, 10000}},
+                               SHAPE{"DendrixWide", "wide", {1000, 10000}}})
+        for (int components : shape.sizes) {
+            const std::string path =
+                folder + "/model-" + std::to_string(components) + shape.file + ".tv";
+            benchmark::RegisterBenchmark(
+                (std::string(shape.name) + "/" + std::to_string(components) + "components")
+                    .c_str(),
+                [path, components](benchmark::State& s) { dendrix_run(s, path, components); })
+                ->Unit(benchmark::kMillisecond)
+                // The construction runs on a thread of its own, whose time the benchmark's
+                // thread does not see.
+                ->UseRealTime();
+        }
 }
