@@ -787,37 +787,42 @@ void FT_EXPLAINER::explainByVariables(FT_TREE_ELT* e, EXPR_NUMBER x) {
     DEPTH_SCOPE scope(depth_);
     if (!enter(e))
         return;
+    const std::size_t mark = top()->substitutions.size();
+    std::uint32_t p = 0;
+    // The search is over before the explanation on a boolean goes down the model's chains,
+    // so that its room is not kept in every level of them.
+    if (settleVariables(e, x, p))
+        explainOnBoolean(e, x, p);
+    popSubstitution(mark);
+}
+
+bool FT_EXPLAINER::settleVariables(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t& p) {
     // Each non-boolean attribute that a rule of the stage settles replaces the attribute by
     // a value, or by nothing, and the search goes on: a loop here rather than a recursion,
     // so that an expression over many such attributes costs no machine stack.
-    const std::size_t mark = top()->substitutions.size();
     ATTRIBUTE_SEARCH search;
     search.work.push_back(numberOperand(x));
     for (;;) {
-        std::uint32_t p = 0;
         if (!findFirstAttribute(search, p)) {
             const EXPR_NUMBER y = rewrite(x);
             e->expression = y;
             if (containsAttribute(y)) {
                 addPending(e);
-                break;
+                return false;
             }
             bool value = false;
             evaluateBoolean(y, value);
             e->type = value ? FT_TYPE_TRUE : FT_TYPE_FALSE;
-            break;
+            return false;
         }
         ATTRIBUTE_EXPLANATION& a = attrs_[p];
-        if (a.domain == DOMAIN_BOOLEEN) {
-            explainOnBoolean(e, x, p);
-            break;
-        }
+        if (a.domain == DOMAIN_BOOLEEN)
+            return true;
         applyLabel(e, a.label, a.labelObject, a.attributeName);
         if (e->isLeaf() || !settleByRules(e, x, p))
-            break;
+            return false;
         searchSubstitution(search, p);
     }
-    popSubstitution(mark);
 }
 
 bool FT_EXPLAINER::settleByRules(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t p) {

@@ -92,6 +92,11 @@ private:
     void explain(FT_TREE_ELT* element);
     void explainAtLeast(FT_TREE_ELT* element, const TLV_EXPR& node);
     void explainByVariables(FT_TREE_ELT* element, EXPR_NUMBER expression);
+    /// Settles the non-boolean attributes of `expression` by the stage's rules, in the order
+    /// met, until it reaches a boolean one: true with that attribute's index in `attribute`;
+    /// false when the element was explained without one.
+    [[gnu::noinline]] bool settleVariables(FT_TREE_ELT* element, EXPR_NUMBER expression,
+                                           std::uint32_t& attribute);
     /// The Shannon expansion of `expression` on the boolean attribute of `attribute`.
     void explainOnBoolean(FT_TREE_ELT* element, EXPR_NUMBER expression, std::uint32_t attribute);
     /// Walks the stage's rules assigning a non-boolean attribute while their conditions are
