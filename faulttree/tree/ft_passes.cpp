@@ -101,11 +101,15 @@ void FT_EXPLAINER::simplifyGate(FT_TREE_ELT* gate) {
         if (total && loopKept_)
             g->simplified = 0;
     }
+    // The merges leave sons waiting for their links (FT_TREE::mergeSonsWaiting); nothing after
+    // the walk may find them so.
+    tree_.settleAllMovedSons();
 }
 
 bool FT_EXPLAINER::removeSingleSon(FT_TREE_ELT* g, FT_TREE_ELT* p) {
     if (g->sonCount() != 1)
         return false;
+    tree_.settleMovedSons(g); // its son's parent link is about to be read
     FT_TREE_ELT* c = g->children[0].element();
     const bool linkGC = g->children[0].positive();
     const std::ptrdiff_t at = p->childIndex(g);
@@ -273,10 +277,13 @@ bool FT_EXPLAINER::reduceOr(FT_TREE_ELT* g, bool isAnd) {
             continue;
         if (limit != 0 && g->sonCount() - 1 + s->sonCount() > limit)
             continue;
-        // The grandsons go over to G in one move, each link from S in their parents
-        // becoming one from G at the end, as S's deletion after their linking to G would
-        // leave them: a long chain merges level by level into its top, every level moving
-        // all the sons gathered below it.
+        // A kept loop lets the walk come back to a gate whose sons wait: merged at once then.
+        if (!loopKept_ && tree_.mergeSonsWaiting(g, i))
+            return true; // one son merged per reduction
+        // A grandson has other parents, or a loop is kept. The grandsons go over to G in one
+        // move, each link from S in their parents becoming one from G at the end, as S's
+        // deletion after their linking to G would leave them.
+        tree_.settleMovedSons(s);
         FT_TREE_LINKS grandSons = s->children;
         s->children.clear();
         g->removeChildAt(i);

@@ -60,6 +60,13 @@ public:
         reserve(size_ + 1);
         data()[size_++] = copy;
     }
+    /// Exchanges the two lists, heap arrays and all, without copying their items.
+    void swap(FT_SMALL_VECTOR& other) {
+        unsigned char mine[sizeof(FT_SMALL_VECTOR)];
+        std::memcpy(mine, static_cast<void*>(this), sizeof mine);
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof mine);
+        std::memcpy(static_cast<void*>(&other), mine, sizeof mine);
+    }
     void pop_back() { --size_; }
     void clear() { size_ = 0; }
     /// Gives the heap array back once the items fit in place again; a cleared list keeps its

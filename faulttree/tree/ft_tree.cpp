@@ -263,6 +263,7 @@ void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
         if (e == nullptr || e->deleted || isSharedLeaf(e) || !e->parents.empty())
             continue;
         e->deleted = 1;
+        settleMovedSons(e);
         while (!e->children.empty()) {
             FT_TREE_ELT* child = e->children.back().element();
             e->removeChildAt(e->children.size() - 1);
@@ -273,6 +274,83 @@ void FT_TREE::deleteIfOrphan(FT_TREE_ELT* element) {
         // one leaves each merged gate's list behind, the whole chain's size at every level.
         e->children.shrink_to_fit();
         e->parents.shrink_to_fit();
+    }
+}
+
+bool FT_TREE::mergeSonsWaiting(FT_TREE_ELT* into, std::size_t index) {
+    if (index >= into->children.size())
+        return false;
+    const FT_TREE_LINK link = into->children[index];
+    FT_TREE_ELT* from = link.element();
+    if (from == into || from->parents.size() != 1 || from->parents[0].element() != into)
+        return false;
+    settleMovedSons(into); // its sons are about to move
+    WAITING already;
+    const auto found = waiting_.find(from);
+    if (found != waiting_.end())
+        already = found->second;
+    // The sons that do not wait yet, before and after those that do, must have `from` for
+    // their only parent.
+    const std::size_t size = from->children.size();
+    for (std::size_t j = 0; j < size; ++j) {
+        if (j == already.first && already.count != 0)
+            j += already.count;
+        if (j == size)
+            break;
+        const FT_TREE_ELT* son = from->children[j].element();
+        if (son == into || son == from || son->parents.size() != 1)
+            return false;
+    }
+    if (found != waiting_.end()) {
+        waiting_.erase(found);
+        from->movedSons = 0;
+    }
+    into->children.erase(into->children.begin() + static_cast<std::ptrdiff_t>(index));
+    from->parents.clear();
+    if (!link.positive())
+        for (FT_TREE_LINK& son : from->children)
+            son.setPositive(!son.positive());
+    const std::size_t count = from->children.size();
+    if (index == 0 && count >= into->children.size()) {
+        // A chain's top takes the whole list gathered below it, which stays where it is.
+        FT_TREE_LINKS rest;
+        rest.swap(into->children);
+        into->children.swap(from->children);
+        into->children.insert(into->children.end(), rest.begin(), rest.size());
+    } else {
+        into->children.insert(into->children.begin() + static_cast<std::ptrdiff_t>(index),
+                              from->children.begin(), count);
+        from->children.clear();
+    }
+    if (count != 0) {
+        waiting_[into] =
+            WAITING{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(count)};
+        into->movedSons = 1;
+    }
+    deleteIfOrphan(from);
+    return true;
+}
+
+void FT_TREE::settleMovedSons(FT_TREE_ELT* element) {
+    if (element->movedSons == 0)
+        return;
+    const auto found = waiting_.find(element);
+    const WAITING w = found->second;
+    waiting_.erase(found);
+    element->movedSons = 0;
+    for (std::size_t j = w.first; j < std::size_t{w.first} + w.count; ++j) {
+        const FT_TREE_LINK& link = element->children[j];
+        FT_TREE_LINKS& up = link.element()->parents;
+        // A waiting son has one parent, the gate merged away: nothing else can reach it.
+        if (up.size() != 1)
+            std::terminate();
+        up[0] = FT_TREE_LINK{element, link.positive()};
+    }
+}
+
+void FT_TREE::settleAllMovedSons() {
+    while (!waiting_.empty()) {
+        settleMovedSons(waiting_.begin()->first);
     }
 }
 

@@ -126,6 +126,9 @@ public:
     /// Set when the element left the tree; its memory stays with the tree until the run ends,
     /// so that the explanation's lists never hold a dangling pointer.
     std::uint8_t deleted = 0;
+    /// Set while some of the element's sons wait for their link from it
+    /// (`FT_TREE::settleMovedSons`).
+    std::uint8_t movedSons = 0;
 
     /// The element that stands for the negation of this one (coherency); refers back here.
     FT_TREE_ELT* dual = nullptr;
@@ -303,6 +306,20 @@ public:
     /// Removes every parent link of `element`, then deletes it.
     void detachAndDelete(FT_TREE_ELT* element);
 
+    /// The merge of the simplification: the sons of `from`, the son at `index` of `into`,
+    /// take its place there (negated when its link is), and `from` is deleted. A son whose
+    /// only parent is `from` keeps that link, waiting, until `settleMovedSons(into)`: a long
+    /// chain of gates merges level by level into its top, and rewriting each son's link at
+    /// each level would cost the square of the chain's length. False, with nothing done, when
+    /// another son of `from` has other parents, or `from` is not the merge's to take.
+    bool mergeSonsWaiting(FT_TREE_ELT* into, std::size_t index);
+    /// Gives the waiting sons of `element` their link from it. Until then nothing may change
+    /// its sons nor read their parents: the simplification merges this way only where its walk
+    /// never comes back to a gate (no loop kept), settles a gate before it gives its single son
+    /// away, and every gate once its walk is done; a deletion settles the element first.
+    void settleMovedSons(FT_TREE_ELT* element);
+    void settleAllMovedSons();
+
     SYMBOL_TAB& symbols() const { return symbols_; }
     SYMBOL prefix() const { return prefix_; }
 private:
@@ -366,6 +383,12 @@ private:
     FT_TREE_ELT* trueLeaf_ = nullptr;
     FT_TREE_ELT* falseLeaf_ = nullptr;
     long nameCounter_ = 0;
+    /// Per element with waiting sons, where they are among its sons.
+    struct WAITING {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    std::unordered_map<FT_TREE_ELT*, WAITING> waiting_;
 };
 
 /// The marks of the symbols an element holds before they are interned, which no symbol of a

@@ -82,6 +82,15 @@ void randomEdits(unsigned seed) {
             FT_SMALL_VECTOR<T, IN_PLACE> other;
             for (std::uint32_t k = 0; k < random() % (3 * IN_PLACE + 2); ++k)
                 other.push_back(item<T>(k));
+            const FT_SMALL_VECTOR<T, IN_PLACE> before = other;
+            // Swapped twice over lists in place or on the heap, each gets its own back.
+            mine.swap(other);
+            same(other);
+            ASSERT_EQ(mine.size(), before.size());
+            for (std::size_t k = 0; k < before.size(); ++k)
+                ASSERT_TRUE(mine[k] == before[k]) << "item " << k;
+            mine.swap(other);
+            same(mine);
             other = mine;
             same(other);
             break;

@@ -119,6 +119,76 @@ TEST_F(ELEMENTS, DeletingAnOrphanDeletesTheSonsLeftWithoutParent) {
     EXPECT_TRUE(other->children.size() == 1 && other->children[0].element() == shared);
 }
 
+// A chain of ORs, each the first son of the one above, merged from the bottom as the
+// simplification merges it: the sons wait for their links until the top is settled.
+TEST_F(ELEMENTS, AChainMergesIntoItsTopWithItsSonsWaiting) {
+    constexpr int levels = 6;
+    std::vector<FT_TREE_ELT*> events;
+    std::vector<FT_TREE_ELT*> gates;
+    for (int k = 0; k < levels; ++k) {
+        FT_TREE_ELT* g = tree.newElement(FT_TYPE_OR);
+        if (!gates.empty())
+            g->addChild(gates.back(), true);
+        else
+            g->addChild(events.emplace_back(tree.newElement(FT_TYPE_BASIC_EVENT)), true);
+        g->addChild(events.emplace_back(tree.newElement(FT_TYPE_BASIC_EVENT)), k % 2 == 0);
+        gates.push_back(g);
+    }
+    FT_TREE_ELT* top = tree.newElement(FT_TYPE_AND);
+    top->addChild(gates.back(), true);
+    for (int k = 1; k < levels; ++k) {
+        ASSERT_TRUE(tree.mergeSonsWaiting(gates[static_cast<std::size_t>(k)], 0)) << k;
+        EXPECT_TRUE(gates[static_cast<std::size_t>(k - 1)]->deleted);
+    }
+    FT_TREE_ELT* last = gates.back();
+    ASSERT_EQ(last->children.size(), events.size());
+    for (std::size_t j = 0; j < events.size(); ++j)
+        EXPECT_EQ(last->children[j].element(), events[j]) << j;
+    // Waiting: the first events still name the gate they were merged from.
+    EXPECT_NE(events[0]->parents.at(0).element(), last);
+    tree.settleAllMovedSons();
+    EXPECT_EQ(last->movedSons, 0);
+    for (std::size_t j = 0; j < events.size(); ++j) {
+        ASSERT_EQ(events[j]->parents.size(), 1u) << j;
+        EXPECT_EQ(events[j]->parents[0].element(), last) << j;
+        EXPECT_EQ(events[j]->parents[0].positive(), last->children[j].positive()) << j;
+    }
+
+    // Under a negated link the sons come negated; a son with another parent is not the
+    // lazy merge's: nothing is done and the simplification merges it itself.
+    FT_TREE_ELT* g = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* inner = tree.newElement(FT_TYPE_AND);
+    FT_TREE_ELT* a = tree.newElement(FT_TYPE_BASIC_EVENT);
+    inner->addChild(a, true);
+    g->addChild(inner, false);
+    ASSERT_TRUE(tree.mergeSonsWaiting(g, 0));
+    ASSERT_EQ(g->children.size(), 1u);
+    EXPECT_FALSE(g->children[0].positive());
+    tree.settleMovedSons(g);
+    ASSERT_EQ(a->parents.size(), 1u);
+    EXPECT_EQ(a->parents[0].element(), g);
+    EXPECT_FALSE(a->parents[0].positive());
+    FT_TREE_ELT* shared = tree.newElement(FT_TYPE_OR);
+    shared->addChild(a, true);
+    FT_TREE_ELT* h = tree.newElement(FT_TYPE_OR);
+    h->addChild(shared, true);
+    EXPECT_FALSE(tree.mergeSonsWaiting(h, 0));
+    EXPECT_FALSE(shared->deleted);
+    EXPECT_EQ(h->children.at(0).element(), shared);
+
+    // Deleting a gate whose sons wait settles it first: the sons lose their one link.
+    FT_TREE_ELT* doomed = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* below = tree.newElement(FT_TYPE_OR);
+    FT_TREE_ELT* b = tree.newElement(FT_TYPE_BASIC_EVENT);
+    below->addChild(b, true);
+    doomed->addChild(below, true);
+    ASSERT_TRUE(tree.mergeSonsWaiting(doomed, 0));
+    tree.deleteIfOrphan(doomed);
+    EXPECT_TRUE(doomed->deleted);
+    EXPECT_TRUE(b->deleted);
+    EXPECT_TRUE(b->parents.empty());
+}
+
 TEST_F(ELEMENTS, SharedLeavesAndGeneratedNames) {
     EXPECT_EQ(tree.trueLeaf()->type, FT_TYPE_TRUE);
     EXPECT_EQ(tree.falseLeaf()->type, FT_TYPE_FALSE);
