@@ -154,13 +154,22 @@ TEST_F(ELEMENTS, AChainMergesIntoItsTopWithItsSonsWaiting) {
         EXPECT_EQ(events[j]->parents[0].positive(), last->children[j].positive()) << j;
     }
 
+    // A gate over a gate over a basic event.
+    struct THREE {
+        FT_TREE_ELT* top;
+        FT_TREE_ELT* event;
+    };
+    auto three = [&](std::int32_t inner, bool positive) {
+        FT_TREE_ELT* top = tree.newElement(FT_TYPE_OR);
+        FT_TREE_ELT* middle = tree.newElement(inner);
+        FT_TREE_ELT* event = tree.newElement(FT_TYPE_BASIC_EVENT);
+        middle->addChild(event, true);
+        top->addChild(middle, positive);
+        return THREE{top, event};
+    };
     // Under a negated link the sons come negated; a son with another parent is not the
     // lazy merge's: nothing is done and the simplification merges it itself.
-    FT_TREE_ELT* g = tree.newElement(FT_TYPE_OR);
-    FT_TREE_ELT* inner = tree.newElement(FT_TYPE_AND);
-    FT_TREE_ELT* a = tree.newElement(FT_TYPE_BASIC_EVENT);
-    inner->addChild(a, true);
-    g->addChild(inner, false);
+    const auto [g, a] = three(FT_TYPE_AND, false);
     ASSERT_TRUE(tree.mergeSonsWaiting(g, 0));
     ASSERT_EQ(g->children.size(), 1u);
     EXPECT_FALSE(g->children[0].positive());
@@ -177,11 +186,7 @@ TEST_F(ELEMENTS, AChainMergesIntoItsTopWithItsSonsWaiting) {
     EXPECT_EQ(h->children.at(0).element(), shared);
 
     // Deleting a gate whose sons wait settles it first: the sons lose their one link.
-    FT_TREE_ELT* doomed = tree.newElement(FT_TYPE_OR);
-    FT_TREE_ELT* below = tree.newElement(FT_TYPE_OR);
-    FT_TREE_ELT* b = tree.newElement(FT_TYPE_BASIC_EVENT);
-    below->addChild(b, true);
-    doomed->addChild(below, true);
+    const auto [doomed, b] = three(FT_TYPE_OR, true);
     ASSERT_TRUE(tree.mergeSonsWaiting(doomed, 0));
     tree.deleteIfOrphan(doomed);
     EXPECT_TRUE(doomed->deleted);
