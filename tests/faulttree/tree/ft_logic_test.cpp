@@ -1,8 +1,12 @@
 /// @file
 /// The finished tree, read as a boolean function of its basic events, against what the engine
 /// computes when those transitions fire: for small models whose failure logic is known, every
-/// combination of failures, in every simplification and coherency mode that keeps the logic.
+/// combination of failures, in every simplification and coherency mode that keeps the logic;
+/// and for random models of the class whose tree is exact, in every simplification mode.
 #include "ft_tree_test_support.h"
+
+#include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -96,5 +100,152 @@ INSTANTIATE_TEST_SUITE_P(KnownModels, LOGIC_CHECK, ::testing::ValuesIn(logicCase
                                     mode(info.param.coherency);
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+/// Random models of the class whose tree is exact: components that only fail, boolean nodes
+/// each set by one rule from the components and the nodes before it, over one to three
+/// stages. Written out as model text, so that a failing model can be replayed by hand.
+class RANDOM_MODEL {
+public:
+    explicit RANDOM_MODEL(std::uint32_t seed) : random_(seed) {
+        components_ = pick(3, 7);
+        stages_ = pick(1, 3);
+        nodes_ = pick(2, 7);
+        stageOf_.resize(nodes_);
+        for (int i = 0; i < nodes_; ++i)
+            stageOf_[i] = i == 0 ? 0 : std::min(stages_ - 1, stageOf_[i - 1] + pick(0, 1));
+    }
+
+    std::string text() {
+        std::ostringstream out;
+        out << "STEPS_ORDER\n";
+        for (int s = 0; s < stages_; ++s)
+            out << "  s" << s << " ;\n";
+        out << "CLASS Component ;\nGLOBAL\n  CONSTANT\n    lambda = 1.0E-4 DOMAIN REAL ;\n"
+               "  ATTRIBUTE\n";
+        for (int i = 0; i < nodes_; ++i)
+            out << "    n" << i << " = " << (pick(0, 3) == 0 ? "TRUE" : "FALSE")
+                << " DOMAIN BOOLEAN ;\n";
+        out << "  INTERACTION\n";
+        for (int i = 0; i < nodes_; ++i) {
+            out << "    r" << i << " STEP s" << stageOf_[i] << " IF " << expression(i, 3)
+                << " THEN n" << i << " <-- " << (pick(0, 4) == 0 ? "FALSE" : "TRUE");
+            // Most rules set their node either way; the others only latch it.
+            if (pick(0, 3) != 0)
+                out << " ELSE n" << i << " <-- " << (pick(0, 4) == 0 ? "TRUE" : "FALSE");
+            out << " ;\n";
+        }
+        for (int c = 0; c < components_; ++c)
+            out << "OBJECT " << component(c)
+                << " IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
+                   "  OCCURRENCE\n    failure IF ok MAY_OCCUR FAULT breaks DIST EXP (lambda) "
+                   "INDUCING ok <-- FALSE ;\n";
+        return out.str();
+    }
+
+    int nodes() const { return nodes_; }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    static std::string component(int c) { return std::string(1, static_cast<char>('A' + c)); }
+
+    /// A condition of node `node`'s rule: it reads components and the nodes before it (the
+    /// one before it may be in the same stage).
+    std::string expression(int node, int depth) {
+        const int kind = depth == 0 ? pick(0, 2) : pick(0, 8);
+        switch (kind) {
+        case 0:
+        case 1:
+            return "ok(" + component(pick(0, components_ - 1)) + ")";
+        case 2:
+            return node == 0 ? "NOT ok(" + component(pick(0, components_ - 1)) + ")"
+                             : "n" + std::to_string(pick(0, node - 1));
+        case 3:
+            return "NOT (" + expression(node, depth - 1) + ")";
+        case 4:
+        case 5:
+            return "(" + expression(node, depth - 1) + " AND " + expression(node, depth - 1) + ")";
+        case 6:
+            return "(" + expression(node, depth - 1) + " OR " + expression(node, depth - 1) + ")";
+        case 7: {
+            const int n = pick(2, 4);
+            std::string list;
+            for (int i = 0; i < n; ++i)
+                list += (i == 0 ? "" : ", ") + expression(node, depth - 1);
+            return "AT_LEAST " + std::to_string(pick(1, n)) + " WITHIN (" + list + ")";
+        }
+        default:
+            return "(" + expression(node, depth - 1) + (pick(0, 1) == 0 ? " = " : " <> ") +
+                   expression(node, depth - 1) + ")";
+        }
+    }
+
+    std::mt19937 random_;
+    int components_;
+    int stages_;
+    int nodes_;
+    std::vector<int> stageOf_;
+};
+
+class RANDOM_LOGIC : public TREE_TEST {};
+
+TEST_F(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
+    // A seed from the environment explores further; the suite runs the same models always.
+    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
+    const std::uint32_t first =
+        chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 20270102u;
+    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
+    const int models = many != nullptr ? std::atoi(many) : 300;
+    struct MODE {
+        std::int32_t simplification;
+        std::int32_t maxSonsGate;
+    };
+    const MODE modes[] = {
+        {FT_MODE_NONE, 0}, {FT_MODE_PARTIAL, 0}, {FT_MODE_TOTAL, 0}, {FT_MODE_TOTAL, 2}};
+    for (int m = 0; m < models; ++m) {
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
+        const std::string text = generator.text();
+        ENGINE_ORACLE oracle;
+        ASSERT_TRUE(oracle.load(text)) << text;
+        const std::vector<std::string> events = oracle.events();
+        const std::string tested = "n" + std::to_string(generator.nodes() - 1);
+        std::vector<bool> expected;
+        for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+            std::map<std::string, bool> fired;
+            for (std::size_t i = 0; i < events.size(); ++i)
+                fired[events[i]] = ((mask >> i) & 1u) != 0;
+            expected.push_back(oracle.outcome(fired, "GLOBAL", tested));
+        }
+        for (const MODE& mode : modes) {
+            SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
+                         ", simplification " + std::to_string(mode.simplification) +
+                         ", sons at most " + std::to_string(mode.maxSonsGate) + "\n" + text);
+            TREE_OPTIONS options;
+            options.simplification = mode.simplification;
+            options.maxSonsGate = mode.maxSonsGate;
+            ASSERT_TRUE(run(text, {"GLOBAL." + tested}, options));
+            ASSERT_TRUE(built) << messages_;
+            int wrong = 0;
+            std::string first_wrong;
+            for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+                std::map<std::string, bool> fired;
+                std::string combination;
+                for (std::size_t i = 0; i < events.size(); ++i) {
+                    fired[events[i]] = ((mask >> i) & 1u) != 0;
+                    if (fired[events[i]])
+                        combination += events[i] + " ";
+                }
+                if (evaluateTest(0, fired) != expected[mask] && wrong++ == 0)
+                    first_wrong = combination.empty() ? "none" : combination;
+            }
+            EXPECT_EQ(wrong, 0) << "first combination of failures that differs: " << first_wrong;
+            if (HasFailure())
+                return;
+        }
+    }
+}
 
 } // namespace
