@@ -115,8 +115,12 @@ public:
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
         stageOf_.resize(nodes_);
-        for (int i = 0; i < nodes_; ++i)
+        integer_.resize(nodes_);
+        for (int i = 0; i < nodes_; ++i) {
             stageOf_[i] = i == 0 ? 0 : std::min(stages_ - 1, stageOf_[i - 1] + pick(0, 1));
+            // The last node is tested, and tests are boolean.
+            integer_[i] = i + 1 < nodes_ && pick(0, 3) == 0;
+        }
     }
 
     std::string text() {
@@ -126,16 +130,20 @@ public:
             out << "  s" << s << " ;\n";
         out << "CLASS Component ;\nGLOBAL\n  CONSTANT\n    lambda = 1.0E-4 DOMAIN REAL ;\n"
                "  ATTRIBUTE\n";
-        for (int i = 0; i < nodes_; ++i)
-            out << "    n" << i << " = " << (pick(0, 3) == 0 ? "TRUE" : "FALSE")
-                << " DOMAIN BOOLEAN ;\n";
+        for (int i = 0; i < nodes_; ++i) {
+            if (integer_[i])
+                out << "    n" << i << " = " << pick(0, 2) << " DOMAIN INTEGER ;\n";
+            else
+                out << "    n" << i << " = " << (pick(0, 3) == 0 ? "TRUE" : "FALSE")
+                    << " DOMAIN BOOLEAN ;\n";
+        }
         out << "  INTERACTION\n";
         for (int i = 0; i < nodes_; ++i) {
             out << "    r" << i << " STEP s" << stageOf_[i] << " IF " << expression(i, 3)
-                << " THEN n" << i << " <-- " << (pick(0, 4) == 0 ? "FALSE" : "TRUE");
+                << " THEN n" << i << " <-- " << value(i, false);
             // Most rules set their node either way; the others only latch it.
             if (pick(0, 3) != 0)
-                out << " ELSE n" << i << " <-- " << (pick(0, 4) == 0 ? "TRUE" : "FALSE");
+                out << " ELSE n" << i << " <-- " << value(i, true);
             out << " ;\n";
         }
         for (int c = 0; c < components_; ++c)
@@ -148,7 +156,26 @@ public:
 
     int nodes() const { return nodes_; }
 
+    /// The last node, and the other boolean nodes after the first half: each is a test.
+    std::vector<int> tested() const {
+        std::vector<int> out;
+        for (int i = nodes_ / 2; i < nodes_; ++i)
+            if (!integer_[i])
+                out.push_back(i);
+        return out;
+    }
+
 private:
+    /// What node `node`'s rule assigns it: a constant, or for an integer node, an earlier
+    /// integer node plus one.
+    std::string value(int node, bool otherwise) {
+        if (!integer_[node])
+            return (pick(0, 4) == 0) != otherwise ? "FALSE" : "TRUE";
+        for (int j = node - 1; j >= 0 && pick(0, 2) == 0; --j)
+            if (integer_[j])
+                return "n" + std::to_string(j) + " + 1";
+        return std::to_string(pick(0, 2));
+    }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     static std::string component(int c) { return std::string(1, static_cast<char>('A' + c)); }
 
@@ -160,9 +187,19 @@ private:
         case 0:
         case 1:
             return "ok(" + component(pick(0, components_ - 1)) + ")";
-        case 2:
-            return node == 0 ? "NOT ok(" + component(pick(0, components_ - 1)) + ")"
-                             : "n" + std::to_string(pick(0, node - 1));
+        case 2: {
+            if (node == 0)
+                return "NOT ok(" + component(pick(0, components_ - 1)) + ")";
+            const int j = pick(0, node - 1);
+            if (!integer_[j])
+                return "n" + std::to_string(j);
+            const char* const compare[] = {" = ", " <> ", " >= ", " < "};
+            std::string term = "n" + std::to_string(j);
+            const int k = pick(0, node - 1);
+            if (integer_[k] && pick(0, 1) == 0)
+                term += " + n" + std::to_string(k);
+            return "(" + term + compare[pick(0, 3)] + std::to_string(pick(0, 3)) + ")";
+        }
         case 3:
             return "NOT (" + expression(node, depth - 1) + ")";
         case 4:
@@ -188,64 +225,88 @@ private:
     int stages_;
     int nodes_;
     std::vector<int> stageOf_;
+    std::vector<bool> integer_;
 };
 
-class RANDOM_LOGIC : public TREE_TEST {};
+/// Each instance builds its own block of models, so that the blocks run side by side.
+class RANDOM_LOGIC : public TREE_TEST, public ::testing::WithParamInterface<int> {};
 
-TEST_F(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
+constexpr int randomModelsPerBlock = 75;
+
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
     // A seed from the environment explores further; the suite runs the same models always.
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const std::uint32_t first =
-        chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 20270102u;
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 300;
+    const int models = many != nullptr ? std::atoi(many) : randomModelsPerBlock;
+    const std::uint32_t first =
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 20270102u) +
+        static_cast<std::uint32_t>(GetParam() * models);
     struct MODE {
         std::int32_t simplification;
         std::int32_t maxSonsGate;
+        bool unloop;
     };
-    const MODE modes[] = {
-        {FT_MODE_NONE, 0}, {FT_MODE_PARTIAL, 0}, {FT_MODE_TOTAL, 0}, {FT_MODE_TOTAL, 2}};
+    // Without a loop in the model, cutting loops changes nothing.
+    const MODE modes[] = {{FT_MODE_NONE, 0, false},
+                          {FT_MODE_PARTIAL, 0, false},
+                          {FT_MODE_TOTAL, 0, false},
+                          {FT_MODE_TOTAL, 2, false},
+                          {FT_MODE_TOTAL, 0, true}};
     for (int m = 0; m < models; ++m) {
         RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
         const std::string text = generator.text();
         ENGINE_ORACLE oracle;
         ASSERT_TRUE(oracle.load(text)) << text;
         const std::vector<std::string> events = oracle.events();
-        const std::string tested = "n" + std::to_string(generator.nodes() - 1);
-        std::vector<bool> expected;
+        // One run builds the trees of several tests, which share their explanations.
+        std::vector<std::string> tests;
+        for (int node : generator.tested())
+            tests.push_back("n" + std::to_string(node));
+        std::vector<std::vector<bool>> expected(tests.size());
         for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
             std::map<std::string, bool> fired;
             for (std::size_t i = 0; i < events.size(); ++i)
                 fired[events[i]] = ((mask >> i) & 1u) != 0;
-            expected.push_back(oracle.outcome(fired, "GLOBAL", tested));
+            for (std::size_t t = 0; t < tests.size(); ++t)
+                expected[t].push_back(oracle.outcome(fired, "GLOBAL", tests[t]));
         }
+        std::vector<std::string> names;
+        for (const std::string& t : tests)
+            names.push_back("GLOBAL." + t);
         for (const MODE& mode : modes) {
             SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
                          ", simplification " + std::to_string(mode.simplification) +
-                         ", sons at most " + std::to_string(mode.maxSonsGate) + "\n" + text);
+                         ", sons at most " + std::to_string(mode.maxSonsGate) +
+                         (mode.unloop ? ", loops cut" : "") + "\n" + text);
             TREE_OPTIONS options;
             options.simplification = mode.simplification;
             options.maxSonsGate = mode.maxSonsGate;
-            ASSERT_TRUE(run(text, {"GLOBAL." + tested}, options));
+            options.unloop = mode.unloop;
+            ASSERT_TRUE(run(text, names, options));
             ASSERT_TRUE(built) << messages_;
-            int wrong = 0;
-            std::string first_wrong;
-            for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-                std::map<std::string, bool> fired;
-                std::string combination;
-                for (std::size_t i = 0; i < events.size(); ++i) {
-                    fired[events[i]] = ((mask >> i) & 1u) != 0;
-                    if (fired[events[i]])
-                        combination += events[i] + " ";
+            for (std::size_t t = 0; t < tests.size(); ++t) {
+                int wrong = 0;
+                std::string firstWrong;
+                for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+                    std::map<std::string, bool> fired;
+                    std::string combination;
+                    for (std::size_t i = 0; i < events.size(); ++i) {
+                        fired[events[i]] = ((mask >> i) & 1u) != 0;
+                        if (fired[events[i]])
+                            combination += events[i] + " ";
+                    }
+                    if (evaluateTest(t, fired) != expected[t][mask] && wrong++ == 0)
+                        firstWrong = combination.empty() ? "none" : combination;
                 }
-                if (evaluateTest(0, fired) != expected[mask] && wrong++ == 0)
-                    first_wrong = combination.empty() ? "none" : combination;
+                EXPECT_EQ(wrong, 0) << tests[t] << ": " << wrong
+                                    << " combinations differ, the first of them: " << firstWrong;
             }
-            EXPECT_EQ(wrong, 0) << "first combination of failures that differs: " << first_wrong;
             if (HasFailure())
                 return;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOGIC, ::testing::Range(0, 4));
 
 } // namespace
