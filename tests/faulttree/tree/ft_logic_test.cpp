@@ -243,15 +243,17 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
         static_cast<std::uint32_t>(GetParam() * models);
     struct MODE {
         std::int32_t simplification;
+        std::int32_t coherency;
         std::int32_t maxSonsGate;
         bool unloop;
     };
-    // Without a loop in the model, cutting loops changes nothing.
-    const MODE modes[] = {{FT_MODE_NONE, 0, false},
-                          {FT_MODE_PARTIAL, 0, false},
-                          {FT_MODE_TOTAL, 0, false},
-                          {FT_MODE_TOTAL, 2, false},
-                          {FT_MODE_TOTAL, 0, true}};
+    // Partial coherency keeps the negated failures, so the function stays the same; without a
+    // loop in the model, cutting loops changes nothing.
+    const MODE modes[] = {
+        {FT_MODE_NONE, FT_MODE_NONE, 0, false},     {FT_MODE_PARTIAL, FT_MODE_NONE, 0, false},
+        {FT_MODE_TOTAL, FT_MODE_NONE, 0, false},    {FT_MODE_TOTAL, FT_MODE_NONE, 2, false},
+        {FT_MODE_TOTAL, FT_MODE_NONE, 0, true},     {FT_MODE_NONE, FT_MODE_PARTIAL, 0, false},
+        {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false}, {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, true}};
     for (int m = 0; m < models; ++m) {
         RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
         const std::string text = generator.text();
@@ -276,10 +278,12 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
         for (const MODE& mode : modes) {
             SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
                          ", simplification " + std::to_string(mode.simplification) +
-                         ", sons at most " + std::to_string(mode.maxSonsGate) +
-                         (mode.unloop ? ", loops cut" : "") + "\n" + text);
+                         ", coherency " + std::to_string(mode.coherency) + ", sons at most " +
+                         std::to_string(mode.maxSonsGate) + (mode.unloop ? ", loops cut" : "") +
+                         "\n" + text);
             TREE_OPTIONS options;
             options.simplification = mode.simplification;
+            options.coherency = mode.coherency;
             options.maxSonsGate = mode.maxSonsGate;
             options.unloop = mode.unloop;
             ASSERT_TRUE(run(text, names, options));
