@@ -3,10 +3,10 @@
 /// computes when those transitions fire: for small models whose failure logic is known, every
 /// combination of failures, in every simplification and coherency mode that keeps the logic;
 /// and for random models of the class whose tree is exact, in every simplification mode.
+#include "ft_random_model.h"
 #include "ft_tree_test_support.h"
 
 #include <cstdlib>
-#include <random>
 
 namespace {
 
@@ -100,133 +100,6 @@ INSTANTIATE_TEST_SUITE_P(KnownModels, LOGIC_CHECK, ::testing::ValuesIn(logicCase
                                     mode(info.param.coherency);
                              return name;
                          });
-
-} // namespace
-
-namespace {
-
-/// Random models of the class whose tree is exact: components that only fail, boolean nodes
-/// each set by one rule from the components and the nodes before it, over one to three
-/// stages. Written out as model text, so that a failing model can be replayed by hand.
-class RANDOM_MODEL {
-public:
-    explicit RANDOM_MODEL(std::uint32_t seed) : random_(seed) {
-        components_ = pick(3, 7);
-        stages_ = pick(1, 3);
-        nodes_ = pick(2, 7);
-        stageOf_.resize(nodes_);
-        integer_.resize(nodes_);
-        for (int i = 0; i < nodes_; ++i) {
-            stageOf_[i] = i == 0 ? 0 : std::min(stages_ - 1, stageOf_[i - 1] + pick(0, 1));
-            // The last node is tested, and tests are boolean.
-            integer_[i] = i + 1 < nodes_ && pick(0, 3) == 0;
-        }
-    }
-
-    std::string text() {
-        std::ostringstream out;
-        out << "STEPS_ORDER\n";
-        for (int s = 0; s < stages_; ++s)
-            out << "  s" << s << " ;\n";
-        out << "CLASS Component ;\nGLOBAL\n  CONSTANT\n    lambda = 1.0E-4 DOMAIN REAL ;\n"
-               "  ATTRIBUTE\n";
-        for (int i = 0; i < nodes_; ++i) {
-            if (integer_[i])
-                out << "    n" << i << " = " << pick(0, 2) << " DOMAIN INTEGER ;\n";
-            else
-                out << "    n" << i << " = " << (pick(0, 3) == 0 ? "TRUE" : "FALSE")
-                    << " DOMAIN BOOLEAN ;\n";
-        }
-        out << "  INTERACTION\n";
-        for (int i = 0; i < nodes_; ++i) {
-            out << "    r" << i << " STEP s" << stageOf_[i] << " IF " << expression(i, 3)
-                << " THEN n" << i << " <-- " << value(i, false);
-            // Most rules set their node either way; the others only latch it.
-            if (pick(0, 3) != 0)
-                out << " ELSE n" << i << " <-- " << value(i, true);
-            out << " ;\n";
-        }
-        for (int c = 0; c < components_; ++c)
-            out << "OBJECT " << component(c)
-                << " IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
-                   "  OCCURRENCE\n    failure IF ok MAY_OCCUR FAULT breaks DIST EXP (lambda) "
-                   "INDUCING ok <-- FALSE ;\n";
-        return out.str();
-    }
-
-    int nodes() const { return nodes_; }
-
-    /// The last node, and the other boolean nodes after the first half: each is a test.
-    std::vector<int> tested() const {
-        std::vector<int> out;
-        for (int i = nodes_ / 2; i < nodes_; ++i)
-            if (!integer_[i])
-                out.push_back(i);
-        return out;
-    }
-
-private:
-    /// What node `node`'s rule assigns it: a constant, or for an integer node, an earlier
-    /// integer node plus one.
-    std::string value(int node, bool otherwise) {
-        if (!integer_[node])
-            return (pick(0, 4) == 0) != otherwise ? "FALSE" : "TRUE";
-        for (int j = node - 1; j >= 0 && pick(0, 2) == 0; --j)
-            if (integer_[j])
-                return "n" + std::to_string(j) + " + 1";
-        return std::to_string(pick(0, 2));
-    }
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    static std::string component(int c) { return std::string(1, static_cast<char>('A' + c)); }
-
-    /// A condition of node `node`'s rule: it reads components and the nodes before it (the
-    /// one before it may be in the same stage).
-    std::string expression(int node, int depth) {
-        const int kind = depth == 0 ? pick(0, 2) : pick(0, 8);
-        switch (kind) {
-        case 0:
-        case 1:
-            return "ok(" + component(pick(0, components_ - 1)) + ")";
-        case 2: {
-            if (node == 0)
-                return "NOT ok(" + component(pick(0, components_ - 1)) + ")";
-            const int j = pick(0, node - 1);
-            if (!integer_[j])
-                return "n" + std::to_string(j);
-            const char* const compare[] = {" = ", " <> ", " >= ", " < "};
-            std::string term = "n" + std::to_string(j);
-            const int k = pick(0, node - 1);
-            if (integer_[k] && pick(0, 1) == 0)
-                term += " + n" + std::to_string(k);
-            return "(" + term + compare[pick(0, 3)] + std::to_string(pick(0, 3)) + ")";
-        }
-        case 3:
-            return "NOT (" + expression(node, depth - 1) + ")";
-        case 4:
-        case 5:
-            return "(" + expression(node, depth - 1) + " AND " + expression(node, depth - 1) + ")";
-        case 6:
-            return "(" + expression(node, depth - 1) + " OR " + expression(node, depth - 1) + ")";
-        case 7: {
-            const int n = pick(2, 4);
-            std::string list;
-            for (int i = 0; i < n; ++i)
-                list += (i == 0 ? "" : ", ") + expression(node, depth - 1);
-            return "AT_LEAST " + std::to_string(pick(1, n)) + " WITHIN (" + list + ")";
-        }
-        default:
-            return "(" + expression(node, depth - 1) + (pick(0, 1) == 0 ? " = " : " <> ") +
-                   expression(node, depth - 1) + ")";
-        }
-    }
-
-    std::mt19937 random_;
-    int components_;
-    int stages_;
-    int nodes_;
-    std::vector<int> stageOf_;
-    std::vector<bool> integer_;
-};
 
 /// Each instance builds its own block of models, so that the blocks run side by side.
 class RANDOM_LOGIC : public TREE_TEST, public ::testing::WithParamInterface<int> {};
