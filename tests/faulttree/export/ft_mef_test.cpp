@@ -3,6 +3,7 @@
 /// transitions' laws in the initial state, the name mapping, the refusal of kept loops, the
 /// schema, and the document's function against the tree's on trees built from models.
 #include "ft_export_test_support.h"
+#include "ft_random_model.h"
 
 #include <cmath>
 #include <functional>
@@ -717,6 +718,67 @@ INSTANTIATE_TEST_SUITE_P(Models, MEF_BUILT, ::testing::ValuesIn(builtCases),
                          [](const ::testing::TestParamInfo<BUILT_CASE>& info) {
                              return caseName(info.param);
                          });
+
+/// Random models whose tree is exact, in blocks run side by side: the document's function is
+/// the one the engine computes.
+class RANDOM_MEF : public EXPORT_TEST, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RANDOM_MEF, DocumentOfARandomModelIsTheFunctionTheEngineComputes) {
+    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
+    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
+    const int models = many != nullptr ? std::atoi(many) : 40;
+    // Other models than the tree tests' own.
+    const std::uint32_t first =
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 2000000u) +
+        static_cast<std::uint32_t>(GetParam() * models);
+    const std::pair<std::int32_t, std::int32_t> modes[] = {{FT_MODE_NONE, FT_MODE_NONE},
+                                                           {FT_MODE_PARTIAL, FT_MODE_NONE},
+                                                           {FT_MODE_TOTAL, FT_MODE_PARTIAL}};
+    for (int m = 0; m < models; ++m) {
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
+        const std::string text = generator.text();
+        ENGINE_ORACLE oracle;
+        ASSERT_TRUE(oracle.load(text)) << text;
+        const std::vector<std::string> events = oracle.events();
+        const std::string tested = "n" + std::to_string(generator.nodes() - 1);
+        for (const auto& [simplification, coherency] : modes) {
+            SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
+                         ", simplification " + std::to_string(simplification) + ", coherency " +
+                         std::to_string(coherency) + "\n" + text);
+            TREE_OPTIONS options;
+            options.simplification = simplification;
+            options.coherency = coherency;
+            ASSERT_TRUE(run(text, {"GLOBAL." + tested}, options));
+            ASSERT_TRUE(built) << messages_;
+            const std::unique_ptr<XML_NODE> document = builtDocument();
+            ASSERT_NE(document, nullptr) << reported;
+            const MEF_CONTENT content(*document);
+            ASSERT_FALSE(content.gateOrder.empty());
+            const MEF_FUNCTION function(content);
+            int wrong = 0;
+            std::string firstWrong;
+            for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+                std::map<std::string, bool> fired;
+                std::string combination;
+                for (std::size_t i = 0; i < events.size(); ++i) {
+                    fired[events[i]] = ((mask >> i) & 1u) != 0;
+                    if (fired[events[i]])
+                        combination += events[i] + " ";
+                }
+                if (function.gate(content.gateOrder.front(), fired) !=
+                        oracle.outcome(fired, "GLOBAL", tested) &&
+                    wrong++ == 0)
+                    firstWrong = combination.empty() ? "none" : combination;
+            }
+            EXPECT_EQ(wrong, 0) << wrong
+                                << " combinations differ, the first of them: " << firstWrong;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_MEF, ::testing::Range(0, 2));
 
 // Flags, references to other trees and page templates: not a function of failures alone,
 // but still a valid document, the flag a house event and the reference an event to supply.
