@@ -5,6 +5,7 @@
 /// longest chain of rules. This file's literals (the trace texts) are compiled to ISO-8859-1.
 #include "tree/ft_explainer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -526,8 +527,14 @@ void FT_EXPLAINER::dump(std::FILE* stream, const FT_TREE_ELT* element, int level
             continue;
         }
         line.clear();
-        for (std::size_t d = 0; d < it.depth; ++d)
+        const std::size_t drawn = std::min(it.depth, ftDumpDrawnDepth);
+        for (std::size_t d = 0; d < drawn; ++d)
             line += " |";
+        if (it.depth > drawn) {
+            line += " (niveau ";
+            line += std::to_string(it.depth);
+            line += ')';
+        }
         line += it.positive ? "-" : "+";
         switch (e->type) {
         case FT_TYPE_TRUE:

@@ -271,6 +271,11 @@ struct RULE_EXPLANATION {
 /// trace of a large model ends.
 constexpr std::size_t ftDumpRepeatedLines = 100000;
 
+/// A dump line is indented by its depth, which along a chain grows with the model: the trace
+/// would grow with the square of the model, whatever its level. Deeper than this, a line is
+/// indented this far and shows its depth as a number.
+constexpr std::size_t ftDumpDrawnDepth = 200;
+
 /// The owner of every element of one run: elements are created here and live until the tree
 /// is destroyed, even after they left the tree.
 class FT_TREE {

@@ -384,22 +384,6 @@ TEST_F(PASSES, LoopHeadIsReusedOnlyOutsideTheLoop) {
 
 // --- depth ---
 
-/// A chain of `length` attributes, each true when the one before is, in one stage.
-std::string chainModel(int length) {
-    std::string text = "STEPS_ORDER\n  chain ;\n\nCLASS Component ;\n\nGLOBAL\n  CONSTANT\n"
-                       "    lambda = 1.0E-4 DOMAIN REAL ;\n  ATTRIBUTE\n";
-    for (int i = 0; i <= length; ++i)
-        text += "    x" + std::to_string(i) + " = FALSE DOMAIN BOOLEAN ;\n";
-    text += "  INTERACTION\n    first STEP chain IF NOT ok(A) THEN x0 <-- TRUE ;\n";
-    for (int i = 1; i <= length; ++i)
-        text += "    r" + std::to_string(i) + " STEP chain IF x" + std::to_string(i - 1) +
-                " THEN x" + std::to_string(i) + " <-- TRUE ;\n";
-    text += "\nOBJECT A IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
-            "  OCCURRENCE\n    failure IF ok MAY_OCCUR FAULT breaks DIST EXP (lambda) "
-            "INDUCING ok <-- FALSE ;\n";
-    return text;
-}
-
 /// `count` components whose failures one condition ORs together, beside a sum of `count`
 /// integer attributes that no rule assigns.
 std::string wideModel(int count) {

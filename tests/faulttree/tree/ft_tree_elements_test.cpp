@@ -376,4 +376,39 @@ TEST_F(DUMP, GatesSharedDownAChainAreDrawnAgainOnlyUpToALimit) {
     EXPECT_EQ(count(dumpLines(4, 1), "Vidage abr"), 0u);
 }
 
+TEST_F(DUMP, LinesDeeperThanALimitShowTheirDepthInsteadOfDrawingIt) {
+    // Not simplified, the chain nests two shared elements or more per link.
+    ASSERT_TRUE(run(chainModel(300), {"GLOBAL.x300"}));
+    ASSERT_TRUE(built) << messages_;
+    for (const int level : {3, 4}) {
+        SCOPED_TRACE(level);
+        const std::vector<std::string> lines = dumpLines(level);
+        std::size_t deep = 0;
+        std::size_t previous = 0;
+        for (const std::string& line : lines) {
+            // The depth as drawn: the bars before the link's sign.
+            std::size_t drawn = 0;
+            while (line.compare(2 * drawn, 2, " |") == 0)
+                ++drawn;
+            ASSERT_LE(drawn, ftDumpDrawnDepth) << line.substr(0, 600);
+            std::size_t depth = drawn;
+            std::size_t sign = 2 * drawn;
+            const std::string mark = " (niveau ";
+            if (line.compare(sign, mark.size(), mark) == 0) {
+                ASSERT_EQ(drawn, ftDumpDrawnDepth) << line.substr(0, 600);
+                depth = std::stoul(line.substr(sign + mark.size()));
+                EXPECT_GT(depth, ftDumpDrawnDepth) << line.substr(0, 600);
+                sign = line.find(')', sign) + 1;
+                ++deep;
+            }
+            ASSERT_LT(sign, line.size());
+            EXPECT_TRUE(line[sign] == '-' || line[sign] == '+') << line.substr(0, 600);
+            // Going down, a line is one deeper than the line before it.
+            EXPECT_LE(depth, previous + 1) << line.substr(0, 600);
+            previous = depth;
+        }
+        EXPECT_GT(deep, 200u);
+    }
+}
+
 } // namespace

@@ -34,6 +34,22 @@ inline std::string tree_fixture(const std::string& name) {
 }
 
 /// The parameters of a run; the prefix is interned in the model when the run starts.
+/// A chain of `length` attributes, each true when the one before is, in one stage.
+inline std::string chainModel(int length) {
+    std::string text = "STEPS_ORDER\n  chain ;\n\nCLASS Component ;\n\nGLOBAL\n  CONSTANT\n"
+                       "    lambda = 1.0E-4 DOMAIN REAL ;\n  ATTRIBUTE\n";
+    for (int i = 0; i <= length; ++i)
+        text += "    x" + std::to_string(i) + " = FALSE DOMAIN BOOLEAN ;\n";
+    text += "  INTERACTION\n    first STEP chain IF NOT ok(A) THEN x0 <-- TRUE ;\n";
+    for (int i = 1; i <= length; ++i)
+        text += "    r" + std::to_string(i) + " STEP chain IF x" + std::to_string(i - 1) +
+                " THEN x" + std::to_string(i) + " <-- TRUE ;\n";
+    text += "\nOBJECT A IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
+            "  OCCURRENCE\n    failure IF ok MAY_OCCUR FAULT breaks DIST EXP (lambda) "
+            "INDUCING ok <-- FALSE ;\n";
+    return text;
+}
+
 struct TREE_OPTIONS {
     const char* prefix = "flags";
     std::int32_t simplification = FT_MODE_NONE;
