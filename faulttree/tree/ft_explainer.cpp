@@ -1268,6 +1268,7 @@ FT_TREE_ELT* FT_EXPLAINER::loopFound(FT_TREE_ELT_RECUP* m) {
         d->attribute = m->attribute;
         d->rule = m->rule;
         *copy = d;
+        stageDeferredCopies_.push_back(copy);
         addPending(d);
     }
     m->deferredCopy = *copy;
@@ -1351,6 +1352,13 @@ void FT_EXPLAINER::releaseStageGates() {
                 releaseRule(*shared->rule);
         }
     }
+    // A deferred copy stands for its attribute or rule before this stage, and is explained in
+    // the next one. Left to a later stage, whose loop would take it for its own, or whose
+    // release would make it the memo, it would stand there for the wrong stage's value, and it
+    // may already be explained by the gate that took it: a cycle in a tree whose loops are cut.
+    for (FT_TREE_ELT_RECUP** copy : stageDeferredCopies_)
+        *copy = nullptr;
+    stageDeferredCopies_.clear();
 }
 
 // --- trace ---

@@ -210,6 +210,9 @@ private:
     std::vector<FT_TREE_ELT_RECUP*> stack_;
     std::vector<FT_TREE_ELT_RECUP*> stageGates_;
     std::vector<FT_TREE_ELT_RECUP*> loopTouched_;
+    /// The deferred copies made in the current stage, by the field of the attribute or rule
+    /// that holds each: cleared at the stage's end unless the release took them as memo.
+    std::vector<FT_TREE_ELT_RECUP**> stageDeferredCopies_;
     bool loopKept_ = false;
     std::size_t depth_ = 0;
     bool failed_ = false;

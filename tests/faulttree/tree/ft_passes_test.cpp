@@ -341,6 +341,26 @@ TEST_F(PASSES, LoopCutIsADeferredCopyExplainedInTheNextStage) {
     EXPECT_EQ(truthTable({"A.breaks"}), (std::vector<bool>{false, true}));
 }
 
+TEST_F(PASSES, ALoopCopyLeftInItsStageIsNotTakenByALaterStage) {
+    for (const std::int32_t simplification : {FT_MODE_NONE, FT_MODE_TOTAL}) {
+        SCOPED_TRACE(simplification);
+        TREE_OPTIONS options;
+        options.simplification = simplification;
+        options.unloop = true;
+        ASSERT_TRUE(run(tree_fixture("loop_copy.tv"), {"GLOBAL.n4"}, options));
+        ASSERT_TRUE(built) << messages_;
+        EXPECT_FALSE(builder->loopKept());
+        // The walk fails on a cycle.
+        for (const bool broken : {false, true})
+            evaluateTest(0, {{"A.breaks", broken}});
+        // No gate explains n2 through a gate that explains n2 again, down to itself.
+        for (FT_TREE_ELT* e : reachable(topGate()))
+            for (const FT_TREE_LINK& l : e->children)
+                for (FT_TREE_ELT* below : reachable(l.element()))
+                    ASSERT_NE(below, e) << "cycle through " << nameOf(e);
+    }
+}
+
 TEST_F(PASSES, LoopHeadIsReusedOnlyOutsideTheLoop) {
     TREE_OPTIONS options;
     options.unloop = true;
