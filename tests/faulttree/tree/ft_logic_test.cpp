@@ -186,4 +186,65 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOGIC, ::testing::Range(0, 4));
 
+/// Random models with loops: whatever the loops, the construction ends, and once they are cut
+/// the tree is a function of the failures alone whose links agree both ways. Run in blocks.
+class RANDOM_LOOPS : public TREE_TEST, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
+    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
+    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
+    const int models = many != nullptr ? std::atoi(many) : 50;
+    const std::uint32_t first =
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 3000000u) +
+        static_cast<std::uint32_t>(GetParam() * models);
+    struct MODE {
+        std::int32_t simplification;
+        std::int32_t coherency;
+        bool unloop;
+    };
+    const MODE modes[] = {
+        {FT_MODE_NONE, FT_MODE_NONE, true},      {FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
+        {FT_MODE_TOTAL, FT_MODE_TOTAL, true},    {FT_MODE_NONE, FT_MODE_NONE, false},
+        {FT_MODE_TOTAL, FT_MODE_PARTIAL, false}, {FT_MODE_PARTIAL, FT_MODE_TOTAL, false}};
+    for (int m = 0; m < models; ++m) {
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        const std::string text = generator.text();
+        std::vector<std::string> names;
+        for (int node : generator.tested())
+            names.push_back("GLOBAL.n" + std::to_string(node));
+        for (const MODE& mode : modes) {
+            SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
+                         ", simplification " + std::to_string(mode.simplification) +
+                         ", coherency " + std::to_string(mode.coherency) +
+                         (mode.unloop ? ", loops cut" : ", loops kept") + "\n" + text);
+            TREE_OPTIONS options;
+            options.simplification = mode.simplification;
+            options.coherency = mode.coherency;
+            options.unloop = mode.unloop;
+            ASSERT_TRUE(run(text, names, options));
+            // A construction that stops says why.
+            if (!built) {
+                EXPECT_NE(messages_, "");
+                continue;
+            }
+            EXPECT_EQ(linkDisagreement(), "");
+            if (!mode.unloop)
+                continue;
+            EXPECT_FALSE(builder->loopKept());
+            // Evaluated on a few combinations: a cycle, a pending gate or a flag fails.
+            for (std::size_t t = 0; t < names.size(); ++t)
+                for (const bool all : {false, true}) {
+                    std::map<std::string, bool> fired;
+                    for (char c = 'A'; c <= 'G'; ++c)
+                        fired[std::string(1, c) + ".breaks"] = all;
+                    evaluateTest(t, fired);
+                }
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOOPS, ::testing::Range(0, 2));
+
 } // namespace

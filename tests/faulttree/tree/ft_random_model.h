@@ -12,9 +12,12 @@
 /// Random models of the class whose tree is exact: components that only fail, boolean nodes
 /// each set by one rule from the components and the nodes before it, over one to three
 /// stages. Written out as model text, so that a failing model can be replayed by hand.
+/// With `loops`, a rule reads any node, itself and those after it included, in any stage,
+/// and some nodes get a second rule: models whose tree has loops to cut or keep, beyond what
+/// the engine's values can check.
 class RANDOM_MODEL {
 public:
-    explicit RANDOM_MODEL(std::uint32_t seed) : random_(seed) {
+    explicit RANDOM_MODEL(std::uint32_t seed, bool loops = false) : random_(seed), loops_(loops) {
         components_ = pick(3, 7);
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
@@ -25,6 +28,11 @@ public:
             // The last node is tested, and tests are boolean.
             integer_[i] = i + 1 < nodes_ && pick(0, 3) == 0;
         }
+        if (loops_)
+            for (int i = 0; i < nodes_; ++i) {
+                stageOf_[i] = pick(0, stages_ - 1);
+                secondStage_.push_back(pick(0, 3) == 0 ? pick(0, stages_ - 1) : -1);
+            }
     }
 
     std::string text() {
@@ -49,6 +57,9 @@ public:
             if (pick(0, 3) != 0)
                 out << " ELSE n" << i << " <-- " << value(i, true);
             out << " ;\n";
+            if (loops_ && secondStage_[i] >= 0)
+                out << "    q" << i << " STEP s" << secondStage_[i] << " IF " << expression(i, 2)
+                    << " THEN n" << i << " <-- " << value(i, true) << " ;\n";
         }
         for (int c = 0; c < components_; ++c)
             out << "OBJECT " << component(c)
@@ -75,7 +86,7 @@ private:
     std::string value(int node, bool otherwise) {
         if (!integer_[node])
             return (pick(0, 4) == 0) != otherwise ? "FALSE" : "TRUE";
-        for (int j = node - 1; j >= 0 && pick(0, 2) == 0; --j)
+        for (int j = loops_ ? nodes_ - 1 : node - 1; j >= 0 && pick(0, 2) == 0; --j)
             if (integer_[j])
                 return "n" + std::to_string(j) + " + 1";
         return std::to_string(pick(0, 2));
@@ -92,14 +103,14 @@ private:
         case 1:
             return "ok(" + component(pick(0, components_ - 1)) + ")";
         case 2: {
-            if (node == 0)
+            if (node == 0 && !loops_)
                 return "NOT ok(" + component(pick(0, components_ - 1)) + ")";
-            const int j = pick(0, node - 1);
+            const int j = pick(0, loops_ ? nodes_ - 1 : node - 1);
             if (!integer_[j])
                 return "n" + std::to_string(j);
             const char* const compare[] = {" = ", " <> ", " >= ", " < "};
             std::string term = "n" + std::to_string(j);
-            const int k = pick(0, node - 1);
+            const int k = pick(0, loops_ ? nodes_ - 1 : node - 1);
             if (integer_[k] && pick(0, 1) == 0)
                 term += " + n" + std::to_string(k);
             return "(" + term + compare[pick(0, 3)] + std::to_string(pick(0, 3)) + ")";
@@ -130,4 +141,6 @@ private:
     int nodes_;
     std::vector<int> stageOf_;
     std::vector<bool> integer_;
+    bool loops_;
+    std::vector<int> secondStage_; // -1: none
 };
