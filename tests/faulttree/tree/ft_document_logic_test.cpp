@@ -114,7 +114,38 @@ private:
     std::map<std::string, int> values_;
 };
 
-class RANDOM_DOCUMENT : public TREE_TEST, public ::testing::WithParamInterface<int> {};
+/// Writes the tree just built as the generator does, pages laid out, and gives the text.
+class DOCUMENT_TEST : public TREE_TEST, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        TREE_TEST::SetUp();
+        ASSERT_TRUE(templateReader_.load_text("template.xml", "<TREE><TITLE>t</TITLE></TREE>"));
+    }
+
+    /// Empty, with a failure recorded, when the layout or the writing fails.
+    std::string writtenDocument(std::int32_t maxHGates, std::int32_t maxVGates, bool zr5) {
+        params.maxHGates = maxHGates;
+        params.maxVGates = maxVGates;
+        params.zr5Format = zr5;
+        REPORT_CAPTURE capture;
+        if (!ft_layout_pages(*builder->root(), params, model->symbols, false)) {
+            ADD_FAILURE() << "layout: " << capture.text();
+            return "";
+        }
+        FT_OUTPUT_WRITER writer(builder->tree(), *model, params);
+        MEMORY_STREAM out;
+        if (!writer.write(*templateReader_.root(), builder->root(), out.file())) {
+            ADD_FAILURE() << "writing: " << capture.text();
+            return "";
+        }
+        return out.text();
+    }
+
+private:
+    XML_PARSER templateReader_{process_reporter()};
+};
+
+class RANDOM_DOCUMENT : public DOCUMENT_TEST {};
 
 TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineComputes) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
@@ -137,8 +168,6 @@ TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineCompute
                           {FT_MODE_NONE, FT_MODE_NONE, 2, 2, false},
                           {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, 2, false},
                           {FT_MODE_PARTIAL, FT_MODE_PARTIAL, 2, 3, true}};
-    XML_PARSER templateReader(process_reporter());
-    ASSERT_TRUE(templateReader.load_text("template.xml", "<TREE><TITLE>t</TITLE></TREE>"));
     for (int m = 0; m < models; ++m) {
         RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
         const std::string modelText = generator.text();
@@ -170,20 +199,8 @@ TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineCompute
             options.coherency = mode.coherency;
             ASSERT_TRUE(run(modelText, names, options));
             ASSERT_TRUE(built) << messages_;
-            params.maxHGates = mode.maxHGates;
-            params.maxVGates = mode.maxVGates;
-            params.zr5Format = mode.zr5;
-            std::string written;
-            {
-                REPORT_CAPTURE capture;
-                ASSERT_TRUE(ft_layout_pages(*builder->root(), params, model->symbols, false))
-                    << capture.text();
-                FT_OUTPUT_WRITER writer(builder->tree(), *model, params);
-                MEMORY_STREAM out;
-                ASSERT_TRUE(writer.write(*templateReader.root(), builder->root(), out.file()))
-                    << capture.text();
-                written = out.text();
-            }
+            const std::string written = writtenDocument(mode.maxHGates, mode.maxVGates, mode.zr5);
+            ASSERT_FALSE(HasFailure());
             XML_PARSER reader(process_reporter());
             ASSERT_TRUE(reader.load_text("written.xml", written)) << written;
             DOCUMENT_FUNCTION function(*reader.root(), mode.zr5);
@@ -216,5 +233,76 @@ TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineCompute
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_DOCUMENT, ::testing::Range(0, 2));
+
+/// Models with loops: the document of a tree whose loops are cut is the tree's function, with
+/// and without pages; one that keeps them is still written.
+class RANDOM_LOOP_DOCUMENT : public DOCUMENT_TEST {};
+
+TEST_P(RANDOM_LOOP_DOCUMENT, WrittenTreesOfModelsWithLoopsAreTheTreesFunction) {
+    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
+    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
+    const int models = many != nullptr ? std::atoi(many) : 40;
+    const std::uint32_t first =
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 4000000u) +
+        static_cast<std::uint32_t>(GetParam() * models);
+    struct MODE {
+        std::int32_t simplification;
+        bool unloop;
+        std::int32_t maxHGates;
+        std::int32_t maxVGates;
+        bool zr5;
+    };
+    const MODE modes[] = {{FT_MODE_NONE, true, 0, 0, false},
+                          {FT_MODE_TOTAL, true, 2, 2, true},
+                          {FT_MODE_PARTIAL, true, 3, 2, false},
+                          {FT_MODE_NONE, false, 2, 3, false},
+                          {FT_MODE_TOTAL, false, 0, 0, true}};
+    for (int m = 0; m < models; ++m) {
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        const std::string modelText = generator.text();
+        std::vector<std::string> names;
+        for (int node : generator.tested())
+            names.push_back("GLOBAL.n" + std::to_string(node));
+        for (const MODE& mode : modes) {
+            SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
+                         ", simplification " + std::to_string(mode.simplification) +
+                         (mode.unloop ? ", loops cut" : ", loops kept") + ", pages " +
+                         std::to_string(mode.maxHGates) + " x " + std::to_string(mode.maxVGates) +
+                         (mode.zr5 ? ", ZR5" : "") + "\n" + modelText);
+            TREE_OPTIONS options;
+            options.simplification = mode.simplification;
+            options.coherency = FT_MODE_PARTIAL;
+            options.unloop = mode.unloop;
+            ASSERT_TRUE(run(modelText, names, options));
+            if (!built) {
+                EXPECT_NE(messages_, "");
+                continue;
+            }
+            const std::string written = writtenDocument(mode.maxHGates, mode.maxVGates, mode.zr5);
+            ASSERT_FALSE(HasFailure());
+            XML_PARSER reader(process_reporter());
+            ASSERT_TRUE(reader.load_text("written.xml", written)) << written;
+            if (!mode.unloop)
+                continue;
+            DOCUMENT_FUNCTION function(*reader.root(), mode.zr5);
+            ASSERT_EQ(function.tops().size(), names.size()) << written;
+            const std::vector<std::string> events = {"A.breaks", "B.breaks", "C.breaks", "D.breaks",
+                                                     "E.breaks", "F.breaks", "G.breaks"};
+            for (std::size_t t = 0; t < names.size(); ++t)
+                for (unsigned mask = 0; mask < (1u << events.size()); mask += 3) {
+                    std::map<std::string, bool> fired;
+                    for (std::size_t i = 0; i < events.size(); ++i)
+                        fired[events[i]] = ((mask >> i) & 1u) != 0;
+                    ASSERT_EQ(function.value(function.tops()[t], fired), evaluateTest(t, fired))
+                        << names[t] << ", combination " << mask << "\n"
+                        << written;
+                }
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOOP_DOCUMENT, ::testing::Range(0, 2));
 
 } // namespace
