@@ -171,6 +171,7 @@ public:
     explicit MEF_FUNCTION(const MEF_CONTENT& content) : content_(content) {}
 
     bool gate(const std::string& name, const std::map<std::string, bool>& fired) const {
+        known_.clear();
         const XML_NODE* f = content_.formula(name);
         EXPECT_NE(f, nullptr) << name;
         return f != nullptr && value(*f, fired, 0);
@@ -224,12 +225,20 @@ private:
         return false;
     }
     bool gate(const std::string& name, const std::map<std::string, bool>& fired, int depth) const {
+        // A gate shared by many others is evaluated once: a walk without memory would take
+        // time exponential in the depth of the sharing.
+        const auto known = known_.find(name);
+        if (known != known_.end())
+            return known->second;
         const XML_NODE* f = content_.formula(name);
         EXPECT_NE(f, nullptr) << name;
-        return f != nullptr && value(*f, fired, depth);
+        const bool v = f != nullptr && value(*f, fired, depth);
+        known_.emplace(name, v);
+        return v;
     }
 
     const MEF_CONTENT& content_;
+    mutable std::map<std::string, bool> known_; // the gates of the current evaluation
 };
 
 /// Whether a program can be started from the shell.

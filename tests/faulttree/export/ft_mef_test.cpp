@@ -780,6 +780,71 @@ TEST_P(RANDOM_MEF, DocumentOfARandomModelIsTheFunctionTheEngineComputes) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_MEF, ::testing::Range(0, 2));
 
+/// Random models with loops: once the loops are cut, the document is the tree's function;
+/// a tree that keeps one is refused with a message.
+class RANDOM_LOOP_MEF : public EXPORT_TEST, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RANDOM_LOOP_MEF, DocumentOfAModelWithLoopsIsTheTreesFunction) {
+    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
+    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
+    const int models = many != nullptr ? std::atoi(many) : 40;
+    const std::uint32_t first =
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 5000000u) +
+        static_cast<std::uint32_t>(GetParam() * models);
+    struct MODE {
+        std::int32_t simplification;
+        std::int32_t coherency;
+        bool unloop;
+    };
+    const MODE modes[] = {{FT_MODE_NONE, FT_MODE_NONE, true},
+                          {FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
+                          {FT_MODE_TOTAL, FT_MODE_TOTAL, true},
+                          {FT_MODE_TOTAL, FT_MODE_PARTIAL, false}};
+    const std::vector<std::string> events = {"A.breaks", "B.breaks", "C.breaks", "D.breaks",
+                                             "E.breaks", "F.breaks", "G.breaks"};
+    for (int m = 0; m < models; ++m) {
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        const std::string text = generator.text();
+        const std::string tested = "GLOBAL.n" + std::to_string(generator.nodes() - 1);
+        for (const MODE& mode : modes) {
+            SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
+                         ", simplification " + std::to_string(mode.simplification) +
+                         ", coherency " + std::to_string(mode.coherency) +
+                         (mode.unloop ? ", loops cut" : ", loops kept") + "\n" + text);
+            TREE_OPTIONS options;
+            options.simplification = mode.simplification;
+            options.coherency = mode.coherency;
+            options.unloop = mode.unloop;
+            ASSERT_TRUE(run(text, {tested}, options));
+            if (!built) {
+                EXPECT_NE(messages_, "");
+                continue;
+            }
+            const std::unique_ptr<XML_NODE> document = builtDocument();
+            if (builder->loopKept()) {
+                EXPECT_EQ(document, nullptr);
+                EXPECT_NE(reported, "");
+                continue;
+            }
+            ASSERT_NE(document, nullptr) << reported;
+            const MEF_CONTENT content(*document);
+            ASSERT_FALSE(content.gateOrder.empty());
+            const MEF_FUNCTION function(content);
+            for (unsigned mask = 0; mask < (1u << events.size()); mask += 3) {
+                std::map<std::string, bool> fired;
+                for (std::size_t i = 0; i < events.size(); ++i)
+                    fired[events[i]] = ((mask >> i) & 1u) != 0;
+                ASSERT_EQ(function.gate(content.gateOrder.front(), fired), evaluateTest(0, fired))
+                    << "combination " << mask;
+            }
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOOP_MEF, ::testing::Range(0, 2));
+
 // Flags, references to other trees and page templates: not a function of failures alone,
 // but still a valid document, the flag a house event and the reference an event to supply.
 TEST_F(EXPORT_TEST, FlagsAndExternalReferencesOfBuiltTreeValidate) {
