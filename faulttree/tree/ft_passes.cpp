@@ -351,6 +351,12 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
     inPlace = false;
     switch (e->type) {
     case FT_TYPE_TRUE:
+        // The constant that stands for a negated failure: its negation is the failure itself.
+        // A gate made coherent before another reference asks for its dual holds such
+        // constants, and the false leaf there would make the dual, and the tree, miss the
+        // failure where the tree of total coherency must cover every case of the function.
+        if (e->dual != nullptr && e->dual->type == FT_TYPE_BASIC_EVENT)
+            return e->dual;
         return tree_.falseLeaf();
     case FT_TYPE_FALSE:
         return tree_.trueLeaf();
@@ -364,6 +370,7 @@ FT_TREE_ELT* FT_EXPLAINER::dualOf(FT_TREE_ELT* e, bool& inPlace) {
         if (e->dual == nullptr || e->dual->deleted) {
             FT_TREE_ELT* d = makeElement(FT_TYPE_TRUE);
             e->dual = d;
+            d->dual = e;
         }
         return e->dual;
     default:

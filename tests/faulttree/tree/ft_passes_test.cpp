@@ -350,14 +350,33 @@ TEST_F(PASSES, ALoopCopyLeftInItsStageIsNotTakenByALaterStage) {
         ASSERT_TRUE(run(tree_fixture("loop_copy.tv"), {"GLOBAL.n4"}, options));
         ASSERT_TRUE(built) << messages_;
         EXPECT_FALSE(builder->loopKept());
-        // The walk fails on a cycle.
-        for (const bool broken : {false, true})
-            evaluateTest(0, {{"A.breaks", broken}});
-        // No gate explains n2 through a gate that explains n2 again, down to itself.
-        for (FT_TREE_ELT* e : reachable(topGate()))
-            for (const FT_TREE_LINK& l : e->children)
-                for (FT_TREE_ELT* below : reachable(l.element()))
-                    ASSERT_NE(below, e) << "cycle through " << nameOf(e);
+        EXPECT_FALSE(hasCycle());
+        // n4 starts true and no rule makes it false.
+        EXPECT_EQ(truthTable({"A.breaks"}), (std::vector<bool>{true, true}));
+    }
+}
+
+TEST_F(PASSES, TotalCoherencyCoversTheFunctionWhenADualIsBuiltAfterItsGate) {
+    // n6 is lost when C, E and F are: the tree of total coherency, which takes every negated
+    // failure for certain, must hold at least there; partial coherency keeps the function.
+    const std::vector<std::string> events{"C.breaks", "E.breaks", "F.breaks"};
+    std::vector<bool> function(8, false);
+    function[7] = true;
+    for (const std::int32_t coherency : {FT_MODE_PARTIAL, FT_MODE_TOTAL}) {
+        SCOPED_TRACE(coherency);
+        TREE_OPTIONS options = total();
+        options.coherency = coherency;
+        ASSERT_TRUE(run(tree_fixture("coherency_shared.tv"), {"GLOBAL.n6"}, options));
+        ASSERT_TRUE(built) << messages_;
+        const std::vector<bool> tree = truthTable(events);
+        if (coherency == FT_MODE_PARTIAL) {
+            EXPECT_EQ(tree, function);
+            continue;
+        }
+        for (std::size_t i = 0; i < function.size(); ++i)
+            EXPECT_TRUE(!function[i] || tree[i]) << "combination " << i;
+        // E working is certain, so the tree keeps C and E: true once both fail.
+        EXPECT_EQ(tree, (std::vector<bool>{false, false, false, true, false, false, false, true}));
     }
 }
 
