@@ -2,7 +2,8 @@
 /// The finished tree, read as a boolean function of its basic events, against what the engine
 /// computes when those transitions fire: for small models whose failure logic is known, every
 /// combination of failures, in every simplification and coherency mode that keeps the logic;
-/// and for random models of the class whose tree is exact, in every simplification mode.
+/// and for random models of the class whose tree is exact, in every simplification mode, the
+/// tree of total coherency covering the function.
 #include "ft_random_model.h"
 #include "ft_tree_test_support.h"
 
@@ -121,12 +122,15 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
         bool unloop;
     };
     // Partial coherency keeps the negated failures, so the function stays the same; without a
-    // loop in the model, cutting loops changes nothing.
+    // loop in the model, cutting loops changes nothing. Total coherency takes a negated
+    // failure for certain once the negations are pushed down to the failures: the tree then
+    // holds wherever the function does, and maybe elsewhere.
     const MODE modes[] = {
         {FT_MODE_NONE, FT_MODE_NONE, 0, false},     {FT_MODE_PARTIAL, FT_MODE_NONE, 0, false},
         {FT_MODE_TOTAL, FT_MODE_NONE, 0, false},    {FT_MODE_TOTAL, FT_MODE_NONE, 2, false},
         {FT_MODE_TOTAL, FT_MODE_NONE, 0, true},     {FT_MODE_NONE, FT_MODE_PARTIAL, 0, false},
-        {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false}, {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, true}};
+        {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false}, {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, true},
+        {FT_MODE_NONE, FT_MODE_TOTAL, 0, false},    {FT_MODE_TOTAL, FT_MODE_TOTAL, 2, false}};
     for (int m = 0; m < models; ++m) {
         RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
         const std::string text = generator.text();
@@ -172,7 +176,11 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
                         if (fired[events[i]])
                             combination += events[i] + " ";
                     }
-                    if (evaluateTest(t, fired) != expected[t][mask] && wrong++ == 0)
+                    const bool tree = evaluateTest(t, fired);
+                    const bool differs = mode.coherency == FT_MODE_TOTAL
+                                             ? expected[t][mask] && !tree
+                                             : tree != expected[t][mask];
+                    if (differs && wrong++ == 0)
                         firstWrong = combination.empty() ? "none" : combination;
                 }
                 EXPECT_EQ(wrong, 0) << tests[t] << ": " << wrong
