@@ -208,44 +208,74 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
     struct MODE {
         std::int32_t simplification;
         std::int32_t coherency;
+        std::int32_t maxSonsGate;
         bool unloop;
     };
+    // The explanation does not depend on the passes: once the loops are cut, the tree as
+    // built is the function every pass keeps, but total coherency, which covers it.
     const MODE modes[] = {
-        {FT_MODE_NONE, FT_MODE_NONE, true},      {FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
-        {FT_MODE_TOTAL, FT_MODE_TOTAL, true},    {FT_MODE_NONE, FT_MODE_NONE, false},
-        {FT_MODE_TOTAL, FT_MODE_PARTIAL, false}, {FT_MODE_PARTIAL, FT_MODE_TOTAL, false}};
+        {FT_MODE_NONE, FT_MODE_NONE, 0, true},     {FT_MODE_PARTIAL, FT_MODE_NONE, 0, true},
+        {FT_MODE_TOTAL, FT_MODE_NONE, 0, true},    {FT_MODE_TOTAL, FT_MODE_NONE, 2, true},
+        {FT_MODE_NONE, FT_MODE_PARTIAL, 0, true},  {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, true},
+        {FT_MODE_NONE, FT_MODE_TOTAL, 0, true},    {FT_MODE_TOTAL, FT_MODE_TOTAL, 3, true},
+        {FT_MODE_NONE, FT_MODE_NONE, 0, false},    {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false},
+        {FT_MODE_PARTIAL, FT_MODE_TOTAL, 0, false}};
+    const std::vector<std::string> events = {"A.breaks", "B.breaks", "C.breaks", "D.breaks",
+                                             "E.breaks", "F.breaks", "G.breaks"};
+    auto truthTables = [&](std::size_t tests) {
+        std::vector<std::vector<bool>> out(tests);
+        for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+            std::map<std::string, bool> fired;
+            for (std::size_t i = 0; i < events.size(); ++i)
+                fired[events[i]] = ((mask >> i) & 1u) != 0;
+            for (std::size_t t = 0; t < tests; ++t)
+                out[t].push_back(evaluateTest(t, fired));
+        }
+        return out;
+    };
     for (int m = 0; m < models; ++m) {
         RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
         const std::string text = generator.text();
         std::vector<std::string> names;
         for (int node : generator.tested())
             names.push_back("GLOBAL.n" + std::to_string(node));
+        std::vector<std::vector<bool>> asBuilt;
         for (const MODE& mode : modes) {
             SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
                          ", simplification " + std::to_string(mode.simplification) +
-                         ", coherency " + std::to_string(mode.coherency) +
+                         ", coherency " + std::to_string(mode.coherency) + ", sons at most " +
+                         std::to_string(mode.maxSonsGate) +
                          (mode.unloop ? ", loops cut" : ", loops kept") + "\n" + text);
             TREE_OPTIONS options;
             options.simplification = mode.simplification;
             options.coherency = mode.coherency;
+            options.maxSonsGate = mode.maxSonsGate;
             options.unloop = mode.unloop;
             ASSERT_TRUE(run(text, names, options));
             // A construction that stops says why.
             if (!built) {
                 EXPECT_NE(messages_, "");
+                asBuilt.clear();
                 continue;
             }
             EXPECT_EQ(linkDisagreement(), "");
             if (!mode.unloop)
                 continue;
             EXPECT_FALSE(builder->loopKept());
-            // Evaluated on a few combinations: a cycle, a pending gate or a flag fails.
+            // A cycle, a pending gate or a flag fails the evaluation.
+            const std::vector<std::vector<bool>> tables = truthTables(names.size());
+            if (mode.simplification == FT_MODE_NONE && mode.coherency == FT_MODE_NONE) {
+                asBuilt = tables;
+                continue;
+            }
+            if (asBuilt.empty())
+                continue;
             for (std::size_t t = 0; t < names.size(); ++t)
-                for (const bool all : {false, true}) {
-                    std::map<std::string, bool> fired;
-                    for (char c = 'A'; c <= 'G'; ++c)
-                        fired[std::string(1, c) + ".breaks"] = all;
-                    evaluateTest(t, fired);
+                for (std::size_t i = 0; i < tables[t].size(); ++i) {
+                    const bool differs = mode.coherency == FT_MODE_TOTAL
+                                             ? asBuilt[t][i] && !tables[t][i]
+                                             : asBuilt[t][i] != tables[t][i];
+                    ASSERT_FALSE(differs) << names[t] << ", combination " << i;
                 }
         }
         if (HasFailure())
