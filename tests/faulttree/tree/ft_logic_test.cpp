@@ -103,17 +103,31 @@ INSTANTIATE_TEST_SUITE_P(KnownModels, LOGIC_CHECK, ::testing::ValuesIn(logicCase
                          });
 
 /// Each instance builds its own block of models, so that the blocks run side by side.
-class RANDOM_LOGIC : public TREE_TEST, public ::testing::WithParamInterface<int> {};
+class RANDOM_LOGIC : public TREE_TEST, public ::testing::WithParamInterface<int> {
+protected:
+    /// `models` models from the seed `first`, or from the environment's: a seed there explores
+    /// further, while the suite runs the same models always.
+    void checkModels(std::uint32_t first, int models, bool conditions);
+};
 
 constexpr int randomModelsPerBlock = 75;
 
 TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
-    // A seed from the environment explores further; the suite runs the same models always.
+    checkModels(20270102u, randomModelsPerBlock, false);
+}
+
+// Failures that may occur only while other components work or nodes hold, as the values
+// stand before the failures.
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithConditionalFailuresAreTheFunctionTheEngineComputes) {
+    checkModels(6000000u, randomModelsPerBlock / 3, true);
+}
+
+void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, bool conditions) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : randomModelsPerBlock;
+    const int models = many != nullptr ? std::atoi(many) : count;
     const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 20270102u) +
+        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : seed) +
         static_cast<std::uint32_t>(GetParam() * models);
     struct MODE {
         std::int32_t simplification;
@@ -132,7 +146,7 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
         {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false}, {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, true},
         {FT_MODE_NONE, FT_MODE_TOTAL, 0, false},    {FT_MODE_TOTAL, FT_MODE_TOTAL, 2, false}};
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m));
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), false, conditions);
         const std::string text = generator.text();
         ENGINE_ORACLE oracle;
         ASSERT_TRUE(oracle.load(text)) << text;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,10 @@
 /// the engine's values can check.
 class RANDOM_MODEL {
 public:
-    explicit RANDOM_MODEL(std::uint32_t seed, bool loops = false) : random_(seed), loops_(loops) {
+    /// With `conditions`, some failures may occur only while other components work and
+    /// nodes hold, as the values stand before the failures.
+    explicit RANDOM_MODEL(std::uint32_t seed, bool loops = false, bool conditions = false)
+        : random_(seed), loops_(loops), conditions_(conditions) {
         components_ = pick(3, 7);
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
@@ -61,11 +65,20 @@ public:
                 out << "    q" << i << " STEP s" << secondStage_[i] << " IF " << expression(i, 2)
                     << " THEN n" << i << " <-- " << value(i, true) << " ;\n";
         }
-        for (int c = 0; c < components_; ++c)
+        for (int c = 0; c < components_; ++c) {
+            std::string condition = "ok";
+            if (conditions_ && pick(0, 2) == 0)
+                // Inside an object a node is named with its object.
+                condition += " AND (" +
+                             std::regex_replace(expression(nodes_, 1),
+                                                std::regex("\\bn([0-9]+)\\b"), "n$1(GLOBAL)") +
+                             ")";
             out << "OBJECT " << component(c)
                 << " IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
-                   "  OCCURRENCE\n    failure IF ok MAY_OCCUR FAULT breaks DIST EXP (lambda) "
-                   "INDUCING ok <-- FALSE ;\n";
+                   "  OCCURRENCE\n    failure IF "
+                << condition
+                << " MAY_OCCUR FAULT breaks DIST EXP (lambda) INDUCING ok <-- FALSE ;\n";
+        }
         return out.str();
     }
 
@@ -142,5 +155,6 @@ private:
     std::vector<int> stageOf_;
     std::vector<bool> integer_;
     bool loops_;
+    bool conditions_;
     std::vector<int> secondStage_; // -1: none
 };
