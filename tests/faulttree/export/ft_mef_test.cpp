@@ -803,7 +803,7 @@ TEST_P(RANDOM_LOOP_MEF, DocumentOfAModelWithLoopsIsTheTreesFunction) {
     const std::vector<std::string> events = {"A.breaks", "B.breaks", "C.breaks", "D.breaks",
                                              "E.breaks", "F.breaks", "G.breaks"};
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), {.loops = true});
         const std::string text = generator.text();
         const std::string tested = "GLOBAL.n" + std::to_string(generator.nodes() - 1);
         for (const MODE& mode : modes) {

@@ -258,7 +258,7 @@ TEST_P(RANDOM_LOOP_DOCUMENT, WrittenTreesOfModelsWithLoopsAreTheTreesFunction) {
                           {FT_MODE_NONE, false, 2, 3, false},
                           {FT_MODE_TOTAL, false, 0, 0, true}};
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), {.loops = true});
         const std::string modelText = generator.text();
         std::vector<std::string> names;
         for (int node : generator.tested())

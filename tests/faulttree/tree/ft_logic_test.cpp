@@ -107,22 +107,27 @@ class RANDOM_LOGIC : public TREE_TEST, public ::testing::WithParamInterface<int>
 protected:
     /// `models` models from the seed `first`, or from the environment's: a seed there explores
     /// further, while the suite runs the same models always.
-    void checkModels(std::uint32_t first, int models, bool conditions);
+    void checkModels(std::uint32_t first, int models, RANDOM_MODEL_KIND kind);
 };
 
 constexpr int randomModelsPerBlock = 75;
 
 TEST_P(RANDOM_LOGIC, TreesOfRandomModelsAreTheFunctionTheEngineComputes) {
-    checkModels(20270102u, randomModelsPerBlock, false);
+    checkModels(20270102u, randomModelsPerBlock, {});
 }
 
 // Failures that may occur only while other components work or nodes hold, as the values
 // stand before the failures.
 TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithConditionalFailuresAreTheFunctionTheEngineComputes) {
-    checkModels(6000000u, randomModelsPerBlock / 3, true);
+    checkModels(6000000u, randomModelsPerBlock / 3, {.conditions = true});
 }
 
-void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, bool conditions) {
+// Nodes that get their reinitialisation value back before each phase of rules.
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithReinitialisedNodesAreTheFunctionTheEngineComputes) {
+    checkModels(7000000u, randomModelsPerBlock / 3, {.reinitialised = true});
+}
+
+void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");
     const int models = many != nullptr ? std::atoi(many) : count;
@@ -146,7 +151,7 @@ void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, bool conditions) {
         {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false}, {FT_MODE_TOTAL, FT_MODE_PARTIAL, 3, true},
         {FT_MODE_NONE, FT_MODE_TOTAL, 0, false},    {FT_MODE_TOTAL, FT_MODE_TOTAL, 2, false}};
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), false, conditions);
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), kind);
         const std::string text = generator.text();
         ENGINE_ORACLE oracle;
         ASSERT_TRUE(oracle.load(text)) << text;
@@ -248,7 +253,7 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
         return out;
     };
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), true);
+        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), {.loops = true});
         const std::string text = generator.text();
         std::vector<std::string> names;
         for (int node : generator.tested())

@@ -10,18 +10,27 @@
 #include <string>
 #include <vector>
 
+/// What a random model may hold beyond the class whose tree is exact.
+struct RANDOM_MODEL_KIND {
+    /// A rule reads any node, itself and those after it included, in any stage, and some
+    /// nodes get a second rule: models whose tree has loops to cut or keep, beyond what the
+    /// engine's values can check.
+    bool loops = false;
+    /// Some failures may occur only while other components work and nodes hold, as the values
+    /// stand before the failures.
+    bool conditions = false;
+    /// Some nodes get their reinitialisation value back before each phase of rules.
+    bool reinitialised = false;
+};
+
 /// Random models of the class whose tree is exact: components that only fail, boolean nodes
 /// each set by one rule from the components and the nodes before it, over one to three
 /// stages. Written out as model text, so that a failing model can be replayed by hand.
-/// With `loops`, a rule reads any node, itself and those after it included, in any stage,
-/// and some nodes get a second rule: models whose tree has loops to cut or keep, beyond what
-/// the engine's values can check.
 class RANDOM_MODEL {
 public:
-    /// With `conditions`, some failures may occur only while other components work and
-    /// nodes hold, as the values stand before the failures.
-    explicit RANDOM_MODEL(std::uint32_t seed, bool loops = false, bool conditions = false)
-        : random_(seed), loops_(loops), conditions_(conditions) {
+    explicit RANDOM_MODEL(std::uint32_t seed, RANDOM_MODEL_KIND kind = {})
+        : random_(seed), loops_(kind.loops), conditions_(kind.conditions),
+          reinitialised_(kind.reinitialised) {
         components_ = pick(3, 7);
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
@@ -47,11 +56,16 @@ public:
         out << "CLASS Component ;\nGLOBAL\n  CONSTANT\n    lambda = 1.0E-4 DOMAIN REAL ;\n"
                "  ATTRIBUTE\n";
         for (int i = 0; i < nodes_; ++i) {
-            if (integer_[i])
-                out << "    n" << i << " = " << pick(0, 2) << " DOMAIN INTEGER ;\n";
+            const bool reinitialised = reinitialised_ && pick(0, 1) == 0;
+            const std::string value = integer_[i]       ? std::to_string(pick(0, 2))
+                                      : pick(0, 3) == 0 ? "TRUE"
+                                                        : "FALSE";
+            const char* const domain = integer_[i] ? "INTEGER" : "BOOLEAN";
+            if (reinitialised)
+                out << "    n" << i << " DOMAIN " << domain << " REINITIALISATION " << value
+                    << " ;\n";
             else
-                out << "    n" << i << " = " << (pick(0, 3) == 0 ? "TRUE" : "FALSE")
-                    << " DOMAIN BOOLEAN ;\n";
+                out << "    n" << i << " = " << value << " DOMAIN " << domain << " ;\n";
         }
         out << "  INTERACTION\n";
         for (int i = 0; i < nodes_; ++i) {
@@ -156,5 +170,6 @@ private:
     std::vector<bool> integer_;
     bool loops_;
     bool conditions_;
+    bool reinitialised_;
     std::vector<int> secondStage_; // -1: none
 };
