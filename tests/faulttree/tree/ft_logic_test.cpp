@@ -127,6 +127,11 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithReinitialisedNodesAreTheFunctionTheE
     checkModels(7000000u, randomModelsPerBlock / 3, {.reinitialised = true});
 }
 
+// Components failing in two ways, and leaks that a failure sets.
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithSeveralFailureModesAreTheFunctionTheEngineComputes) {
+    checkModels(8000000u, randomModelsPerBlock / 3, {.failureModes = true});
+}
+
 void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");

@@ -21,6 +21,9 @@ struct RANDOM_MODEL_KIND {
     bool conditions = false;
     /// Some nodes get their reinitialisation value back before each phase of rules.
     bool reinitialised = false;
+    /// At most four components, some with a second way of failing and some with a leak,
+    /// an attribute a failure sets instead of clearing.
+    bool failureModes = false;
 };
 
 /// Random models of the class whose tree is exact: components that only fail, boolean nodes
@@ -30,7 +33,7 @@ class RANDOM_MODEL {
 public:
     explicit RANDOM_MODEL(std::uint32_t seed, RANDOM_MODEL_KIND kind = {})
         : random_(seed), loops_(kind.loops), conditions_(kind.conditions),
-          reinitialised_(kind.reinitialised) {
+          reinitialised_(kind.reinitialised), failureModes_(kind.failureModes) {
         components_ = pick(3, 7);
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
@@ -40,6 +43,13 @@ public:
             stageOf_[i] = i == 0 ? 0 : std::min(stages_ - 1, stageOf_[i - 1] + pick(0, 1));
             // The last node is tested, and tests are boolean.
             integer_[i] = i + 1 < nodes_ && pick(0, 3) == 0;
+        }
+        if (failureModes_) {
+            components_ = std::min(components_, 4);
+            for (int c = 0; c < components_; ++c) {
+                wears_.push_back(pick(0, 1) == 0);
+                leaks_.push_back(pick(0, 2) == 0);
+            }
         }
         if (loops_)
             for (int i = 0; i < nodes_; ++i) {
@@ -87,11 +97,19 @@ public:
                              std::regex_replace(expression(nodes_, 1),
                                                 std::regex("\\bn([0-9]+)\\b"), "n$1(GLOBAL)") +
                              ")";
+            const bool leaks = failureModes_ && leaks_[c];
             out << "OBJECT " << component(c)
-                << " IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n"
-                   "  OCCURRENCE\n    failure IF "
-                << condition
+                << " IS_A Component ;\n  ATTRIBUTE\n    ok = TRUE DOMAIN BOOLEAN ;\n";
+            if (leaks)
+                out << "    leak = FALSE DOMAIN BOOLEAN ;\n";
+            out << "  OCCURRENCE\n    failure IF " << condition
                 << " MAY_OCCUR FAULT breaks DIST EXP (lambda) INDUCING ok <-- FALSE ;\n";
+            if (failureModes_ && wears_[c])
+                out << "    wear IF ok MAY_OCCUR FAULT wears DIST EXP (lambda) INDUCING ok <-- "
+                       "FALSE ;\n";
+            if (leaks)
+                out << "    leakage IF NOT leak MAY_OCCUR FAULT leaks DIST EXP (lambda) INDUCING "
+                       "leak <-- TRUE ;\n";
         }
         return out.str();
     }
@@ -127,8 +145,12 @@ private:
         const int kind = depth == 0 ? pick(0, 2) : pick(0, 8);
         switch (kind) {
         case 0:
-        case 1:
-            return "ok(" + component(pick(0, components_ - 1)) + ")";
+        case 1: {
+            const int c = pick(0, components_ - 1);
+            if (failureModes_ && leaks_[c] && pick(0, 1) == 0)
+                return "leak(" + component(c) + ")";
+            return "ok(" + component(c) + ")";
+        }
         case 2: {
             if (node == 0 && !loops_)
                 return "NOT ok(" + component(pick(0, components_ - 1)) + ")";
@@ -171,5 +193,8 @@ private:
     bool loops_;
     bool conditions_;
     bool reinitialised_;
+    bool failureModes_;
+    std::vector<bool> wears_;
+    std::vector<bool> leaks_;
     std::vector<int> secondStage_; // -1: none
 };
