@@ -225,7 +225,7 @@ class RANDOM_LOOPS : public TREE_TEST, public ::testing::WithParamInterface<int>
 TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 50;
+    const int models = many != nullptr ? std::atoi(many) : 25;
     const std::uint32_t first =
         (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 3000000u) +
         static_cast<std::uint32_t>(GetParam() * models);
@@ -244,22 +244,32 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
         {FT_MODE_NONE, FT_MODE_TOTAL, 0, true},    {FT_MODE_TOTAL, FT_MODE_TOTAL, 3, true},
         {FT_MODE_NONE, FT_MODE_NONE, 0, false},    {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, false},
         {FT_MODE_PARTIAL, FT_MODE_TOTAL, 0, false}};
-    const std::vector<std::string> events = {"A.breaks", "B.breaks", "C.breaks", "D.breaks",
-                                             "E.breaks", "F.breaks", "G.breaks"};
+    std::vector<std::string> events;
+    // Every combination of failures, or beyond 256 of them, the same 256 for every mode.
     auto truthTables = [&](std::size_t tests) {
         std::vector<std::vector<bool>> out(tests);
-        for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
+        const std::uint64_t all = std::uint64_t{1} << events.size();
+        std::uint64_t mask = 0;
+        for (std::uint64_t n = 0; n < std::min<std::uint64_t>(all, 256); ++n) {
+            mask = all <= 256 ? n : (mask * 6364136223846793005u + 1442695040888963407u);
             std::map<std::string, bool> fired;
             for (std::size_t i = 0; i < events.size(); ++i)
-                fired[events[i]] = ((mask >> i) & 1u) != 0;
+                fired[events[i]] = ((mask >> (i + (all <= 256 ? 0 : 20))) & 1u) != 0;
             for (std::size_t t = 0; t < tests; ++t)
                 out[t].push_back(evaluateTest(t, fired));
         }
         return out;
     };
     for (int m = 0; m < models; ++m) {
-        RANDOM_MODEL generator(first + static_cast<std::uint32_t>(m), {.loops = true});
+        // The odd blocks hold everything a random model may hold besides its loops.
+        const bool all = GetParam() % 2 == 1;
+        RANDOM_MODEL generator(
+            first + static_cast<std::uint32_t>(m),
+            {.loops = true, .conditions = all, .reinitialised = all, .failureModes = all});
         const std::string text = generator.text();
+        ENGINE_ORACLE failures;
+        ASSERT_TRUE(failures.load(text)) << text;
+        events = failures.events();
         std::vector<std::string> names;
         for (int node : generator.tested())
             names.push_back("GLOBAL.n" + std::to_string(node));
@@ -307,6 +317,6 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOOPS, ::testing::Range(0, 2));
+INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOOPS, ::testing::Range(0, 4));
 
 } // namespace
