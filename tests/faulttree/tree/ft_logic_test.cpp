@@ -132,6 +132,12 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithSeveralFailureModesAreTheFunctionThe
     checkModels(8000000u, randomModelsPerBlock / 3, {.failureModes = true});
 }
 
+// Integer nodes assigned sums, differences and products, compared with each other, and
+// counts whose threshold is a node.
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithArithmeticAreTheFunctionTheEngineComputes) {
+    checkModels(9000000u, randomModelsPerBlock / 3, {.arithmetic = true});
+}
+
 void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");

@@ -24,6 +24,9 @@ struct RANDOM_MODEL_KIND {
     /// At most four components, some with a second way of failing and some with a leak,
     /// an attribute a failure sets instead of clearing.
     bool failureModes = false;
+    /// More integer nodes, assigned sums, differences and products of other nodes, compared
+    /// with each other, and counts whose threshold is a node.
+    bool arithmetic = false;
 };
 
 /// Random models of the class whose tree is exact: components that only fail, boolean nodes
@@ -33,7 +36,8 @@ class RANDOM_MODEL {
 public:
     explicit RANDOM_MODEL(std::uint32_t seed, RANDOM_MODEL_KIND kind = {})
         : random_(seed), loops_(kind.loops), conditions_(kind.conditions),
-          reinitialised_(kind.reinitialised), failureModes_(kind.failureModes) {
+          reinitialised_(kind.reinitialised), failureModes_(kind.failureModes),
+          arithmetic_(kind.arithmetic) {
         components_ = pick(3, 7);
         stages_ = pick(1, 3);
         nodes_ = pick(2, 7);
@@ -42,7 +46,7 @@ public:
         for (int i = 0; i < nodes_; ++i) {
             stageOf_[i] = i == 0 ? 0 : std::min(stages_ - 1, stageOf_[i - 1] + pick(0, 1));
             // The last node is tested, and tests are boolean.
-            integer_[i] = i + 1 < nodes_ && pick(0, 3) == 0;
+            integer_[i] = i + 1 < nodes_ && (arithmetic_ ? pick(0, 1) : pick(0, 3)) == 0;
         }
         if (failureModes_) {
             components_ = std::min(components_, 4);
@@ -131,6 +135,28 @@ private:
     std::string value(int node, bool otherwise) {
         if (!integer_[node])
             return (pick(0, 4) == 0) != otherwise ? "FALSE" : "TRUE";
+        if (arithmetic_) {
+            std::vector<int> integers;
+            for (int j = 0; j < (loops_ ? nodes_ : node); ++j)
+                if (integer_[j])
+                    integers.push_back(j);
+            if (!integers.empty() && pick(0, 2) != 0) {
+                auto some = [&] {
+                    return "n" +
+                           std::to_string(integers[pick(0, static_cast<int>(integers.size()) - 1)]);
+                };
+                switch (pick(0, 3)) {
+                case 0:
+                    return some() + " + " + some();
+                case 1:
+                    return some() + " - " + some();
+                case 2:
+                    return "2 * " + some();
+                default:
+                    return some() + " + " + std::to_string(pick(1, 2));
+                }
+            }
+        }
         for (int j = loops_ ? nodes_ - 1 : node - 1; j >= 0 && pick(0, 2) == 0; --j)
             if (integer_[j])
                 return "n" + std::to_string(j) + " + 1";
@@ -160,6 +186,16 @@ private:
             const char* const compare[] = {" = ", " <> ", " >= ", " < "};
             std::string term = "n" + std::to_string(j);
             const int k = pick(0, loops_ ? nodes_ - 1 : node - 1);
+            if (arithmetic_ && depth > 0 && pick(0, 2) == 0) {
+                // A count whose threshold is the node.
+                const int n = pick(2, 3);
+                std::string list;
+                for (int i = 0; i < n; ++i)
+                    list += (i == 0 ? "" : ", ") + expression(node, depth - 1);
+                return "AT_LEAST " + term + " WITHIN (" + list + ")";
+            }
+            if (arithmetic_ && integer_[k] && pick(0, 1) == 0)
+                return "(" + term + compare[pick(0, 3)] + "n" + std::to_string(k) + ")";
             if (integer_[k] && pick(0, 1) == 0)
                 term += " + n" + std::to_string(k);
             return "(" + term + compare[pick(0, 3)] + std::to_string(pick(0, 3)) + ")";
@@ -194,6 +230,7 @@ private:
     bool conditions_;
     bool reinitialised_;
     bool failureModes_;
+    bool arithmetic_;
     std::vector<bool> wears_;
     std::vector<bool> leaks_;
     std::vector<int> secondStage_; // -1: none
