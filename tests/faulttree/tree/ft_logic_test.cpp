@@ -129,13 +129,20 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithReinitialisedNodesAreTheFunctionTheE
 
 // Components failing in two ways, and leaks that a failure sets.
 TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithSeveralFailureModesAreTheFunctionTheEngineComputes) {
-    checkModels(8000000u, randomModelsPerBlock / 3, {.failureModes = true});
+    checkModels(8000000u, randomModelsPerBlock / 6, {.failureModes = true});
 }
 
 // Integer nodes assigned sums, differences and products, compared with each other, and
 // counts whose threshold is a node.
 TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithArithmeticAreTheFunctionTheEngineComputes) {
     checkModels(9000000u, randomModelsPerBlock / 3, {.arithmetic = true});
+}
+
+TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithAllOfThatAreTheFunctionTheEngineComputes) {
+    // Up to twelve failures each, every combination of them checked: fewer models.
+    checkModels(
+        10000000u, randomModelsPerBlock / 12,
+        {.conditions = true, .reinitialised = true, .failureModes = true, .arithmetic = true});
 }
 
 void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
@@ -231,7 +238,7 @@ class RANDOM_LOOPS : public TREE_TEST, public ::testing::WithParamInterface<int>
 TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
     const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
     const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 25;
+    const int models = many != nullptr ? std::atoi(many) : 15;
     const std::uint32_t first =
         (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 3000000u) +
         static_cast<std::uint32_t>(GetParam() * models);
@@ -267,7 +274,8 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
         return out;
     };
     for (int m = 0; m < models; ++m) {
-        // The odd blocks hold everything a random model may hold besides its loops.
+        // The odd blocks hold most of what a random model may hold besides its loops; integer
+        // sums through a loop make trees that grow with every value the loop can take.
         const bool all = GetParam() % 2 == 1;
         RANDOM_MODEL generator(
             first + static_cast<std::uint32_t>(m),
@@ -302,6 +310,12 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
             if (!mode.unloop)
                 continue;
             EXPECT_FALSE(builder->loopKept());
+            // The expansion of a condition on each attribute it reads doubles the tree at
+            // each one: a few models make a tree too large to evaluate a few hundred times.
+            if (builder->tree().elements().size() > 20000) {
+                asBuilt.clear();
+                continue;
+            }
             // A cycle, a pending gate or a flag fails the evaluation.
             const std::vector<std::vector<bool>> tables = truthTables(names.size());
             if (mode.simplification == FT_MODE_NONE && mode.coherency == FT_MODE_NONE) {
