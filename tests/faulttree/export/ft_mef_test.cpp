@@ -685,13 +685,8 @@ TEST_P(MEF_BUILT, DocumentIsTheTreesFunction) {
     bool someTrue = false;
     bool someFalse = false;
     for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-        std::map<std::string, bool> fired;
         std::string combination;
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            fired[events[i]] = ((mask >> i) & 1u) != 0;
-            if (fired[events[i]])
-                combination += events[i] + " ";
-        }
+        const std::map<std::string, bool> fired = fired_failures(events, mask, &combination);
         const bool tree = evaluateTest(0, fired);
         (tree ? someTrue : someFalse) = true;
         EXPECT_EQ(function.gate(topGate, fired), tree) << "failures: " << combination;
@@ -724,13 +719,8 @@ INSTANTIATE_TEST_SUITE_P(Models, MEF_BUILT, ::testing::ValuesIn(builtCases),
 class RANDOM_MEF : public EXPORT_TEST, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RANDOM_MEF, DocumentOfARandomModelIsTheFunctionTheEngineComputes) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 40;
     // Other models than the tree tests' own.
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 2000000u) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(2000000u, 40, GetParam());
     const std::pair<std::int32_t, std::int32_t> modes[] = {{FT_MODE_NONE, FT_MODE_NONE},
                                                            {FT_MODE_PARTIAL, FT_MODE_NONE},
                                                            {FT_MODE_TOTAL, FT_MODE_PARTIAL}};
@@ -758,17 +748,13 @@ TEST_P(RANDOM_MEF, DocumentOfARandomModelIsTheFunctionTheEngineComputes) {
             int wrong = 0;
             std::string firstWrong;
             for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-                std::map<std::string, bool> fired;
                 std::string combination;
-                for (std::size_t i = 0; i < events.size(); ++i) {
-                    fired[events[i]] = ((mask >> i) & 1u) != 0;
-                    if (fired[events[i]])
-                        combination += events[i] + " ";
-                }
+                const std::map<std::string, bool> fired =
+                    fired_failures(events, mask, &combination);
                 if (function.gate(content.gateOrder.front(), fired) !=
                         oracle.outcome(fired, "GLOBAL", tested) &&
                     wrong++ == 0)
-                    firstWrong = combination.empty() ? "none" : combination;
+                    firstWrong = combination;
             }
             EXPECT_EQ(wrong, 0) << wrong
                                 << " combinations differ, the first of them: " << firstWrong;
@@ -785,12 +771,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_MEF, ::testing::Range(0, 2));
 class RANDOM_LOOP_MEF : public EXPORT_TEST, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RANDOM_LOOP_MEF, DocumentOfAModelWithLoopsIsTheTreesFunction) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 40;
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 5000000u) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(5000000u, 40, GetParam());
     struct MODE {
         std::int32_t simplification;
         std::int32_t coherency;
@@ -831,9 +812,7 @@ TEST_P(RANDOM_LOOP_MEF, DocumentOfAModelWithLoopsIsTheTreesFunction) {
             ASSERT_FALSE(content.gateOrder.empty());
             const MEF_FUNCTION function(content);
             for (unsigned mask = 0; mask < (1u << events.size()); mask += 3) {
-                std::map<std::string, bool> fired;
-                for (std::size_t i = 0; i < events.size(); ++i)
-                    fired[events[i]] = ((mask >> i) & 1u) != 0;
+                const std::map<std::string, bool> fired = fired_failures(events, mask);
                 ASSERT_EQ(function.gate(content.gateOrder.front(), fired), evaluateTest(0, fired))
                     << "combination " << mask;
             }
@@ -1027,9 +1006,7 @@ TEST_F(PUMPS_EXAMPLE, DocumentIsTheTreesFunctionWithTheTransitionsLaw) {
     bool someTrue = false;
     bool someFalse = false;
     for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-        std::map<std::string, bool> fired;
-        for (std::size_t i = 0; i < events.size(); ++i)
-            fired[events[i]] = ((mask >> i) & 1u) != 0;
+        const std::map<std::string, bool> fired = fired_failures(events, mask);
         const bool tree = evaluateTest(0, fired);
         (tree ? someTrue : someFalse) = true;
         EXPECT_EQ(function.gate(topGateName, fired), tree) << "combination " << mask;

@@ -148,13 +148,8 @@ private:
 class RANDOM_DOCUMENT : public DOCUMENT_TEST {};
 
 TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineComputes) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 40;
     // Other models than the tree tests' own.
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 1000000u) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(1000000u, 40, GetParam());
     struct MODE {
         std::int32_t simplification;
         std::int32_t coherency;
@@ -177,14 +172,7 @@ TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineCompute
         std::vector<std::string> tests;
         for (int node : generator.tested())
             tests.push_back("n" + std::to_string(node));
-        std::vector<std::vector<bool>> expected(tests.size());
-        for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-            std::map<std::string, bool> fired;
-            for (std::size_t i = 0; i < events.size(); ++i)
-                fired[events[i]] = ((mask >> i) & 1u) != 0;
-            for (std::size_t t = 0; t < tests.size(); ++t)
-                expected[t].push_back(oracle.outcome(fired, "GLOBAL", tests[t]));
-        }
+        const std::vector<std::vector<bool>> expected = oracle.outcomes(events, tests);
         std::vector<std::string> names;
         for (const std::string& t : tests)
             names.push_back("GLOBAL." + t);
@@ -210,16 +198,12 @@ TEST_P(RANDOM_DOCUMENT, WrittenTreesOfRandomModelsAreTheFunctionTheEngineCompute
                 int wrong = 0;
                 std::string firstWrong;
                 for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-                    std::map<std::string, bool> fired;
                     std::string combination;
-                    for (std::size_t i = 0; i < events.size(); ++i) {
-                        fired[events[i]] = ((mask >> i) & 1u) != 0;
-                        if (fired[events[i]])
-                            combination += events[i] + " ";
-                    }
+                    const std::map<std::string, bool> fired =
+                        fired_failures(events, mask, &combination);
                     if (function.value(function.tops()[t], fired) != expected[t][mask] &&
                         wrong++ == 0)
-                        firstWrong = combination.empty() ? "none" : combination;
+                        firstWrong = combination;
                 }
                 EXPECT_EQ(wrong, 0)
                     << tests[t] << ": " << wrong
@@ -239,12 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_DOCUMENT, ::testing::Range(0, 2));
 class RANDOM_LOOP_DOCUMENT : public DOCUMENT_TEST {};
 
 TEST_P(RANDOM_LOOP_DOCUMENT, WrittenTreesOfModelsWithLoopsAreTheTreesFunction) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 40;
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 4000000u) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(4000000u, 40, GetParam());
     struct MODE {
         std::int32_t simplification;
         bool unloop;
@@ -290,9 +269,7 @@ TEST_P(RANDOM_LOOP_DOCUMENT, WrittenTreesOfModelsWithLoopsAreTheTreesFunction) {
                                                      "E.breaks", "F.breaks", "G.breaks"};
             for (std::size_t t = 0; t < names.size(); ++t)
                 for (unsigned mask = 0; mask < (1u << events.size()); mask += 3) {
-                    std::map<std::string, bool> fired;
-                    for (std::size_t i = 0; i < events.size(); ++i)
-                        fired[events[i]] = ((mask >> i) & 1u) != 0;
+                    const std::map<std::string, bool> fired = fired_failures(events, mask);
                     ASSERT_EQ(function.value(function.tops()[t], fired), evaluateTest(t, fired))
                         << names[t] << ", combination " << mask << "\n"
                         << written;

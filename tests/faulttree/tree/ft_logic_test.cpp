@@ -49,13 +49,8 @@ TEST_P(LOGIC_CHECK, TreeIsTheFunctionTheEngineComputes) {
     bool someTrue = false;
     bool someFalse = false;
     for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-        std::map<std::string, bool> fired;
         std::string combination;
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            fired[events[i]] = ((mask >> i) & 1u) != 0;
-            if (fired[events[i]])
-                combination += events[i] + " ";
-        }
+        const std::map<std::string, bool> fired = fired_failures(events, mask, &combination);
         const bool expected = oracle.outcome(fired, c.object, c.attribute);
         (expected ? someTrue : someFalse) = true;
         EXPECT_EQ(evaluateTest(0, fired), expected) << "failures: " << combination;
@@ -146,12 +141,7 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithAllOfThatAreTheFunctionTheEngineComp
 }
 
 void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : count;
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : seed) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(seed, count, GetParam());
     struct MODE {
         std::int32_t simplification;
         std::int32_t coherency;
@@ -178,14 +168,7 @@ void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND 
         std::vector<std::string> tests;
         for (int node : generator.tested())
             tests.push_back("n" + std::to_string(node));
-        std::vector<std::vector<bool>> expected(tests.size());
-        for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-            std::map<std::string, bool> fired;
-            for (std::size_t i = 0; i < events.size(); ++i)
-                fired[events[i]] = ((mask >> i) & 1u) != 0;
-            for (std::size_t t = 0; t < tests.size(); ++t)
-                expected[t].push_back(oracle.outcome(fired, "GLOBAL", tests[t]));
-        }
+        const std::vector<std::vector<bool>> expected = oracle.outcomes(events, tests);
         std::vector<std::string> names;
         for (const std::string& t : tests)
             names.push_back("GLOBAL." + t);
@@ -206,19 +189,15 @@ void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND 
                 int wrong = 0;
                 std::string firstWrong;
                 for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-                    std::map<std::string, bool> fired;
                     std::string combination;
-                    for (std::size_t i = 0; i < events.size(); ++i) {
-                        fired[events[i]] = ((mask >> i) & 1u) != 0;
-                        if (fired[events[i]])
-                            combination += events[i] + " ";
-                    }
+                    const std::map<std::string, bool> fired =
+                        fired_failures(events, mask, &combination);
                     const bool tree = evaluateTest(t, fired);
                     const bool differs = mode.coherency == FT_MODE_TOTAL
                                              ? expected[t][mask] && !tree
                                              : tree != expected[t][mask];
                     if (differs && wrong++ == 0)
-                        firstWrong = combination.empty() ? "none" : combination;
+                        firstWrong = combination;
                 }
                 EXPECT_EQ(wrong, 0) << tests[t] << ": " << wrong
                                     << " combinations differ, the first of them: " << firstWrong;
@@ -236,12 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, RANDOM_LOGIC, ::testing::Range(0, 4));
 class RANDOM_LOOPS : public TREE_TEST, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
-    const char* chosen = std::getenv("TALVEN_LOGIC_SEED");
-    const char* many = std::getenv("TALVEN_LOGIC_MODELS");
-    const int models = many != nullptr ? std::atoi(many) : 15;
-    const std::uint32_t first =
-        (chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : 3000000u) +
-        static_cast<std::uint32_t>(GetParam() * models);
+    const auto [first, models] = random_block(3000000u, 15, GetParam());
     struct MODE {
         std::int32_t simplification;
         std::int32_t coherency;

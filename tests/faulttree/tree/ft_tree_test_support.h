@@ -345,6 +345,21 @@ public:
         return false;
     }
 
+    /// For each of `attributes` (of GLOBAL), its value after every combination of `events`,
+    /// indexed by the combination's bits, the first event in the lowest.
+    std::vector<std::vector<bool>> outcomes(const std::vector<std::string>& events,
+                                            const std::vector<std::string>& attributes) {
+        std::vector<std::vector<bool>> out(attributes.size());
+        for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << events.size()); ++mask) {
+            std::map<std::string, bool> fired;
+            for (std::size_t i = 0; i < events.size(); ++i)
+                fired[events[i]] = ((mask >> i) & 1u) != 0;
+            for (std::size_t a = 0; a < attributes.size(); ++a)
+                out[a].push_back(outcome(fired, "GLOBAL", attributes[a]));
+        }
+        return out;
+    }
+
 private:
     std::unique_ptr<TLV_MODEL> model_;
 };
