@@ -83,10 +83,7 @@ TEST_P(SCRAM_CUT_SETS, TheDocumentsCutSetsAreTheModels) {
     const std::string attribute = std::string(c.test).substr(object.size() + 1);
     std::vector<unsigned> failing;
     for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-        std::map<std::string, bool> fired;
-        for (std::size_t i = 0; i < events.size(); ++i)
-            fired[events[i]] = ((mask >> i) & 1u) != 0;
-        if (oracle.outcome(fired, object, attribute))
+        if (oracle.outcome(fired_failures(events, mask), object, attribute))
             failing.push_back(mask);
     }
     std::set<CUT_SET> expected;

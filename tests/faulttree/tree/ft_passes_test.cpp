@@ -22,10 +22,7 @@ protected:
     std::vector<bool> truthTable(const std::vector<std::string>& events) const {
         std::vector<bool> out;
         for (unsigned mask = 0; mask < (1u << events.size()); ++mask) {
-            std::map<std::string, bool> fired;
-            for (std::size_t i = 0; i < events.size(); ++i)
-                fired[events[i]] = ((mask >> i) & 1u) != 0;
-            out.push_back(evaluateTest(0, fired));
+            out.push_back(evaluateTest(0, fired_failures(events, mask)));
         }
         return out;
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -253,20 +252,4 @@ inline RANDOM_BLOCK random_block(std::uint32_t seed, int count, int block) {
     const std::uint32_t from =
         chosen != nullptr ? static_cast<std::uint32_t>(std::atol(chosen)) : seed;
     return {from + static_cast<std::uint32_t>(block * models), models};
-}
-
-/// The failures of `events` that the bits of `mask` say fired, the first event in the lowest
-/// bit; `names`, when given, receives those that fired ("none" for none).
-inline std::map<std::string, bool> fired_failures(const std::vector<std::string>& events,
-                                                  std::uint64_t mask,
-                                                  std::string* names = nullptr) {
-    std::map<std::string, bool> fired;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        fired[events[i]] = ((mask >> i) & 1u) != 0;
-        if (names != nullptr && fired[events[i]])
-            *names += events[i] + " ";
-    }
-    if (names != nullptr && names->empty())
-        *names = "none";
-    return fired;
 }

@@ -50,6 +50,22 @@ inline std::string chainModel(int length) {
     return text;
 }
 
+/// The failures of `events` that the bits of `mask` say fired, the first event in the lowest
+/// bit; `names`, when given, receives those that fired ("none" for none).
+inline std::map<std::string, bool> fired_failures(const std::vector<std::string>& events,
+                                                  std::uint64_t mask,
+                                                  std::string* names = nullptr) {
+    std::map<std::string, bool> fired;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        fired[events[i]] = ((mask >> i) & 1u) != 0;
+        if (names != nullptr && fired[events[i]])
+            *names += events[i] + " ";
+    }
+    if (names != nullptr && names->empty())
+        *names = "none";
+    return fired;
+}
+
 struct TREE_OPTIONS {
     const char* prefix = "flags";
     std::int32_t simplification = FT_MODE_NONE;
@@ -351,9 +367,7 @@ public:
                                             const std::vector<std::string>& attributes) {
         std::vector<std::vector<bool>> out(attributes.size());
         for (std::uint64_t mask = 0; mask < (std::uint64_t{1} << events.size()); ++mask) {
-            std::map<std::string, bool> fired;
-            for (std::size_t i = 0; i < events.size(); ++i)
-                fired[events[i]] = ((mask >> i) & 1u) != 0;
+            const std::map<std::string, bool> fired = fired_failures(events, mask);
             for (std::size_t a = 0; a < attributes.size(); ++a)
                 out[a].push_back(outcome(fired, "GLOBAL", attributes[a]));
         }
