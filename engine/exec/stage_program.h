@@ -335,7 +335,8 @@ inline void copyBits(std::uint8_t* to, const std::uint8_t* from, std::uint32_t w
 template <typename CHANGED>
 void forEachChangedWord(const std::uint8_t* was, const std::uint8_t* now, std::uint32_t words,
                         CHANGED changed) {
-    if (std::memcmp(was, now, std::size_t{words} * 4u) == 0)
+    // A model without variable words has no buffer to compare: `was` may be null then.
+    if (words == 0 || std::memcmp(was, now, std::size_t{words} * 4u) == 0)
         return;
     for (std::uint32_t w = 0; w < words; ++w) {
         const std::uint32_t before = bufferWord(was, w);
