@@ -44,6 +44,9 @@ bool PARSE_EXPR_TAB::constant_value(EXPR_NUMBER number, PARSE_OPERAND& constant)
 const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::attribute_of(const PARSE_OPERAND& identifier) const {
     const NAME_PAIR& names = identifier.payload.names;
     const PARSE_OBJECT* object = names.object != 0 ? object_named(names.object) : current_object_;
+    if (identifier.in_global != 0 && objects_ != nullptr && global_object_ >= 1 &&
+        global_object_ <= objects_->size())
+        object = &(*objects_)[global_object_ - 1];
     if (object != nullptr) {
         if (RECORD_NUMBER a = attribute_named(*object, names.attribute))
             return &object->attributes[a - 1];

@@ -240,8 +240,10 @@ void PARSE_EXPR_TAB::finish_operand(PARSE_OPERAND& operand) const {
 
 int PARSE_EXPR_TAB::identifier_domain(PARSE_OPERAND& operand) {
     NAME_PAIR& names = operand.payload.names;
-    const PARSE_ATTRIBUTE* attribute =
-        resolve_attribute(names.object, names.attribute, current_object_, true, operand.line);
+    bool in_global = false;
+    const PARSE_ATTRIBUTE* attribute = resolve_attribute(
+        names.object, names.attribute, current_object_, true, operand.line, &in_global);
+    operand.in_global = in_global ? 1 : 0;
     return attribute != nullptr ? attribute->domain : DOMAIN_ERROR;
 }
 

@@ -148,7 +148,8 @@ RECORD_NUMBER PARSE_EXPR_TAB::object_number_of(SYMBOL name) const {
 
 const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
                                                          const PARSE_OBJECT* owner,
-                                                         bool constants_allowed, int line) {
+                                                         bool constants_allowed, int line,
+                                                         bool* in_global) {
     const PARSE_OBJECT* object = owner;
     if (object_name != 0 && (owner == nullptr || owner->name != object_name)) {
         object = object_named(object_name);
@@ -173,6 +174,8 @@ const PARSE_ATTRIBUTE* PARSE_EXPR_TAB::resolve_attribute(SYMBOL& object_name, SY
             attribute.nature == NATURE_CONSTANTE || attribute.nature == NATURE_PARAMETRE_LOI;
         if (constants_allowed || !constant) {
             object_name = found_in->name;
+            if (in_global != nullptr)
+                *in_global = found_in != object;
             return &attribute;
         }
     }
@@ -221,7 +224,8 @@ TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
     case OPERAND_IDENTIFIER: {
         const NAME_PAIR& names = operand.payload.names;
         if (names.object != 0) {
-            RECORD_NUMBER o = compiled_object_number(names.object);
+            RECORD_NUMBER o =
+                operand.in_global != 0 ? global_object_ : compiled_object_number(names.object);
             RECORD_NUMBER a = o == 0 ? 0 : attribute_named((*objects_)[o - 1], names.attribute);
             if (a != 0) {
                 out.form = OperandForm::AttributeRef;
@@ -244,17 +248,15 @@ TLV_OPERAND PARSE_EXPR_TAB::compile_operand(const PARSE_OPERAND& operand,
     return out;
 }
 
-/// Typing resolved a name to the expression's own object, or to GLOBAL, whichever paragraph of
-/// that name it is; a lookup by name would find the first paragraph and its attributes.
+/// Typing resolved a name to the expression's own object, whichever paragraph of that name it
+/// is, or else to the first object of the name; one found in GLOBAL instead is marked on its
+/// operand.
 RECORD_NUMBER PARSE_EXPR_TAB::compiled_object_number(SYMBOL name) const {
     if (objects_ != nullptr && !objects_->empty()) {
         const PARSE_OBJECT* first = &objects_->front();
         if (compile_owner_ != nullptr && compile_owner_->name == name && compile_owner_ >= first &&
             compile_owner_ < first + objects_->size())
             return static_cast<RECORD_NUMBER>(compile_owner_ - first + 1);
-        if (global_object_ >= 1 && global_object_ <= objects_->size() &&
-            (*objects_)[global_object_ - 1].name == name)
-            return global_object_;
     }
     return object_number_of(name);
 }

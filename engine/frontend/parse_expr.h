@@ -42,6 +42,10 @@ union OPERAND_PAYLOAD {
 
 struct PARSE_OPERAND {
     std::uint8_t kind = OPERAND_NONE;
+    /// Set by typing on an identifier whose attribute was found in the GLOBAL object after
+    /// the object it names lacked it: with several GLOBAL paragraphs, the name alone would
+    /// designate the first of them, not the GLOBAL object.
+    std::uint8_t in_global = 0;
     OPERAND_PAYLOAD payload{0};
     int line = 0;
     /// Constants carry their domain from the start; other kinds get theirs from typing.
@@ -308,11 +312,12 @@ public:
 
     /// Resolves an attribute reference: `object_name` (0 when none) is looked up unless it is
     /// the owner's, else the owner is used; an attribute missing there is looked up in the
-    /// GLOBAL object. On success `object_name` becomes the name of the object where the
-    /// attribute was found. Reports VER_unknown_object or VER_unknown_variable on failure.
+    /// GLOBAL object, which `in_global` then tells. On success `object_name` becomes the name
+    /// of the object where the attribute was found. Reports VER_unknown_object or
+    /// VER_unknown_variable on failure.
     const PARSE_ATTRIBUTE* resolve_attribute(SYMBOL& object_name, SYMBOL attribute_name,
                                              const PARSE_OBJECT* owner, bool constants_allowed,
-                                             int line);
+                                             int line, bool* in_global = nullptr);
 
     /// While at least one hold lasts, the attributes of large objects are found by name
     /// through an index of each object instead of a scan, which an object of thousands of

@@ -101,4 +101,42 @@ TEST_F(LoaderRobustness, SecondParagraphOfAnObjectNameRefersToItself) {
     EXPECT_EQ(operand->payload.attribute.attribute, 1u);
 }
 
+/// The attribute an expression's compiled tree reads first, below its conversions.
+ATTRIBUTE_REF attribute_read(const PARSE_TLV_EXPR_TAB& nodes, EXPR_NUMBER root, int operand) {
+    const TLV_OPERAND* o = operand == 1 ? &nodes[root].operand1 : &nodes[root].operand2;
+    while (o->form == OperandForm::ExprNumber)
+        o = &nodes[o->payload.node].operand1;
+    EXPECT_EQ(o->form, OperandForm::AttributeRef);
+    return o->form == OperandForm::AttributeRef ? o->payload.attribute : ATTRIBUTE_REF{0, 0};
+}
+
+TEST_F(LoaderRobustness, SeveralGlobalParagraphsAreReadWhereTypingFoundTheAttribute) {
+    // The last GLOBAL paragraph is the GLOBAL object, where unqualified names fall back; the
+    // name GLOBAL, like any object name, designates the first paragraph. Compilation once took
+    // the last for both: a name only the first has compiled to nothing, with an internal
+    // error, and a name both have read the last one's value.
+    set_process_language(LANG_NONE);
+    scanner_set_language(0);
+    PARSE_PARAM model;
+    ::testing::internal::CaptureStderr();
+    const bool ok = load_model_text(
+        model,
+        "STEPS_ORDER\n  s CONDITION ready(GLOBAL) ;\n"
+        "GLOBAL\n  ATTRIBUTE ready = TRUE DOMAIN BOOLEAN ;\n  CONSTANT c = 1 DOMAIN INTEGER ;\n"
+        "GLOBAL\n  CONSTANT c = 7 DOMAIN INTEGER ;\n"
+        "OBJECT p ;\n  ATTRIBUTE w = c + c(GLOBAL) DOMAIN INTEGER ;\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(ok) << process_reporter().accumulated_text();
+    const PARSE_TLV_EXPR_TAB& nodes = model.expressions.compiled();
+    const ATTRIBUTE_REF ready = attribute_read(nodes, model.steps[0].condition, 1);
+    EXPECT_EQ(ready.object, 1u);
+    EXPECT_EQ(ready.attribute, 1u);
+    const EXPR_NUMBER w = model.objects[2].attributes[0].value;
+    const ATTRIBUTE_REF unqualified = attribute_read(nodes, w, 1);
+    const ATTRIBUTE_REF named = attribute_read(nodes, w, 2);
+    EXPECT_EQ(unqualified.object, 2u);
+    EXPECT_EQ(named.object, 1u);
+    EXPECT_EQ(named.attribute, 2u);
+}
+
 } // namespace
