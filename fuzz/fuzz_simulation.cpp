@@ -1,0 +1,159 @@
+/// @file
+/// Fuzz target: a model the front end accepts, run as `tlv0 step` runs it (compiled, started,
+/// then walked by stepper commands), then explained as a fault tree of its first boolean
+/// attribute. The readers' targets stop at a rejected input; this one reaches the engine and
+/// the tree construction with the models the user may legitimately write.
+///
+/// An input is a model text, optionally followed by a line "%%" and the stepper's command
+/// lines; without them a fixed walk runs.
+#include "debugger/simulation_session.h"
+#include "exec/tlv_model.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "frontend/loader.h"
+#include "frontend/model_keywords.h"
+#include "frontend/parser.h"
+#include "frontend/scanner.h"
+#include "ft_messages.h"
+#include "fuzz_support.h"
+#include "rir/rir_file.h"
+#include "simulation/simulation.h"
+#include "stepper.h"
+#include "tlv0_messages.h"
+#include "tree/ft_builder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// Past these, an input only slows the search: a walk of a few states reaches every action.
+constexpr std::size_t maxCommands = 24;
+
+const char* const defaultWalk[] = {
+    "plan",    "choose 1",   "next rule",      "next stage", "next state", "state", "changed",
+    "used",    "prob 100",   "prob 100 2 0 0", "back",       "record",     "first", "next bp",
+    "restart", "next state", "duration 5",     "next state", "replay 1"};
+
+std::string private_path(const char* name) {
+    return platform::join_path(platform::temp_dir(),
+                               "talven_fuzz_" + std::to_string(::getpid()) + "_" + name);
+}
+
+bool parse(const std::string& text, PARSE_PARAM& model) {
+    set_process_language(LANG_NONE);
+    scanner_set_language(0);
+    std::string buffer = text.empty() ? std::string(" ") : text;
+    std::FILE* file = fmemopen(buffer.data(), buffer.size(), "r");
+    if (file == nullptr)
+        std::abort();
+    ERROR_REPORTER& reporter = process_reporter();
+    const int errors = reporter.total_error_count();
+    scanner_set_restricted(true);
+    parse_model_file(file, "fuzz.tv", model);
+    std::fclose(file);
+    return reporter.total_error_count() == errors && verify(model) &&
+           reporter.total_error_count() == errors;
+}
+
+void walk(PARSE_PARAM& source, const std::vector<std::string>& commands) {
+    const std::string compiled = private_path("model.rir");
+    {
+        CSimulationSession session(source, model_keyword_catalogue().language());
+        CStartOptions start;
+        start.groups = modelGroupNames(source);
+        start.interactive = false;
+        start.compiledFile = compiled;
+        if (session.start(start)) {
+            std::FILE* out = std::fopen("/dev/null", "w");
+            if (out == nullptr)
+                std::abort();
+            TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+            for (const std::string& line : commands)
+                if (!stepper.execute(line))
+                    break;
+            std::fclose(out);
+        }
+    }
+    unloadModel();
+    platform::remove_file(compiled);
+}
+
+/// The first boolean attribute of the model, as the parameter file would name it.
+bool first_boolean(const TLV_MODEL& model, VARIABLE_TEST& test) {
+    for (std::size_t o = 0; o < model.objects.size(); ++o)
+        for (const RIR_ATTRIBUTE& attribute : model.objects[o].attributes)
+            if (attribute.domain == DOMAIN_BOOLEEN) {
+                test.object = static_cast<std::uint32_t>(o + 1);
+                test.attribute = attribute.name;
+                return true;
+            }
+    return false;
+}
+
+void explain(PARSE_PARAM& source, unsigned options) {
+    const std::string compiled = private_path("tree.rir");
+    if (!write_rir(source, compiled.c_str()))
+        return;
+    TLV_MODEL model;
+    const bool read = model.read(compiled.c_str());
+    platform::remove_file(compiled);
+    FT_PARAMS params;
+    params.prefix = model.symbols.intern("FT_");
+    params.treeName = model.symbols.intern("tree");
+    params.simplification = static_cast<std::int32_t>(options % 3);
+    params.coherency = static_cast<std::int32_t>(options / 3 % 3);
+    params.unloop = (options & 16u) != 0;
+    params.maxSonsGate = (options & 32u) != 0 ? 2 : 0;
+    VARIABLE_TEST test;
+    if (!read || !ft_prepare_model(model, params) ||
+        !ft_complete_model(model, std::vector<SYMBOL>{}) || !first_boolean(model, test))
+        return;
+    FT_TRACE trace;
+    FT_TREE_BUILDER builder(model, params, trace);
+    builder.build({test});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = [] {
+        register_tlv0_messages();
+        registerSessionMessages();
+        register_dendrix_messages();
+        return true;
+    }();
+    (void)registered;
+    fuzz_begin();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find("\n%%\n");
+    std::vector<std::string> commands;
+    if (split == std::string::npos) {
+        commands.assign(std::begin(defaultWalk), std::end(defaultWalk));
+    } else {
+        std::size_t at = split + 4;
+        while (at < input.size() && commands.size() < maxCommands) {
+            std::size_t end = input.find('\n', at);
+            if (end == std::string::npos)
+                end = input.size();
+            std::string line = input.substr(at, end - at);
+            // A save writes where its line says, which is not the fuzzer's to choose.
+            const std::size_t word = line.find_first_not_of(" \t\r");
+            if (word == std::string::npos || line.compare(word, 4, "save") != 0)
+                commands.push_back(std::move(line));
+            at = end + 1;
+        }
+    }
+    PARSE_PARAM source;
+    if (parse(input.substr(0, split), source)) {
+        walk(source, commands);
+        explain(source, static_cast<unsigned>(size));
+    }
+    fuzz_end();
+    return 0;
+}
