@@ -499,7 +499,8 @@ void STAGE_PROGRAM::beginReplay(const ATTR_VALUES& values) {
     markConstantChanges(values);
     const std::uint8_t* now = values.variablePart();
     markDifferences(start_.data(), now);
-    std::memcpy(start_.data(), now, start_.size());
+    if (!start_.empty()) // a model without variable values has no buffer to copy
+        std::memcpy(start_.data(), now, start_.size());
 }
 
 void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
