@@ -412,8 +412,8 @@ EXPR_NUMBER FT_EXPLAINER::rewrite(EXPR_NUMBER number) {
     return result != nullptr ? *result : number;
 }
 
-bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
-                              const std::function<bool(const TLV_OPERAND&)>& matches) const {
+bool FT_EXPLAINER::anyNode(EXPR_NUMBER number,
+                           const std::function<bool(const TLV_EXPR&)>& matches) const {
     FT_SMALL_VECTOR<EXPR_NUMBER, 16> work{number};
     FT_SMALL_SET seen;
     while (!work.empty()) {
@@ -422,14 +422,26 @@ bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
         if (!model_.expressions.valid(n) || !seen.insert(n))
             continue;
         const TLV_EXPR& node = model_.expressions[n];
-        for (const TLV_OPERAND* op : {&node.operand1, &node.operand2}) {
-            if (matches(*op))
-                return true;
+        if (matches(node))
+            return true;
+        for (const TLV_OPERAND* op : {&node.operand1, &node.operand2})
             if (op->form == OperandForm::ExprNumber)
                 work.push_back(op->payload.node);
-        }
     }
     return false;
+}
+
+bool FT_EXPLAINER::anyOperand(EXPR_NUMBER number,
+                              const std::function<bool(const TLV_OPERAND&)>& matches) const {
+    return anyNode(number, [&matches](const TLV_EXPR& node) {
+        return matches(node.operand1) || matches(node.operand2);
+    });
+}
+
+bool FT_EXPLAINER::usesSequenceFunction(EXPR_NUMBER number) const {
+    return anyNode(number, [](const TLV_EXPR& node) {
+        return node.code >= OP_RAND && node.code <= OP_RAND_BETA;
+    });
 }
 
 bool FT_EXPLAINER::containsAttribute(EXPR_NUMBER number) const {
@@ -808,6 +820,14 @@ bool FT_EXPLAINER::settleVariables(FT_TREE_ELT* e, EXPR_NUMBER x, std::uint32_t&
             e->expression = y;
             if (containsAttribute(y)) {
                 addPending(e);
+                return false;
+            }
+            // Outside a sequence such a function gives a neutral value, and the tree would
+            // stand on a date or a draw that no sequence had.
+            if (usesSequenceFunction(y)) {
+                failed_ = true;
+                process_reporter().report("FT_TREE_sequence_function", expressionText(y).c_str(),
+                                          symbolText(e->name).c_str());
                 return false;
             }
             bool value = false;

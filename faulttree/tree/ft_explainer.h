@@ -66,10 +66,15 @@ private:
     /// Continues `search` through the substitution `attribute` has just received.
     void searchSubstitution(ATTRIBUTE_SEARCH& search, std::uint32_t attribute) const;
     EXPR_NUMBER rewrite(EXPR_NUMBER number);
+    /// True when the expression's node or one of its sub-expressions matches.
+    bool anyNode(EXPR_NUMBER number, const std::function<bool(const TLV_EXPR&)>& matches) const;
     /// True when an operand of the expression or of its sub-expressions matches.
     bool anyOperand(EXPR_NUMBER number,
                     const std::function<bool(const TLV_OPERAND&)>& matches) const;
     bool containsAttribute(EXPR_NUMBER number) const;
+    /// True when the expression holds a function of the simulated sequence (RAND, the date,
+    /// the time functions, the random laws), which has no value outside a sequence.
+    bool usesSequenceFunction(EXPR_NUMBER number) const;
     bool dependsOn(EXPR_NUMBER number, std::uint32_t index) const;
     bool evaluateBoolean(EXPR_NUMBER number, bool& value);
     std::string expressionText(EXPR_NUMBER number) const;

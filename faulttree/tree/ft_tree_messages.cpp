@@ -12,6 +12,11 @@ const ERROR_MESSAGE_ROW tree_rows[] = {
      "(porte %s) : l'arbre n'est pas construit",
      "The explanation reaches %u nested levels, more than the machine stack holds (gate %s): "
      "the tree is not built"},
+    {"FT_TREE_sequence_function", 6,
+     "L'expression %s dépend de la séquence simulée (tirage, date, durée ou réalisation) et n'a "
+     "pas de valeur hors séquence (porte %s) : l'arbre n'est pas construit",
+     "The expression %s depends on the simulated sequence (draw, date, duration or "
+     "occurrence) and has no value outside a sequence (gate %s): the tree is not built"},
     {"FT_TREE_no_prefix", 6,
      "Le préfixe de l'arbre n'est pas défini : l'étape des drapeaux ne peut être nommée",
      "The tree prefix is not defined: the flags stage cannot be named"},

@@ -319,6 +319,28 @@ TEST_F(CONSTRUCTION, NonBooleanTestedAttributeFailsWithoutMessage) {
     EXPECT_EQ(messages_, "");
 }
 
+class SEQUENCE_FUNCTION : public CONSTRUCTION, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SEQUENCE_FUNCTION, ConditionReadingTheSequenceBuildsNoTree) {
+    // Evaluated outside a sequence, a date or a draw gave a neutral value, and the tree
+    // stood on it without a word.
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(run(tree_fixture("sequence_functions.tv"), {std::string("GLOBAL.") + GetParam()}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(built);
+    EXPECT_NE(messages_.find("depends on the simulated sequence"), std::string::npos) << messages_;
+    EXPECT_NE(messages_.find("the tree is not built"), std::string::npos) << messages_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, SEQUENCE_FUNCTION, ::testing::Values("late", "drawn", "once"));
+
+TEST_F(CONSTRUCTION, ConditionBesideThoseReadingTheSequenceBuilds) {
+    ASSERT_TRUE(run(tree_fixture("sequence_functions.tv"), {"GLOBAL.plain"}));
+    ASSERT_TRUE(built) << messages_;
+    EXPECT_FALSE(evaluateTest(0, {{"A.breaks", false}}));
+    EXPECT_TRUE(evaluateTest(0, {{"A.breaks", true}}));
+}
+
 TEST_F(CONSTRUCTION, OccurrenceGateIsTheEventAndTheRuleCondition) {
     ASSERT_TRUE(run(tree_fixture("labels.tv"), {"A.ok", "B.ok"}));
     ASSERT_TRUE(built) << messages_;
