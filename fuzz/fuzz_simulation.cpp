@@ -126,6 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         register_tlv0_messages();
         registerSessionMessages();
         register_dendrix_messages();
+        // Initial values are computed before any sequence exists: a date, a duration or an
+        // occurrence read there gives the evaluator's neutral value and its diagnostic, as
+        // the engine defines it; a model may be valid and do so.
+        fuzz_tolerate_assertion("eval_expr", "not_real_operator");
+        fuzz_tolerate_assertion("eval_expr", "not_boolean_operator");
         return true;
     }();
     (void)registered;

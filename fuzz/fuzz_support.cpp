@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,10 +57,26 @@ void fuzz_end() {
     reporter.remove_accumulator();
 }
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>>& tolerated() {
+    static std::vector<std::pair<std::string, std::string>> pairs;
+    return pairs;
+}
+
+} // namespace
+
+void fuzz_tolerate_assertion(const char* unit, const char* tag) {
+    tolerated().emplace_back(unit, tag);
+}
+
 // The targets are linked with --wrap for this function: a reader must not reach a state that
 // its own checks call impossible, whatever its input.
 extern "C" void __real__Z16report_assertionPKciS0_(const char* unit, int line, const char* tag);
 extern "C" void __wrap__Z16report_assertionPKciS0_(const char* unit, int line, const char* tag) {
     __real__Z16report_assertionPKciS0_(unit, line, tag);
+    for (const auto& [u, t] : tolerated())
+        if (u == unit && t == tag)
+            return;
     std::abort();
 }
