@@ -7,20 +7,19 @@
 /// An input is a model text, optionally followed by a line "%%" and the stepper's command
 /// lines; without them a fixed walk runs.
 #include "debugger/simulation_session.h"
-#include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/model_keywords.h"
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
+#include "ft_generator.h"
 #include "ft_messages.h"
 #include "fuzz_support.h"
 #include "rir/rir_file.h"
 #include "simulation/simulation.h"
 #include "stepper.h"
 #include "tlv0_messages.h"
-#include "tree/ft_builder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -84,39 +83,55 @@ void walk(PARSE_PARAM& source, const std::vector<std::string>& commands) {
     platform::remove_file(compiled);
 }
 
-/// The first boolean attribute of the model, as the parameter file would name it.
-bool first_boolean(const TLV_MODEL& model, VARIABLE_TEST& test) {
-    for (std::size_t o = 0; o < model.objects.size(); ++o)
-        for (const RIR_ATTRIBUTE& attribute : model.objects[o].attributes)
-            if (attribute.domain == DOMAIN_BOOLEEN) {
-                test.object = static_cast<std::uint32_t>(o + 1);
-                test.attribute = attribute.name;
+/// The first boolean attribute of the model, by its object's and its own name.
+bool first_boolean(const PARSE_PARAM& model, std::string& object, std::string& attribute) {
+    for (const PARSE_OBJECT& o : model.objects)
+        for (const PARSE_ATTRIBUTE& a : o.attributes)
+            if (a.domain == DOMAIN_BOOLEEN) {
+                object = model.symbols.text(o.name);
+                attribute = model.symbols.text(a.name);
                 return true;
             }
     return false;
 }
 
+/// The generator's whole run on the model, as `dendrix -mef -dot` makes it: the tree of its
+/// first boolean attribute, under passes chosen by `options`, laid out on small pages and
+/// written in the three forms.
 void explain(PARSE_PARAM& source, unsigned options) {
-    const std::string compiled = private_path("tree.rir");
-    if (!write_rir(source, compiled.c_str()))
+    std::string object, attribute;
+    if (!first_boolean(source, object, attribute))
         return;
-    TLV_MODEL model;
-    const bool read = model.read(compiled.c_str());
-    platform::remove_file(compiled);
-    FT_PARAMS params;
-    params.prefix = model.symbols.intern("FT_");
-    params.treeName = model.symbols.intern("tree");
-    params.simplification = static_cast<std::int32_t>(options % 3);
-    params.coherency = static_cast<std::int32_t>(options / 3 % 3);
-    params.unloop = (options & 16u) != 0;
-    params.maxSonsGate = (options & 32u) != 0 ? 2 : 0;
-    VARIABLE_TEST test;
-    if (!read || !ft_prepare_model(model, params) ||
-        !ft_complete_model(model, std::vector<SYMBOL>{}) || !first_boolean(model, test))
-        return;
-    FT_TRACE trace;
-    FT_TREE_BUILDER builder(model, params, trace);
-    builder.build({test});
+    static const char* const modes[] = {"AUCUNE", "PARTIELLE", "TOTALE"};
+    FT_RUN_OPTIONS run;
+    run.rirFile = private_path("tree.rir");
+    run.parameterFile = private_path("tree.xml");
+    run.outputFile = private_path("tree_out.xml");
+    run.mefFile = private_path("tree_mef.xml");
+    run.dotFile = private_path("tree.dot");
+    std::FILE* parameters = std::fopen(run.parameterFile.c_str(), "w");
+    if (parameters == nullptr)
+        std::abort();
+    std::fprintf(parameters,
+                 "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                 "<FAULT_TREE PREFIX=\"FT_\">\n  <TREE_NAME>t</TREE_NAME>\n"
+                 "  <SIMPLIFICATION>%s</SIMPLIFICATION>\n  <COHERENCY>%s</COHERENCY>\n"
+                 "  <UNLOOP>%s</UNLOOP>\n  <MAX_SONS_GATE>%u</MAX_SONS_GATE>\n"
+                 "  <MAX_H_GATES>3</MAX_H_GATES>\n  <MAX_V_GATES>3</MAX_V_GATES>\n"
+                 "%s  <TEST_VARIABLE OBJECT=\"%s\" VARIABLE=\"%s\"/>\n"
+                 "  <TREE><TITLE>t</TITLE></TREE>\n</FAULT_TREE>\n",
+                 modes[options % 3], modes[options / 3 % 3], (options & 16u) != 0 ? "VRAI" : "FAUX",
+                 (options & 32u) != 0 ? 2u : 10u,
+                 (options & 64u) != 0 ? "  <FORMAT>ZR5</FORMAT>\n" : "", object.c_str(),
+                 attribute.c_str());
+    std::fclose(parameters);
+    if (write_rir(source, run.rirFile.c_str())) {
+        FT_GENERATOR generator(run);
+        generator.run();
+    }
+    for (const std::string* path :
+         {&run.rirFile, &run.parameterFile, &run.outputFile, &run.mefFile, &run.dotFile})
+        platform::remove_file(*path);
 }
 
 } // namespace
