@@ -1,11 +1,14 @@
 /// @file
 /// Fuzz target: a model the front end accepts, run as `tlv0 step` runs it (compiled, started,
-/// then walked by stepper commands), then explained as a fault tree of its first boolean
-/// attribute. The readers' targets stop at a rejected input; this one reaches the engine and
-/// the tree construction with the models the user may legitimately write.
+/// then walked by stepper commands, the sequences it recorded saved and verified), then
+/// explained as a fault tree of its first boolean attribute. The readers' targets stop at a
+/// rejected input; this one reaches the engine and the tree construction with the models the user
+/// may legitimately write.
 ///
 /// An input is a model text, optionally followed by a line "%%" and the stepper's command
 /// lines; without them a fixed walk runs.
+#include "debugger/sequence_file.h"
+#include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -77,6 +80,19 @@ void walk(PARSE_PARAM& source, const std::vector<std::string>& commands) {
                 if (!stepper.execute(line))
                     break;
             std::fclose(out);
+            // What the walk recorded goes through the file and back, and is verified as
+            // `tlv0 verify` does.
+            if (!stepper.sequences.empty()) {
+                const std::string saved = private_path("sequences.fds");
+                const std::string verified = private_path("verified.fds");
+                session.stop();
+                session.options = start;
+                CSequenceList sequences;
+                if (saveSequenceFile(saved, stepper.sequences))
+                    verifySequences(session, sequences, saved, verified);
+                platform::remove_file(saved);
+                platform::remove_file(verified);
+            }
         }
     }
     unloadModel();
@@ -95,9 +111,9 @@ bool first_boolean(const PARSE_PARAM& model, std::string& object, std::string& a
     return false;
 }
 
-/// The generator's whole run on the model, as `dendrix -mef -dot` makes it: the tree of its
-/// first boolean attribute, under passes chosen by `options`, laid out on small pages and
-/// written in the three forms.
+/// The generator's whole run on the model, as `dendrix -otv -mef -dot` makes it: the tree of
+/// its first boolean attribute, under passes chosen by `options`, laid out on small pages and
+/// written in the three forms, and the prepared model's text.
 void explain(PARSE_PARAM& source, unsigned options) {
     std::string object, attribute;
     if (!first_boolean(source, object, attribute))
@@ -109,6 +125,7 @@ void explain(PARSE_PARAM& source, unsigned options) {
     run.outputFile = private_path("tree_out.xml");
     run.mefFile = private_path("tree_mef.xml");
     run.dotFile = private_path("tree.dot");
+    run.modelTextFile = private_path("tree_model.tv");
     std::FILE* parameters = std::fopen(run.parameterFile.c_str(), "w");
     if (parameters == nullptr)
         std::abort();
@@ -129,8 +146,8 @@ void explain(PARSE_PARAM& source, unsigned options) {
         FT_GENERATOR generator(run);
         generator.run();
     }
-    for (const std::string* path :
-         {&run.rirFile, &run.parameterFile, &run.outputFile, &run.mefFile, &run.dotFile})
+    for (const std::string* path : {&run.rirFile, &run.parameterFile, &run.outputFile, &run.mefFile,
+                                    &run.dotFile, &run.modelTextFile})
         platform::remove_file(*path);
 }
 
