@@ -63,13 +63,19 @@ bool parse(const std::string& text, PARSE_PARAM& model) {
            reporter.total_error_count() == errors;
 }
 
-void walk(PARSE_PARAM& source, const std::vector<std::string>& commands) {
+/// Starts the simulation with the options `options` chooses: stepped from before the initial
+/// phase or not, the rule order optimised or not, simultaneous occurrences forbidden, the
+/// independence of the firings checked.
+void walk(PARSE_PARAM& source, const std::vector<std::string>& commands, unsigned options) {
     const std::string compiled = private_path("model.rir");
     {
         CSimulationSession session(source, model_keyword_catalogue().language());
         CStartOptions start;
         start.groups = modelGroupNames(source);
-        start.interactive = false;
+        start.interactive = (options & 1u) != 0;
+        start.optimiseRuleOrder = (options & 2u) != 0;
+        start.forbidSimultaneous = (options & 4u) != 0;
+        start.checkIndependence = (options & 8u) != 0;
         start.compiledFile = compiled;
         if (session.start(start)) {
             std::FILE* out = std::fopen("/dev/null", "w");
@@ -186,9 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             at = end + 1;
         }
     }
+    // The start options come from the commands' text, or the model's when it has none, so that
+    // a model is walked under each of them as its input changes.
+    unsigned hash = 2166136261u;
+    for (std::size_t i = split == std::string::npos ? 0 : split; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
     PARSE_PARAM source;
     if (parse(input.substr(0, split), source)) {
-        walk(source, commands);
+        walk(source, commands, hash >> 8);
         explain(source, static_cast<unsigned>(size));
     }
     fuzz_end();
