@@ -24,6 +24,28 @@ std::string mode(std::int32_t m) {
     return m == FT_MODE_NONE ? "none" : m == FT_MODE_PARTIAL ? "partial" : "total";
 }
 
+/// The passes a random model's tree is built under.
+struct PASS_MODE {
+    std::int32_t simplification;
+    std::int32_t coherency;
+    std::int32_t maxSonsGate;
+    bool unloop;
+
+    TREE_OPTIONS options() const {
+        TREE_OPTIONS o;
+        o.simplification = simplification;
+        o.coherency = coherency;
+        o.maxSonsGate = maxSonsGate;
+        o.unloop = unloop;
+        return o;
+    }
+    std::string text() const {
+        return ", simplification " + std::to_string(simplification) + ", coherency " +
+               std::to_string(coherency) + ", sons at most " + std::to_string(maxSonsGate) +
+               (unloop ? ", loops cut" : ", loops kept");
+    }
+};
+
 class LOGIC_CHECK : public TREE_TEST, public ::testing::WithParamInterface<LOGIC_CASE> {};
 
 TEST_P(LOGIC_CHECK, TreeIsTheFunctionTheEngineComputes) {
@@ -142,17 +164,11 @@ TEST_P(RANDOM_LOGIC, TreesOfRandomModelsWithAllOfThatAreTheFunctionTheEngineComp
 
 void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND kind) {
     const auto [first, models] = random_block(seed, count, GetParam());
-    struct MODE {
-        std::int32_t simplification;
-        std::int32_t coherency;
-        std::int32_t maxSonsGate;
-        bool unloop;
-    };
     // Partial coherency keeps the negated failures, so the function stays the same; without a
     // loop in the model, cutting loops changes nothing. Total coherency takes a negated
     // failure for certain once the negations are pushed down to the failures: the tree then
     // holds wherever the function does, and maybe elsewhere.
-    const MODE modes[] = {
+    const PASS_MODE modes[] = {
         {FT_MODE_NONE, FT_MODE_NONE, 0, false},     {FT_MODE_PARTIAL, FT_MODE_NONE, 0, false},
         {FT_MODE_TOTAL, FT_MODE_NONE, 0, false},    {FT_MODE_TOTAL, FT_MODE_NONE, 2, false},
         {FT_MODE_TOTAL, FT_MODE_NONE, 0, true},     {FT_MODE_NONE, FT_MODE_PARTIAL, 0, false},
@@ -172,18 +188,10 @@ void RANDOM_LOGIC::checkModels(std::uint32_t seed, int count, RANDOM_MODEL_KIND 
         std::vector<std::string> names;
         for (const std::string& t : tests)
             names.push_back("GLOBAL." + t);
-        for (const MODE& mode : modes) {
+        for (const PASS_MODE& mode : modes) {
             SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
-                         ", simplification " + std::to_string(mode.simplification) +
-                         ", coherency " + std::to_string(mode.coherency) + ", sons at most " +
-                         std::to_string(mode.maxSonsGate) + (mode.unloop ? ", loops cut" : "") +
-                         "\n" + text);
-            TREE_OPTIONS options;
-            options.simplification = mode.simplification;
-            options.coherency = mode.coherency;
-            options.maxSonsGate = mode.maxSonsGate;
-            options.unloop = mode.unloop;
-            ASSERT_TRUE(run(text, names, options));
+                         mode.text() + "\n" + text);
+            ASSERT_TRUE(run(text, names, mode.options()));
             ASSERT_TRUE(built) << messages_;
             for (std::size_t t = 0; t < tests.size(); ++t) {
                 int wrong = 0;
@@ -216,15 +224,9 @@ class RANDOM_LOOPS : public TREE_TEST, public ::testing::WithParamInterface<int>
 
 TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
     const auto [first, models] = random_block(3000000u, 15, GetParam());
-    struct MODE {
-        std::int32_t simplification;
-        std::int32_t coherency;
-        std::int32_t maxSonsGate;
-        bool unloop;
-    };
     // The explanation does not depend on the passes: once the loops are cut, the tree as
     // built is the function every pass keeps, but total coherency, which covers it.
-    const MODE modes[] = {
+    const PASS_MODE modes[] = {
         {FT_MODE_NONE, FT_MODE_NONE, 0, true},     {FT_MODE_PARTIAL, FT_MODE_NONE, 0, true},
         {FT_MODE_TOTAL, FT_MODE_NONE, 0, true},    {FT_MODE_TOTAL, FT_MODE_NONE, 2, true},
         {FT_MODE_NONE, FT_MODE_PARTIAL, 0, true},  {FT_MODE_TOTAL, FT_MODE_PARTIAL, 0, true},
@@ -262,18 +264,10 @@ TEST_P(RANDOM_LOOPS, TreesOfModelsWithLoopsAreBuiltAndCutLoopsLeaveAFunction) {
         for (int node : generator.tested())
             names.push_back("GLOBAL.n" + std::to_string(node));
         std::vector<std::vector<bool>> asBuilt;
-        for (const MODE& mode : modes) {
+        for (const PASS_MODE& mode : modes) {
             SCOPED_TRACE("model " + std::to_string(first + static_cast<std::uint32_t>(m)) +
-                         ", simplification " + std::to_string(mode.simplification) +
-                         ", coherency " + std::to_string(mode.coherency) + ", sons at most " +
-                         std::to_string(mode.maxSonsGate) +
-                         (mode.unloop ? ", loops cut" : ", loops kept") + "\n" + text);
-            TREE_OPTIONS options;
-            options.simplification = mode.simplification;
-            options.coherency = mode.coherency;
-            options.maxSonsGate = mode.maxSonsGate;
-            options.unloop = mode.unloop;
-            ASSERT_TRUE(run(text, names, options));
+                         mode.text() + "\n" + text);
+            ASSERT_TRUE(run(text, names, mode.options()));
             // A construction that stops says why.
             if (!built) {
                 EXPECT_NE(messages_, "");
