@@ -12,12 +12,10 @@
 #include "debugger/simulation_session.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/loader.h"
 #include "frontend/model_keywords.h"
-#include "frontend/parser.h"
-#include "frontend/scanner.h"
 #include "ft_generator.h"
 #include "ft_messages.h"
+#include "fuzz_model_text.h"
 #include "fuzz_support.h"
 #include "rir/rir_file.h"
 #include "simulation/simulation.h"
@@ -45,22 +43,6 @@ const char* const defaultWalk[] = {
 std::string private_path(const char* name) {
     return platform::join_path(platform::temp_dir(),
                                "talven_fuzz_" + std::to_string(::getpid()) + "_" + name);
-}
-
-bool parse(const std::string& text, PARSE_PARAM& model) {
-    set_process_language(LANG_NONE);
-    scanner_set_language(0);
-    std::string buffer = text.empty() ? std::string(" ") : text;
-    std::FILE* file = fmemopen(buffer.data(), buffer.size(), "r");
-    if (file == nullptr)
-        std::abort();
-    ERROR_REPORTER& reporter = process_reporter();
-    const int errors = reporter.total_error_count();
-    scanner_set_restricted(true);
-    parse_model_file(file, "fuzz.tv", model);
-    std::fclose(file);
-    return reporter.total_error_count() == errors && verify(model) &&
-           reporter.total_error_count() == errors;
 }
 
 /// Starts the simulation with the options `options` chooses: stepped from before the initial
@@ -198,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = split == std::string::npos ? 0 : split; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
     PARSE_PARAM source;
-    if (parse(input.substr(0, split), source)) {
+    if (fuzz_load_model_text(input.substr(0, split), source)) {
         walk(source, commands, hash >> 8);
         explain(source, static_cast<unsigned>(size));
     }
