@@ -24,11 +24,8 @@ private:
     bool utf8_;
 };
 
-/// The file that `writeXmlFile` fills before renaming it over `target`; beside it, so that
-/// the rename stays on one file system.
-std::string temporaryPathFor(const std::string& target);
-
 /// Writes `root` as a document in the debugger's mode to a temporary file beside `target`,
-/// then renames it over `target`. On failure the previous `target` is untouched, the
-/// temporary file is removed, one catalogued error names `target`, and the result is false.
+/// then renames it over `target` (`platform::REPLACED_FILE`). On failure the previous
+/// `target` is untouched, the temporary file is removed, one catalogued error names
+/// `target`, and the result is false.
 bool writeXmlFile(const std::string& target, const XML_NODE& root, ERROR_REPORTER& reporter);

@@ -22,6 +22,7 @@ struct COMMAND_LINE {
     bool syntaxError = false;
     bool wait = false;
     bool traceFailed = false; // the trace file could not be created: the run ends at once
+    std::string tracePath;
 };
 
 /// A trace level: a decimal number, nothing else.
@@ -59,6 +60,7 @@ void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
                 std::fclose(line.run.trace.file);
             line.run.trace.file = std::fopen(path, "w");
             line.run.trace.level = level;
+            line.tracePath = path;
             if (line.run.trace.file == nullptr) {
                 reporter.report("ALL_error_in_create_file", path);
                 line.traceFailed = true;
@@ -134,7 +136,13 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
     }
     if (line.wait)
         wait_for_key(input);
-    if (line.run.trace.file != nullptr)
-        std::fclose(line.run.trace.file);
+    // A trace cut short by a full disk would read as a complete one.
+    if (line.run.trace.file != nullptr) {
+        const bool traced = std::ferror(line.run.trace.file) == 0;
+        if (std::fclose(line.run.trace.file) != 0 || !traced) {
+            reporter.report("ALL_error_in_write_file", line.tracePath.c_str());
+            ok = false;
+        }
+    }
     return ok ? 0 : 1;
 }

@@ -13,65 +13,6 @@
 #include "rir/rir_file.h"
 #include "tree/ft_builder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-/// An output file written beside its target and renamed over it once complete, so that a
-/// failed run leaves the previous file as it was.
-class REPLACED_FILE {
-public:
-    REPLACED_FILE() = default;
-    REPLACED_FILE(const REPLACED_FILE&) = delete;
-    REPLACED_FILE& operator=(const REPLACED_FILE&) = delete;
-    ~REPLACED_FILE() { abandon(); }
-
-    bool open(const std::string& path, const char* mode) {
-        target_ = path;
-        // A device or a pipe is written as it is: there is nothing to keep and nothing to
-        // rename over.
-        struct stat status;
-        direct_ = ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
-        partial_ = direct_ ? path : path + ".part" + std::to_string(::getpid());
-        file_ = std::fopen(partial_.c_str(), mode);
-        return file_ != nullptr;
-    }
-    std::FILE* stream() const { return file_; }
-
-    /// False when the text could not be completed or put in place.
-    bool commit() {
-        if (file_ == nullptr)
-            return false;
-        const bool flushed = std::ferror(file_) == 0 && std::fflush(file_) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (direct_)
-            return flushed && closed;
-        if (flushed && closed && platform::replace_file(partial_, target_))
-            return true;
-        platform::remove_file(partial_);
-        return false;
-    }
-
-    void abandon() {
-        if (file_ == nullptr)
-            return;
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!direct_)
-            platform::remove_file(partial_);
-    }
-
-private:
-    std::string target_;
-    std::string partial_;
-    std::FILE* file_ = nullptr;
-    bool direct_ = false;
-};
-
-} // namespace
-
 FT_GENERATOR::FT_GENERATOR(const FT_RUN_OPTIONS& options) : options_(options) {
     register_dendrix_messages();
 }
@@ -113,8 +54,8 @@ bool FT_GENERATOR::checkTests() {
 }
 
 bool FT_GENERATOR::writeModelText() {
-    REPLACED_FILE text;
-    if (!text.open(options_.modelTextFile, "w")) {
+    platform::REPLACED_FILE text;
+    if (!text.open(options_.modelTextFile, false)) {
         process_reporter().report("ALL_error_in_create_file", options_.modelTextFile.c_str());
         return false;
     }
@@ -140,10 +81,10 @@ bool FT_GENERATOR::run() {
         return false;
     }
 
-    REPLACED_FILE outputFile;
+    platform::REPLACED_FILE outputFile;
     std::FILE* output = options_.standardOutput;
     if (!options_.outputFile.empty()) {
-        if (!outputFile.open(options_.outputFile, "w")) {
+        if (!outputFile.open(options_.outputFile, false)) {
             reporter.report("ALL_error_in_create_file", options_.outputFile.c_str());
             return false;
         }
@@ -177,8 +118,9 @@ bool FT_GENERATOR::run() {
             reporter.report("ALL_error_in_create_file", options_.outputFile.c_str());
             return false;
         }
-    } else {
-        std::fflush(output);
+    } else if (std::fflush(output) != 0 || std::ferror(output) != 0) {
+        reporter.report("ALL_error_in_write_output");
+        return false;
     }
     written_ = wrote;
     // The exports come after the document, which marks the shared gates as page roots; a

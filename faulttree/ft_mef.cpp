@@ -12,9 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -611,25 +609,12 @@ const FT_TREE_ELT* ft_find_cycle(const FT_TREE_ELT_RECUP& root) {
 }
 
 bool ft_write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-    // A device or a pipe has no previous content to keep and cannot be renamed over.
-    struct stat status;
-    const bool direct = ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
-    const std::string partial = direct ? path : path + ".part" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = write(file);
-        ok = std::fflush(file) == 0 && ok && std::ferror(file) == 0;
-        ok = std::fclose(file) == 0 && ok;
-        if (!direct)
-            ok = ok && platform::replace_file(partial, path);
-    }
-    if (!ok) {
-        if (file != nullptr && !direct)
-            platform::remove_file(partial);
-        process_reporter().report("ALL_error_in_create_file", path.c_str());
-    }
-    return ok;
+    platform::REPLACED_FILE file;
+    if (file.open(path, true) && write(file.stream()) && file.commit())
+        return true;
+    file.abandon();
+    process_reporter().report("ALL_error_in_create_file", path.c_str());
+    return false;
 }
 
 std::unique_ptr<XML_NODE> ft_mef_document(const FT_TREE_ELT_RECUP& root, TLV_MODEL& model,

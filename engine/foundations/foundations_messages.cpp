@@ -5,9 +5,14 @@
 namespace {
 
 const ERROR_MESSAGE_ROW shared_rows[] = {
-    {"ALL_error_in_open_file", 6, "Ouverture du fichier %s impossible.", "The file %s can't be open."},
+    {"ALL_error_in_open_file", 6, "Ouverture du fichier %s impossible.",
+     "The file %s can't be open."},
     {"ALL_error_in_create_file", 6, "Creation du fichier %s impossible.",
      "The file %s can't be created."},
+    {"ALL_error_in_write_file", 6, "Erreur à l'écriture du fichier %s.",
+     "Error while writing the file %s."},
+    {"ALL_error_in_write_output", 6, "Erreur à l'écriture de la sortie standard.",
+     "Error while writing the standard output."},
     {"ALL_parameter_error", 6, "Erreur sur le %dème paramètre : %s",
      "Error in the %dth parameter : %s"},
     {"ALL_waiting_for_parameter", 6, "On attend un paramètre supplémentaire après %s",

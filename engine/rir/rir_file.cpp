@@ -275,32 +275,18 @@ std::vector<std::uint8_t> serialise(const PARSE_PARAM& model) {
     return std::move(w.bytes);
 }
 
-/// Writes `bytes` to a new file beside `path`, then renames it over `path`.
+/// Writes `bytes` to a new file beside `path`, then puts it in the place of `path`.
 bool replace_file(const char* path, const std::vector<std::uint8_t>& bytes) {
     ERROR_REPORTER& reporter = process_reporter();
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    platform::REPLACED_FILE file;
+    if (!file.open(path, true))
         return !reporter.report("ALL_error_in_open_file", path);
-    // mkstemp creates the file for its owner only; a compiled model is an ordinary file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        ok = std::fclose(file) == 0 && ok;
-    } else {
-        ::close(fd);
-    }
-    if (ok)
-        ok = std::rename(temp.c_str(), path) == 0;
-    if (!ok) {
-        platform::remove_file(temp);
-        reporter.report("ALL_error_in_create_file", path);
-    }
-    return ok;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+    if (written && file.commit())
+        return true;
+    file.abandon();
+    reporter.report("ALL_error_in_create_file", path);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,9 +5,12 @@
 #include "debugger/configuration.h"
 #include "debugger/xml_file.h"
 #include "debugger_test_support.h"
+#include "file_size_limit.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
+#include <vector>
 
 void PrintTo(const CFileSettings& s, std::ostream* os) {
     *os << "{" << s.name << " seq=" << s.sequenceFile << " groups=" << s.groups.size()
@@ -255,17 +258,22 @@ TEST_F(ConfigurationTest, AFailedSaveReportsAndLeavesThePreviousFileIntact) {
     const std::string file = fileUnder(userFolder());
     const std::string before = readWholeFile(file);
 
-    // A folder where the temporary file should go makes the write fail, even for root.
-    std::filesystem::create_directory(temporaryPathFor(file));
     configuration.setMaxTurn(42);
-    EXPECT_FALSE(configuration.save());
-    EXPECT_EQ(messages.take(), "Error   : The file " + file + " can't be created.\n");
+    {
+        // A full disk, even for root.
+        FILE_SIZE_LIMIT limit(16);
+        EXPECT_FALSE(configuration.save());
+    }
+    EXPECT_EQ(messages.take(), "Error   : Error while writing the file " + file + ".\n");
     EXPECT_EQ(readWholeFile(file), before);
+    std::vector<std::string> left;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{file});
 
-    std::filesystem::remove(temporaryPathFor(file));
     ASSERT_TRUE(configuration.save());
     EXPECT_NE(readWholeFile(file).find("MAX_TURN=\"42\""), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(file)));
 }
 
 TEST_F(ConfigurationTest, AFolderThatCannotBeCreatedFailsTheSave) {

@@ -2,6 +2,7 @@
 /// The program in-process: its command line, the trace file, the wait for a key, and what a
 /// failed run leaves of the output file.
 #include "dendrix.h"
+#include "file_size_limit.h"
 #include "foundations/version.h"
 #include "ft_test_support.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace {
 
@@ -32,21 +34,26 @@ protected:
         FT_TEST::TearDown();
     }
 
-    int run(std::initializer_list<std::string> args, std::FILE* input = nullptr) {
+    /// With no `output`, the standard output goes to a file read back into `document`.
+    int run(std::initializer_list<std::string> args, std::FILE* input = nullptr,
+            std::FILE* output = nullptr) {
         std::vector<std::string> all{"dendrix"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<const char*> argv;
         for (const std::string& a : all)
             argv.push_back(a.c_str());
         FT_REPORT_CAPTURE capture;
-        std::FILE* output = std::tmpfile();
-        const int status = dendrix_main(static_cast<int>(argv.size()), argv.data(), input, output);
+        std::FILE* kept = output == nullptr ? std::tmpfile() : nullptr;
+        const int status = dendrix_main(static_cast<int>(argv.size()), argv.data(), input,
+                                        kept != nullptr ? kept : output);
         messages = capture.text();
-        std::rewind(output);
         document.clear();
-        for (int c; (c = std::fgetc(output)) != EOF;)
-            document.push_back(static_cast<char>(c));
-        std::fclose(output);
+        if (kept != nullptr) {
+            std::rewind(kept);
+            for (int c; (c = std::fgetc(kept)) != EOF;)
+                document.push_back(static_cast<char>(c));
+            std::fclose(kept);
+        }
         set_process_language(LANG_NONE);
         return status;
     }
@@ -215,6 +222,100 @@ TEST_F(DENDRIX_TEST, FailedRunLeavesThePreviousOutput) {
         ::closedir(dir);
     }
     EXPECT_EQ(files, 3); // the model, the parameters and the previous output
+}
+
+/// The option of each file a run writes, and how its text starts.
+struct WRITTEN_FILE {
+    const char* option;
+    const char* name;
+    const char* start;
+};
+const WRITTEN_FILE writtenFiles[] = {
+    {"-o", "tree.xml", "<?xml version= \"1.0\" encoding=\"ISO-8859-1\" ?>\n<TREE>"},
+    {"-otv", "model.txt", "ORDRE_DES_ETAPES"},
+    {"-mef", "tree.mef", "<?xml version= \"1.0\" encoding=\"UTF-8\" ?>\n<opsa-mef>"},
+    {"-dot", "tree.dot", "digraph"},
+};
+
+TEST_F(DENDRIX_TEST, WritingThroughALinkReplacesTheFileItLeadsTo) {
+    const std::string model = compiled("valves.tv");
+    std::vector<std::string> args{"-lang", "e",   "-Tlv0lang",
+                                  "e",     model, ft_fixture("params/v2_stuck.xml")};
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        const std::string link = inWork(f.name) + ".link";
+        std::FILE* previous = std::fopen(inWork(f.name).c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fclose(previous);
+        ASSERT_EQ(::symlink(f.name, link.c_str()), 0);
+        args.insert(args.end(), {f.option, link});
+    }
+    std::vector<const char*> argv{"dendrix"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    FT_REPORT_CAPTURE capture;
+    ASSERT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr), 0)
+        << capture.text();
+    set_process_language(LANG_NONE);
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        SCOPED_TRACE(f.option);
+        char target[64] = {};
+        EXPECT_GT(::readlink((inWork(f.name) + ".link").c_str(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, f.name);
+        EXPECT_EQ(ft_read_file(inWork(f.name)).rfind(f.start, 0), 0u)
+            << ft_read_file(inWork(f.name)).substr(0, 80);
+    }
+}
+
+TEST_F(DENDRIX_TEST, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
+    const std::string model = compiled("valves.tv");
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        SCOPED_TRACE(f.option);
+        const std::string path = inWork(f.name);
+        std::FILE* previous = std::fopen(path.c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fputs("previous\n", previous);
+        std::fclose(previous);
+        // The document, when it is not the file under test, goes where no limit applies.
+        std::FILE* elsewhere = std::fopen("/dev/null", "w");
+        ASSERT_NE(elsewhere, nullptr);
+        int status;
+        {
+            FILE_SIZE_LIMIT limit(64);
+            status = run({"-lang", "e", "-Tlv0lang", "e", model, ft_fixture("params/v2_stuck.xml"),
+                          f.option, path},
+                         nullptr, elsewhere);
+        }
+        std::fclose(elsewhere);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(messages, banner() + "Error   : The file " + path + " can't be created.\n");
+        EXPECT_EQ(ft_read_file(path), "previous\n");
+        platform::remove_file(path);
+        // Nothing else is left beside it.
+        int files = 0;
+        if (DIR* dir = ::opendir(work.c_str())) {
+            while (dirent* entry = ::readdir(dir))
+                files += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        EXPECT_EQ(files, 1); // the model
+    }
+}
+
+TEST_F(DENDRIX_TEST, ATreeOrATraceLostOnAFullDeviceFailsTheRun) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr)
+        GTEST_SKIP() << "no /dev/full to fill";
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/v2_stuck.xml")}, nullptr, full), 1);
+    EXPECT_EQ(messages, banner() + "Error   : Error while writing the standard output.\n");
+    std::fclose(full);
+
+    EXPECT_EQ(run({"-lang", "e", "-trace", "3", "/dev/full", model,
+                   ft_fixture("params/v2_stuck.xml"), "-o", inWork("tree.xml")}),
+              1);
+    EXPECT_EQ(messages, banner() + "Error   : Error while writing the file /dev/full.\n");
+    // The tree itself was written.
+    EXPECT_NE(ft_read_file(inWork("tree.xml")).find("<NAME>line</NAME>"), std::string::npos);
 }
 
 TEST_F(DENDRIX_TEST, WritesTheTreeAndThePreparedModel) {

@@ -1,15 +1,19 @@
 /// @file
 /// Platform services: folders from the environment, text conversion, file tests, version.
-#include "foundations/platform/platform.h"
+#include "file_size_limit.h"
 #include "foundations/platform/machine_stack.h"
-
-#include <gtest/gtest.h>
-#include <cstdlib>
-#include <fstream>
-#include <regex>
-#include <unistd.h>
-
+#include "foundations/platform/platform.h"
 #include "foundations/version.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +145,195 @@ TEST(Platform, FoldersAndReplacement) {
     ::rmdir(deep.c_str());
     ::rmdir(platform::join_path(root, "a b").c_str());
     ::rmdir(root.c_str());
+}
+
+/// A folder of its own under the temporary folder, removed with all it holds.
+class REPLACED_FILE_TEST : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::path(platform::temp_dir()) /
+                 ("talven_replaced_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "sub");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string at(const char* name) const { return (folder / name).string(); }
+
+    static bool write(const std::string& target, std::string_view text) {
+        platform::REPLACED_FILE file;
+        return file.open(target, true) &&
+               std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size() &&
+               file.commit();
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void put(const std::string& path, std::string_view text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    /// The names in the folder and in sub/, so that a file left behind shows.
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& place : {folder, folder / "sub"})
+            for (const auto& entry : std::filesystem::directory_iterator(place))
+                all.push_back(entry.path().lexically_relative(folder).string());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    static mode_t permissions(const std::string& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mode & 07777;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(REPLACED_FILE_TEST, ANewTextReplacesTheFileWhichKeepsItsPermissions) {
+    ASSERT_TRUE(write(at("f"), "first"));
+    EXPECT_EQ(read(at("f")), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(permissions(at("f")), 0666 & ~mask);
+
+    ::chmod(at("f").c_str(), 0640);
+    ASSERT_TRUE(write(at("f"), "second"));
+    EXPECT_EQ(read(at("f")), "second");
+    EXPECT_EQ(permissions(at("f")), 0640u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+}
+
+TEST_F(REPLACED_FILE_TEST, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+    struct CASE {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it holds
+        const char* target;                                     // the file replaced
+    };
+    const std::string absolute = at("sub/t");
+    const CASE cases[] = {
+        {"absolute", {{"l", absolute}}, "sub/t"},
+        {"relative", {{"l", "sub/t"}}, "sub/t"},
+        {"relative from a sub-folder", {{"sub/l", "../t"}}, "t"},
+        {"a chain of two", {{"l", "sub/m"}, {"sub/m", "t"}}, "sub/t"},
+        {"to no file yet", {{"l", "sub/new"}}, "sub/new"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        put(at("t"), "old");
+        put(at("sub/t"), "old");
+        for (const auto& [link, holds] : c.links)
+            ASSERT_EQ(::symlink(holds.c_str(), at(link.c_str()).c_str()), 0);
+        const std::vector<std::string> before = names();
+
+        ASSERT_TRUE(write(at(c.links.front().first.c_str()), "new"));
+        EXPECT_EQ(read(at(c.target)), "new");
+        for (const auto& [link, holds] : c.links)
+            EXPECT_EQ(std::filesystem::read_symlink(at(link.c_str())).string(), holds);
+        std::vector<std::string> expected = before;
+        if (std::find(expected.begin(), expected.end(), c.target) == expected.end()) {
+            expected.push_back(c.target);
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(names(), expected);
+    }
+}
+
+TEST_F(REPLACED_FILE_TEST, APipeOrADeviceIsWrittenAsItIs) {
+    const std::string pipe = at("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Held open for reading and writing here, the pipe opens for writing at once.
+    const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(write(pipe, "through"));
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(reader);
+    struct stat status {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(names(), (std::vector<std::string>{"pipe", "sub"}));
+
+    // A device that refuses the text fails the commit, and stays the device it was.
+    if (::stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode))
+        GTEST_SKIP() << "no /dev/full to fill";
+    platform::REPLACED_FILE full;
+    ASSERT_TRUE(full.open("/dev/full", true));
+    const std::string block(1 << 16, 'x');
+    std::fwrite(block.data(), 1, block.size(), full.stream());
+    EXPECT_FALSE(full.commit());
+    EXPECT_FALSE(full.replaceFailed());
+    ASSERT_EQ(::lstat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST_F(REPLACED_FILE_TEST, AFailedOrAbandonedWriteLeavesThePreviousFile) {
+    put(at("f"), "previous");
+    {
+        // A full disk, even for root.
+        FILE_SIZE_LIMIT limit(16);
+        EXPECT_FALSE(write(at("f"), std::string(1 << 16, 'x')));
+    }
+    EXPECT_EQ(read(at("f")), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+
+    {
+        platform::REPLACED_FILE file;
+        ASSERT_TRUE(file.open(at("f"), false));
+        std::fputs("half", file.stream());
+    } // destroyed without a commit
+    EXPECT_EQ(read(at("f")), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+
+    platform::REPLACED_FILE file;
+    ASSERT_TRUE(file.open(at("f"), false));
+    std::fputs("half", file.stream());
+    file.abandon();
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(read(at("f")), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+}
+
+TEST_F(REPLACED_FILE_TEST, ALinkLeftByAnotherUserInASharedFolderIsNotFollowed) {
+    // A temporary folder: anyone may write into it, each removing only their own files.
+    const std::string shared = at("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    put(at("victim"), "kept");
+    const std::string link = shared + "/model.rir";
+    ASSERT_EQ(::symlink(at("victim").c_str(), link.c_str()), 0);
+    const uid_t other = ::geteuid() == 0 ? 65534 : 0;
+    if (::lchown(link.c_str(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "a link of another user can be made by root only";
+
+    platform::REPLACED_FILE file;
+    EXPECT_FALSE(file.open(link, true));
+    EXPECT_EQ(read(at("victim")), "kept");
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), at("victim"));
+
+    // The same link is followed once it is the user's own, as the system would.
+    ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    EXPECT_TRUE(write(link, "new"));
+    EXPECT_EQ(read(at("victim")), "new");
+}
+
+TEST_F(REPLACED_FILE_TEST, WhatCannotBeMadeIsRefused) {
+    ASSERT_EQ(::symlink("b", at("a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", at("b").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", at("to_folder").c_str()), 0);
+    const std::vector<std::string> before = names();
+    for (const char* name : {"sub", "to_folder", "no_folder/f", "a"}) {
+        SCOPED_TRACE(name);
+        platform::REPLACED_FILE file;
+        EXPECT_FALSE(file.open(at(name), true));
+        EXPECT_EQ(file.stream(), nullptr);
+        EXPECT_FALSE(file.commit());
+    }
+    EXPECT_EQ(names(), before);
 }
 
 TEST(Version, FromTheBuild) {

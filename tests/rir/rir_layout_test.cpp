@@ -1,20 +1,21 @@
 /// @file
 /// The compiled model file: byte layout of a small model computed by hand, round trip of its
 /// tables, and reading of truncated and corrupted files.
+#include "file_size_limit.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "frontend/operator_table.h"
 #include "rir/rir_file.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "frontend/operator_table.h"
 
 namespace {
 
@@ -393,13 +394,43 @@ TEST(RirWrite, FailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(std::string(process_reporter().accumulated_text()),
               "Error   : The file " + missing + " can't be open.\n");
     EXPECT_FALSE(platform::file_exists(missing));
-    // A successful write replaces the old file completely.
+    process_reporter().remove_accumulator();
+    process_reporter().install_accumulator();
+    {
+        // A full disk, even for root.
+        FILE_SIZE_LIMIT limit(8);
+        EXPECT_FALSE(write_rir(m, path.c_str()));
+    }
+    EXPECT_EQ(std::string(process_reporter().accumulated_text()),
+              "Error   : The file " + path + " can't be created.\n");
+    EXPECT_EQ(file_bytes(path), (BYTES{'o', 'l', 'd'}));
+    // A successful write replaces the old file completely, and leaves nothing beside it.
     EXPECT_TRUE(write_rir(m, path.c_str()));
     RIR_MODEL loaded;
     EXPECT_TRUE(read_rir(path.c_str(), loaded));
+    const std::string name = std::filesystem::path(path).filename().string();
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(name + "."))
+            << entry.path() << " was left";
     platform::remove_file(path);
     process_reporter().remove_accumulator();
     set_process_language(LANG_NONE);
+}
+
+TEST(RirWrite, ACompiledModelWrittenThroughALinkReplacesTheFileItLeadsTo) {
+    const std::string target = temp_path("talven_rir_linked.rir");
+    const std::string link = temp_path("talven_rir_link.rir");
+    write_bytes(target, BYTES{'o', 'l', 'd'});
+    platform::remove_file(link);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    PARSE_PARAM m;
+    EXPECT_TRUE(write_rir(m, link.c_str()));
+    EXPECT_EQ(std::filesystem::read_symlink(link).string(), target);
+    RIR_MODEL loaded;
+    EXPECT_TRUE(read_rir(target.c_str(), loaded));
+    platform::remove_file(link);
+    platform::remove_file(target);
 }
 
 TEST(RirModel, ObjectsAreFoundByNameAsTheyNowStand) {

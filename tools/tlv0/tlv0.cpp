@@ -424,8 +424,9 @@ int tlv0_verify(const std::vector<std::string>& args) {
     return ran ? 0 : 1;
 }
 
-int tlv0_main(const std::vector<std::string>& args) {
-    register_tlv0_messages();
+namespace {
+
+int run_command(const std::vector<std::string>& args) {
     if (args.empty()) {
         process_reporter().report("CLI_no_command");
         print_usage("CLI_usage");
@@ -451,4 +452,17 @@ int tlv0_main(const std::vector<std::string>& args) {
         return tlv0_verify(rest);
     process_reporter().report("CLI_unknown_command", command.c_str());
     return 1;
+}
+
+} // namespace
+
+int tlv0_main(const std::vector<std::string>& args) {
+    register_tlv0_messages();
+    const int status = run_command(args);
+    // What a command wrote to a full disk or a closed pipe is lost: it did not do its job.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        process_reporter().report("ALL_error_in_write_output");
+        return 1;
+    }
+    return status;
 }

@@ -163,6 +163,114 @@ bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+/// Whether the system would follow the link for this process: in a sticky folder that anyone
+/// may write into (a temporary folder), only a link of the process's own user or of the
+/// folder's owner, so that a link left there by another user cannot send a write elsewhere.
+bool may_follow(const std::string& link, const struct stat& status) {
+    const std::size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : link.substr(0, slash);
+    struct stat owner {};
+    if (::stat(folder.c_str(), &owner) != 0)
+        return false;
+    const bool shared = (owner.st_mode & S_ISVTX) != 0 && (owner.st_mode & S_IWOTH) != 0;
+    return !shared || status.st_uid == ::geteuid() || status.st_uid == owner.st_uid;
+}
+
+/// The file a path leads to through its symbolic links, or "" when they loop or one may not
+/// be followed; a link leading nowhere gives the path of the file it would make.
+std::string link_target(std::string path) {
+    // As many links as the system itself follows before it gives up.
+    for (int links = 0; links < 40; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        if (!may_follow(path, status))
+            return {};
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            return path; // changed meanwhile: the open below says what it is now
+        target.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        if (target.front() == '/' || slash == std::string::npos)
+            path = target;
+        else
+            path = path.substr(0, slash + 1) + target;
+    }
+    return {};
+}
+
+} // namespace
+
+bool REPLACED_FILE::open(const std::string& target, bool binary) {
+    abandon();
+    replaceFailed_ = false;
+    replaced_ = link_target(target);
+    if (replaced_.empty())
+        return false;
+    struct stat status {};
+    const bool exists = ::stat(replaced_.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return false;
+    const char* mode = binary ? "wb" : "w";
+    direct_ = exists && !S_ISREG(status.st_mode);
+    if (direct_) {
+        written_ = target;
+        file_ = std::fopen(written_.c_str(), mode);
+        return file_ != nullptr;
+    }
+    // A name of its own, made by the system, so that no other run and no file already there
+    // is written into.
+    written_ = replaced_ + ".XXXXXX";
+    const int fd = ::mkstemp(written_.data());
+    if (fd < 0)
+        return false;
+    mode_t permissions;
+    if (exists) {
+        permissions = status.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        permissions = 0666 & ~mask;
+    }
+    file_ = ::fchmod(fd, permissions) == 0 ? ::fdopen(fd, mode) : nullptr;
+    if (file_ == nullptr) {
+        ::close(fd);
+        ::unlink(written_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool REPLACED_FILE::commit() {
+    if (file_ == nullptr)
+        return false;
+    // A full disk may only show when the buffered tail is flushed.
+    const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (direct_)
+        return flushed && closed;
+    replaceFailed_ = flushed && closed && std::rename(written_.c_str(), replaced_.c_str()) != 0;
+    if (flushed && closed && !replaceFailed_)
+        return true;
+    ::unlink(written_.c_str());
+    return false;
+}
+
+void REPLACED_FILE::abandon() {
+    if (file_ == nullptr)
+        return;
+    std::fclose(file_);
+    file_ = nullptr;
+    if (!direct_)
+        ::unlink(written_.c_str());
+}
+
 std::string executable_path() {
     char buffer[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -58,6 +58,37 @@ bool make_directories(const std::string& path);
 /// one, never a mixture. Both must be on the same file system.
 bool replace_file(const std::string& from, const std::string& to);
 
+/// An output file written beside its target and put in its place once complete, so that a
+/// failed write leaves the previous file as it was. A symbolic link stays a link: the file it
+/// leads to is the one replaced. A device or a pipe is written as it is, having no content to
+/// keep and nothing to rename over. A file replaced keeps its permissions.
+class REPLACED_FILE {
+public:
+    REPLACED_FILE() = default;
+    REPLACED_FILE(const REPLACED_FILE&) = delete;
+    REPLACED_FILE& operator=(const REPLACED_FILE&) = delete;
+    /// Abandons a file not committed.
+    ~REPLACED_FILE() { abandon(); }
+
+    /// False when the file cannot be created (no folder, no right, a folder of that name).
+    bool open(const std::string& target, bool binary);
+    std::FILE* stream() const { return file_; }
+    /// Puts the written text in place; false when any of it could not be written or the
+    /// previous file could not be replaced, which is then left as it was.
+    bool commit();
+    /// After a failed commit: the text was written whole but could not be put in place.
+    bool replaceFailed() const { return replaceFailed_; }
+    /// Forgets what was written; the previous file stays.
+    void abandon();
+
+private:
+    std::string written_; // where the text goes: beside the file replaced, or the device
+    std::string replaced_;
+    std::FILE* file_ = nullptr;
+    bool direct_ = false;
+    bool replaceFailed_ = false;
+};
+
 /// The running program's own path, or "" when the system does not tell it.
 std::string executable_path();
 
