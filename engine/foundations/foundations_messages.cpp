@@ -9,6 +9,8 @@ const ERROR_MESSAGE_ROW shared_rows[] = {
      "The file %s can't be open."},
     {"ALL_error_in_create_file", 6, "Creation du fichier %s impossible.",
      "The file %s can't be created."},
+    {"ALL_error_in_read_file", 6, "Erreur à la lecture du fichier %s.",
+     "Error while reading the file %s."},
     {"ALL_error_in_write_file", 6, "Erreur à l'écriture du fichier %s.",
      "Error while writing the file %s."},
     {"ALL_error_in_write_output", 6, "Erreur à l'écriture de la sortie standard.",
