@@ -12,7 +12,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +41,37 @@ bool read_level(const char* text, int& level) {
     return true;
 }
 
+/// The trace file, created at once; it is emptied only once the whole command line is read
+/// and it is known not to be a file the run reads (`empty_trace`).
+std::FILE* create_trace(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+
+/// False, with the reason reported, when the trace would destroy the model or the
+/// parameters, or cannot be emptied.
+bool empty_trace(const COMMAND_LINE& line) {
+    ERROR_REPORTER& reporter = process_reporter();
+    for (const std::string* read : {&line.run.rirFile, &line.run.parameterFile})
+        if (!read->empty() && platform::same_file(line.tracePath, *read)) {
+            reporter.report("ALL_output_is_input", line.tracePath.c_str());
+            return false;
+        }
+    // A device or a pipe has nothing to empty.
+    struct stat status {};
+    const int fd = ::fileno(line.run.trace.file);
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
+        reporter.report("ALL_error_in_create_file", line.tracePath.c_str());
+        return false;
+    }
+    return true;
+}
+
 void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
     ERROR_REPORTER& reporter = process_reporter();
     for (int i = 1; i < argc; ++i) {
@@ -58,7 +92,7 @@ void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
             i += 2;
             if (line.run.trace.file != nullptr)
                 std::fclose(line.run.trace.file);
-            line.run.trace.file = std::fopen(path, "w");
+            line.run.trace.file = create_trace(path);
             line.run.trace.level = level;
             line.tracePath = path;
             if (line.run.trace.file == nullptr) {
@@ -126,6 +160,10 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
     read_command_line(argc, argv, line);
     if (line.traceFailed)
         return 1;
+    if (line.run.trace.file != nullptr && !empty_trace(line)) {
+        std::fclose(line.run.trace.file);
+        return 1;
+    }
 
     bool ok = false;
     if (!line.syntaxError && line.plainArguments == 2) {

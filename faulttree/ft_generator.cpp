@@ -81,6 +81,18 @@ bool FT_GENERATOR::run() {
         return false;
     }
 
+    // The outputs replace their files: never one the run reads.
+    const std::string* written[] = {&options_.outputFile, &options_.modelTextFile,
+                                    &options_.mefFile, &options_.dotFile};
+    const std::string* read[] = {&options_.rirFile, &options_.parameterFile,
+                                 &parameters.configFile};
+    for (const std::string* out : written)
+        for (const std::string* in : read)
+            if (!out->empty() && !in->empty() && platform::same_file(*out, *in)) {
+                reporter.report("ALL_output_is_input", out->c_str());
+                return false;
+            }
+
     platform::REPLACED_FILE outputFile;
     std::FILE* output = options_.standardOutput;
     if (!options_.outputFile.empty()) {

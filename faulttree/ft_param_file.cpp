@@ -200,6 +200,7 @@ private:
     }
 
     void read_config_file(const char* path) {
+        result_.configFile = path;
         if (!regular_or_missing(path)) {
             fail(reporter_.report("ALL_error_in_open_file", path));
             return;

@@ -18,6 +18,8 @@ struct FT_PARAM_FILE {
     std::vector<SYMBOL> groups; // in the model's symbol table
     std::vector<VARIABLE_TEST> tests;
     std::unique_ptr<XML_NODE> outputTemplate;
+    /// The file CONFIG_FILE named, read for the template; empty when none.
+    std::string configFile;
 };
 
 /// Reads `path` against the loaded `model`: names are interned in (and objects, attributes

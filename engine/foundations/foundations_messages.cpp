@@ -15,6 +15,8 @@ const ERROR_MESSAGE_ROW shared_rows[] = {
      "Error while writing the file %s."},
     {"ALL_error_in_write_output", 6, "Erreur à l'écriture de la sortie standard.",
      "Error while writing the standard output."},
+    {"ALL_output_is_input", 6, "Le fichier %s est lu par cette commande : il n'est pas remplacé.",
+     "The file %s is read by this command: it is not replaced."},
     {"ALL_parameter_error", 6, "Erreur sur le %dème paramètre : %s",
      "Error in the %dth parameter : %s"},
     {"ALL_waiting_for_parameter", 6, "On attend un paramètre supplémentaire après %s",

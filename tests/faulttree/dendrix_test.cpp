@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -316,6 +317,58 @@ TEST_F(DENDRIX_TEST, ATreeOrATraceLostOnAFullDeviceFailsTheRun) {
     EXPECT_EQ(messages, banner() + "Error   : Error while writing the file /dev/full.\n");
     // The tree itself was written.
     EXPECT_NE(ft_read_file(inWork("tree.xml")).find("<NAME>line</NAME>"), std::string::npos);
+}
+
+TEST_F(DENDRIX_TEST, NoOutputOrTraceReplacesAFileTheRunReads) {
+    const std::string model = compiled("valves.tv");
+    const std::string params = inWork("params.xml");
+    std::filesystem::copy_file(ft_fixture("params/v2_stuck.xml"), params);
+    const std::string modelBytes = ft_read_file(model), paramBytes = ft_read_file(params);
+    struct CASE {
+        std::vector<std::string> options;
+        std::string named;
+    };
+    const CASE cases[] = {
+        {{"-o", params}, params},          {{"-otv", model}, model},
+        {{"-mef", params}, params},        {{"-dot", model}, model},
+        {{"-trace", "2", params}, params}, {{"-trace", "2", model}, model},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        std::vector<const char*> argv{"dendrix", "-lang", "e"};
+        for (const std::string& o : c.options)
+            argv.push_back(o.c_str());
+        argv.push_back(model.c_str());
+        argv.push_back(params.c_str());
+        FT_REPORT_CAPTURE capture;
+        EXPECT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr), 1);
+        EXPECT_EQ(capture.text(), banner() + "Error   : The file " + c.named +
+                                      " is read by this command: it is not replaced.\n");
+        set_process_language(LANG_NONE);
+        EXPECT_EQ(ft_read_file(model), modelBytes);
+        EXPECT_EQ(ft_read_file(params), paramBytes);
+    }
+
+    // The template a parameter file names is read too.
+    const std::string config = inWork("config.xml"), templ = inWork("template.xml");
+    std::FILE* f = std::fopen(templ.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<TREE><TITLE>from the template</TITLE></TREE>\n", f);
+    std::fclose(f);
+    f = std::fopen(config.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f,
+                 "<P PREFIX=\"T_\"><TREE_NAME>line</TREE_NAME>"
+                 "<TEST_VARIABLE OBJECT=\"V2\" VARIABLE=\"stuck\"/>"
+                 "<CONFIG_FILE>%s</CONFIG_FILE></P>\n",
+                 templ.c_str());
+    std::fclose(f);
+    const std::string templBytes = ft_read_file(templ);
+    EXPECT_EQ(run({"-lang", "e", model, config, "-o", templ}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + templ +
+                            " is read by this command: it is not replaced.\n");
+    EXPECT_EQ(ft_read_file(templ), templBytes);
+    EXPECT_EQ(run({"-lang", "e", model, config, "-o", inWork("tree.xml")}), 0) << messages;
 }
 
 TEST_F(DENDRIX_TEST, WritesTheTreeAndThePreparedModel) {

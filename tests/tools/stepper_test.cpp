@@ -1,21 +1,22 @@
 /// @file
 /// The stepper on what the golden transcripts cannot show: a compiled model without its
 /// text, and sequences saved to a file and read back.
-#include "stepper.h"
-#include "tlv0.h"
-
-#include <gtest/gtest.h>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
 #include "debugger/sequence_file.h"
 #include "debugger/simulation_session.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "simulation/simulation.h"
+#include "stepper.h"
+#include "tlv0.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +25,11 @@ std::string temp_file(const char* name) {
 }
 
 const std::string fixture = std::string(FIXTURES_DIR) + "/simulation/two_pumps.tv";
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 /// Runs commands through a stepper writing to a temporary file; gives what it wrote.
 std::string run(TLV0_STEPPER& stepper, std::FILE* out, const std::vector<std::string>& commands) {
@@ -142,6 +148,54 @@ TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
     process_reporter().install_accumulator();
     EXPECT_EQ(tlv0_main({"verify", fixture, fixture}), 1);
     process_reporter().remove_accumulator();
+}
+
+TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
+    // A copy of the model, and a link to it: either name is the model.
+    const std::string model = temp_file("own.tv");
+    const std::string link = temp_file("own_link.tv");
+    std::filesystem::copy_file(fixture, model, std::filesystem::copy_options::overwrite_existing);
+    platform::remove_file(link);
+    std::filesystem::create_symlink(model, link);
+    const std::string text = readWhole(model);
+    const std::string sequences = std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds";
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
+    const std::vector<std::string> commands[] = {
+        {"compile", "-lang", "e", model, "-o", model},
+        {"compile", "-lang", "e", model, "-o", link},
+        {"verify", "-lang", "e", link, sequences, "-o", model},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " -o " + command.back());
+        process_reporter().install_accumulator();
+        EXPECT_EQ(tlv0_main(command), 1);
+        EXPECT_EQ(std::string(process_reporter().accumulated_text()),
+                  "Error   : The file " + command.back() +
+                      " is read by this command: it is not replaced.\n");
+        process_reporter().remove_accumulator();
+        EXPECT_EQ(readWhole(model), text);
+    }
+
+    PARSE_PARAM source;
+    process_reporter().install_accumulator();
+    ASSERT_TRUE(load(source, model.c_str()));
+    CSimulationSession session(source, LANG_ENGLISH);
+    CStartOptions options;
+    options.groups = modelGroupNames(source);
+    options.interactive = false;
+    options.compiledFile = compiled;
+    ASSERT_TRUE(session.start(options));
+    process_reporter().remove_accumulator();
+    TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    stepper.modelFile = model;
+    EXPECT_EQ(run(stepper, out, {"record", "save " + link}),
+              "sequence 1 recorded, 0 branches\n"
+              "Error   : The file " +
+                  link + " is read by this command: it is not replaced.\n");
+    EXPECT_EQ(readWhole(model), text);
+    platform::remove_file(link);
+    platform::remove_file(model);
 }
 
 } // namespace

@@ -636,6 +636,10 @@ void TLV0_STEPPER::record(REPLY& reply) {
 }
 
 void TLV0_STEPPER::save(const std::string& path, REPLY& reply) {
+    if (!modelFile.empty() && platform::same_file(path, modelFile)) {
+        reply.ok = !process_reporter().report("ALL_output_is_input", path.c_str());
+        return;
+    }
     reply.ok = saveSequenceFile(path, sequences);
     if (reply.ok)
         reply.lines.push_back(std::to_string(sequences.size()) + " sequences written to " + path);

@@ -22,6 +22,8 @@ public:
 
     /// The sequences `replay` chooses from; `record` adds to them and `save` writes them.
     CSequenceList sequences;
+    /// The model the simulation came from, which `save` never replaces.
+    std::string modelFile;
 
     /// Runs one command line (ISO-8859-1) and writes its reply. False after `quit`.
     bool execute(const std::string& line);

@@ -188,6 +188,10 @@ int tlv0_compile(const std::vector<std::string>& args) {
         return 1;
     }
     const char* path = options.files.front().c_str();
+    if (platform::same_file(options.output, path)) {
+        reporter.report("ALL_output_is_input", options.output.c_str());
+        return 1;
+    }
     int errors = reporter.total_error_count();
     PARSE_PARAM model;
     bool ok = load(model, path) && reporter.total_error_count() == errors;
@@ -325,6 +329,7 @@ int tlv0_step(const std::vector<std::string>& args) {
         return 1;
     TLV0_STEPPER stepper(simulation.expressions(), simulation.session(), stdout, options.json);
     stepper.sequences = std::move(sequences);
+    stepper.modelFile = options.files.front();
     stepper.run(stdin);
     return 0;
 }
@@ -384,6 +389,10 @@ int tlv0_verify(const std::vector<std::string>& args) {
         return 1;
     }
     const std::string& path = options.files.front();
+    if (!options.output.empty() && platform::same_file(options.output, path)) {
+        reporter.report("ALL_output_is_input", options.output.c_str());
+        return 1;
+    }
     int errors = reporter.total_error_count();
     PARSE_PARAM source;
     if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {

@@ -51,6 +51,9 @@ bool file_time(const std::string& path, std::time_t& modified);
 
 bool remove_file(const std::string& path);
 
+/// True when both paths name one existing file, whatever links or folders lead to it.
+bool same_file(const std::string& a, const std::string& b);
+
 /// Creates the folder and any missing parent; true when the folder exists afterwards.
 bool make_directories(const std::string& path);
 
