@@ -60,6 +60,24 @@ protected:
         platform::remove_file(saved);
         set_process_language(LANG_NONE);
     }
+    /// A session on the model at `path`, read into `model`, started as `tlv0 step` starts
+    /// it; null when it does not start.
+    std::unique_ptr<CSimulationSession> startSession(const std::string& path, PARSE_PARAM& model) {
+        process_reporter().install_accumulator();
+        std::unique_ptr<CSimulationSession> session;
+        if (load(model, path.c_str())) {
+            session = std::make_unique<CSimulationSession>(model, LANG_ENGLISH);
+            CStartOptions options;
+            options.groups = modelGroupNames(model);
+            options.interactive = false;
+            options.compiledFile = compiled;
+            if (!session->start(options))
+                session.reset();
+        }
+        process_reporter().remove_accumulator();
+        return session;
+    }
+
     std::FILE* out = nullptr;
     std::string compiled = temp_file("model.rir");
     std::string saved = temp_file("saved.fds");
@@ -85,16 +103,9 @@ TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
 
 TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     PARSE_PARAM model;
-    process_reporter().install_accumulator();
-    ASSERT_TRUE(load(model, fixture.c_str()));
-    CSimulationSession session(model, LANG_ENGLISH);
-    CStartOptions options;
-    options.groups = modelGroupNames(model);
-    options.interactive = false;
-    options.compiledFile = compiled;
-    ASSERT_TRUE(session.start(options));
-    process_reporter().remove_accumulator();
-
+    const auto started = startSession(fixture, model);
+    ASSERT_NE(started, nullptr);
+    CSimulationSession& session = *started;
     TLV0_STEPPER stepper(session.expressions(), &session, out, false);
     run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
                        "save " + saved});
@@ -178,16 +189,9 @@ TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
     }
 
     PARSE_PARAM source;
-    process_reporter().install_accumulator();
-    ASSERT_TRUE(load(source, model.c_str()));
-    CSimulationSession session(source, LANG_ENGLISH);
-    CStartOptions options;
-    options.groups = modelGroupNames(source);
-    options.interactive = false;
-    options.compiledFile = compiled;
-    ASSERT_TRUE(session.start(options));
-    process_reporter().remove_accumulator();
-    TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    const auto session = startSession(model, source);
+    ASSERT_NE(session, nullptr);
+    TLV0_STEPPER stepper(session->expressions(), session.get(), out, false);
     stepper.modelFile = model;
     EXPECT_EQ(run(stepper, out, {"record", "save " + link}),
               "sequence 1 recorded, 0 branches\n"
