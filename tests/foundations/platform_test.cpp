@@ -6,6 +6,7 @@
 #include "foundations/version.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -319,6 +321,27 @@ TEST_F(REPLACED_FILE_TEST, ALinkLeftByAnotherUserInASharedFolderIsNotFollowed) {
     ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
     EXPECT_TRUE(write(link, "new"));
     EXPECT_EQ(read(at("victim")), "new");
+}
+
+TEST_F(REPLACED_FILE_TEST, AnInterruptedWriteLeavesNothingBehind) {
+    put(at("f"), "previous");
+    for (int stop : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(stop);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::REPLACED_FILE file;
+            if (file.open(at("f"), true))
+                std::fputs("half", file.stream());
+            ::raise(stop);
+            ::_exit(0); // not reached: the stop ends the program
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop) << status;
+        EXPECT_EQ(read(at("f")), "previous");
+        EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+    }
 }
 
 TEST_F(REPLACED_FILE_TEST, WhatCannotBeMadeIsRefused) {

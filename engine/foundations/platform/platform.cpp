@@ -2,10 +2,15 @@
 /// POSIX implementation of the platform services.
 #include "foundations/platform/platform.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits.h>
+#include <mutex>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +177,66 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 namespace {
 
+/// The files being written beside the ones they will replace, removed if the program is
+/// interrupted (Ctrl-C, a stop from the system), so that no half-written file is left
+/// behind. The handler may run at any moment: the slots are read with atomic states, and it
+/// only unlinks.
+struct UNFINISHED_FILES {
+    static constexpr int slots = 16;
+    enum : int { FREE = 0, FILLING = 1, HELD = 2 };
+    std::atomic<int> state[slots] = {};
+    char path[slots][PATH_MAX] = {};
+};
+UNFINISHED_FILES unfinished;
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+extern "C" void remove_unfinished_and_stop(int signal) {
+    for (int i = 0; i < UNFINISHED_FILES::slots; ++i)
+        if (unfinished.state[i].load() == UNFINISHED_FILES::HELD)
+            ::unlink(unfinished.path[i]);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+/// Stops that end the program by default end it through the removal; a program that
+/// handles one itself keeps its handler.
+void watch_stops() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            struct sigaction current {};
+            if (::sigaction(stop, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+                struct sigaction removal {};
+                removal.sa_handler = remove_unfinished_and_stop;
+                ::sigemptyset(&removal.sa_mask);
+                ::sigaction(stop, &removal, nullptr);
+            }
+        }
+    });
+}
+
+/// The slot holding `path`, or -1 when every slot is taken (the file is then only left
+/// behind on an interruption).
+int hold_unfinished(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+        return -1;
+    watch_stops();
+    for (int i = 0; i < UNFINISHED_FILES::slots; ++i) {
+        int expected = UNFINISHED_FILES::FREE;
+        if (unfinished.state[i].compare_exchange_strong(expected, UNFINISHED_FILES::FILLING)) {
+            std::memcpy(unfinished.path[i], path.c_str(), path.size() + 1);
+            unfinished.state[i].store(UNFINISHED_FILES::HELD);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void release_unfinished(int slot) {
+    if (slot >= 0)
+        unfinished.state[slot].store(UNFINISHED_FILES::FREE);
+}
+
 /// Whether the system would follow the link for this process: in a sticky folder that anyone
 /// may write into (a temporary folder), only a link of the process's own user or of the
 /// folder's owner, so that a link left there by another user cannot send a write elsewhere.
@@ -250,6 +315,7 @@ bool REPLACED_FILE::open(const std::string& target, bool binary) {
         ::unlink(written_.c_str());
         return false;
     }
+    unfinishedSlot_ = hold_unfinished(written_);
     return true;
 }
 
@@ -263,10 +329,11 @@ bool REPLACED_FILE::commit() {
     if (direct_)
         return flushed && closed;
     replaceFailed_ = flushed && closed && std::rename(written_.c_str(), replaced_.c_str()) != 0;
-    if (flushed && closed && !replaceFailed_)
-        return true;
-    ::unlink(written_.c_str());
-    return false;
+    if (!flushed || !closed || replaceFailed_)
+        ::unlink(written_.c_str());
+    release_unfinished(unfinishedSlot_);
+    unfinishedSlot_ = -1;
+    return flushed && closed && !replaceFailed_;
 }
 
 void REPLACED_FILE::abandon() {
@@ -276,6 +343,8 @@ void REPLACED_FILE::abandon() {
     file_ = nullptr;
     if (!direct_)
         ::unlink(written_.c_str());
+    release_unfinished(unfinishedSlot_);
+    unfinishedSlot_ = -1;
 }
 
 std::string executable_path() {

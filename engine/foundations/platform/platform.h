@@ -64,7 +64,9 @@ bool replace_file(const std::string& from, const std::string& to);
 /// An output file written beside its target and put in its place once complete, so that a
 /// failed write leaves the previous file as it was. A symbolic link stays a link: the file it
 /// leads to is the one replaced. A device or a pipe is written as it is, having no content to
-/// keep and nothing to rename over. A file replaced keeps its permissions.
+/// keep and nothing to rename over. A file replaced keeps its permissions. A program stopped
+/// by an interruption (Ctrl-C, a stop from the system) while it writes leaves no
+/// half-written file beside the target.
 class REPLACED_FILE {
 public:
     REPLACED_FILE() = default;
@@ -90,6 +92,7 @@ private:
     std::FILE* file_ = nullptr;
     bool direct_ = false;
     bool replaceFailed_ = false;
+    int unfinishedSlot_ = -1; // removed on an interruption while it is held
 };
 
 /// The running program's own path, or "" when the system does not tell it.
