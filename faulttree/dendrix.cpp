@@ -72,6 +72,18 @@ bool empty_trace(const COMMAND_LINE& line) {
     return true;
 }
 
+/// An output path that another output names too, so that one would replace the other; null
+/// when there is none.
+const std::string* output_given_twice(const COMMAND_LINE& line) {
+    const std::string* outputs[] = {&line.run.outputFile, &line.run.modelTextFile,
+                                    &line.run.mefFile, &line.run.dotFile, &line.tracePath};
+    for (std::size_t i = 0; i < std::size(outputs); ++i)
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+            if (platform::same_file(*outputs[i], *outputs[j]))
+                return outputs[j];
+    return nullptr;
+}
+
 void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
     ERROR_REPORTER& reporter = process_reporter();
     for (int i = 1; i < argc; ++i) {
@@ -162,6 +174,12 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
         return 1;
     if (line.run.trace.file != nullptr && !empty_trace(line)) {
         std::fclose(line.run.trace.file);
+        return 1;
+    }
+    if (const std::string* twice = output_given_twice(line)) {
+        reporter.report("ALL_output_twice", twice->c_str());
+        if (line.run.trace.file != nullptr)
+            std::fclose(line.run.trace.file);
         return 1;
     }
 

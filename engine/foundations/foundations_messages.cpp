@@ -17,6 +17,8 @@ const ERROR_MESSAGE_ROW shared_rows[] = {
      "Error while writing the standard output."},
     {"ALL_output_is_input", 6, "Le fichier %s est lu par cette commande : il n'est pas remplacé.",
      "The file %s is read by this command: it is not replaced."},
+    {"ALL_output_twice", 6, "Le fichier %s est donné pour deux sorties : rien n'est écrit.",
+     "The file %s is given for two outputs: nothing is written."},
     {"ALL_parameter_error", 6, "Erreur sur le %dème paramètre : %s",
      "Error in the %dth parameter : %s"},
     {"ALL_waiting_for_parameter", 6, "On attend un paramètre supplémentaire après %s",

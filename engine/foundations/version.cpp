@@ -2,11 +2,10 @@
 /// Program version from the build.
 #include "foundations/version.h"
 
-#include <cstdio>
-#include <filesystem>
-
 #include "foundations/platform/platform.h"
 #include "foundations/version_info.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -15,11 +14,6 @@ std::string four_numbers() {
     std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", TALVEN_VERSION_MAJOR + 0,
                   TALVEN_VERSION_MINOR + 0, TALVEN_VERSION_PATCH + 0, TALVEN_VERSION_TWEAK + 0);
     return buffer;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, ec);
 }
 
 } // namespace
@@ -33,7 +27,7 @@ bool file_version_info(const char* program_file, std::string& file_version,
                        std::string& legal_notice) {
     // Program files carry no version resource here: only the running program (whose version
     // is compiled in) is known.
-    if (program_file == nullptr || same_file(program_file, platform::executable_path())) {
+    if (program_file == nullptr || platform::same_file(program_file, platform::executable_path())) {
         file_version = program_version();
         legal_notice = TALVEN_LEGAL_NOTICE;
         return true;

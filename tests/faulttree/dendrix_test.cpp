@@ -371,6 +371,33 @@ TEST_F(DENDRIX_TEST, NoOutputOrTraceReplacesAFileTheRunReads) {
     EXPECT_EQ(run({"-lang", "e", model, config, "-o", inWork("tree.xml")}), 0) << messages;
 }
 
+TEST_F(DENDRIX_TEST, TwoOutputsNamingOneFileAreRefused) {
+    const std::string model = compiled("valves.tv");
+    const std::string a = inWork("a.xml");
+    const std::vector<std::string> cases[] = {
+        {"-o", a, "-mef", a},
+        {"-otv", a, "-dot", inWork("no_folder/../a.xml")},
+        {"-trace", "1", a, "-o", a},
+    };
+    for (const auto& options : cases) {
+        SCOPED_TRACE(options.front());
+        std::vector<const char*> argv{"dendrix", "-lang", "e"};
+        for (const std::string& o : options)
+            argv.push_back(o.c_str());
+        argv.push_back(model.c_str());
+        const std::string params = ft_fixture("params/v2_stuck.xml");
+        argv.push_back(params.c_str());
+        FT_REPORT_CAPTURE capture;
+        EXPECT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr), 1);
+        EXPECT_EQ(capture.text(), banner() + "Error   : The file " + options.back() +
+                                      " is given for two outputs: nothing is written.\n");
+        set_process_language(LANG_NONE);
+        // Only the trace, created as its option is read, is there: empty.
+        EXPECT_EQ(ft_read_file(a), "");
+        platform::remove_file(a);
+    }
+}
+
 TEST_F(DENDRIX_TEST, WritesTheTreeAndThePreparedModel) {
     const std::string model = compiled("valves.tv");
     const std::string out = inWork("tree.xml");

@@ -344,6 +344,31 @@ TEST_F(REPLACED_FILE_TEST, AnInterruptedWriteLeavesNothingBehind) {
     }
 }
 
+TEST_F(REPLACED_FILE_TEST, SameFileWhateverThePathThatLeadsToIt) {
+    put(at("f"), "x");
+    put(at("g"), "x");
+    ASSERT_EQ(::symlink("f", at("l").c_str()), 0);
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {at("f"), at("f"), true},
+        {at("l"), at("f"), true},
+        {at("sub/../f"), at("f"), true},
+        {at("f"), at("g"), false},
+        {at("f"), at("new"), false},
+        {at("sub/new"), at("sub/../sub/new"), true},
+        {at("no_folder/../new"), at("new"), true},
+        {at("new"), at("other"), false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " ~ " + c.b);
+        EXPECT_EQ(platform::same_file(c.a, c.b), c.same);
+        EXPECT_EQ(platform::same_file(c.b, c.a), c.same);
+    }
+}
+
 TEST_F(REPLACED_FILE_TEST, WhatCannotBeMadeIsRefused) {
     ASSERT_EQ(::symlink("b", at("a").c_str()), 0);
     ASSERT_EQ(::symlink("a", at("b").c_str()), 0);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits.h>
 #include <mutex>
 #include <signal.h>
@@ -146,10 +147,20 @@ bool file_time(const std::string& path, std::time_t& modified) {
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (a.empty() || b.empty())
+        return false;
+    struct stat first = {};
+    struct stat second = {};
+    const bool firstExists = ::stat(a.c_str(), &first) == 0;
+    const bool secondExists = ::stat(b.c_str(), &second) == 0;
+    if (firstExists || secondExists)
+        return firstExists && secondExists && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
+    // Two files to be made: the same when their folders are one and their names too.
+    std::error_code firstError, secondError;
+    const auto firstPath = std::filesystem::weakly_canonical(a, firstError);
+    const auto secondPath = std::filesystem::weakly_canonical(b, secondError);
+    return !firstError && !secondError && firstPath == secondPath;
 }
 
 static bool is_directory(const std::string& path) {
@@ -178,9 +189,9 @@ bool replace_file(const std::string& from, const std::string& to) {
 namespace {
 
 /// The files being written beside the ones they will replace, removed if the program is
-/// interrupted (Ctrl-C, a stop from the system), so that no half-written file is left
-/// behind. The handler may run at any moment: the slots are read with atomic states, and it
-/// only unlinks.
+/// interrupted (Ctrl-C, a stop from the system, a closed pipe), so that no half-written file
+/// is left behind. The handler may run at any moment: the slots are read with atomic states,
+/// and it only unlinks.
 struct UNFINISHED_FILES {
     static constexpr int slots = 16;
     enum : int { FREE = 0, FILLING = 1, HELD = 2 };
@@ -203,7 +214,7 @@ extern "C" void remove_unfinished_and_stop(int signal) {
 void watch_stops() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
             struct sigaction current {};
             if (::sigaction(stop, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
                 struct sigaction removal {};

@@ -51,7 +51,8 @@ bool file_time(const std::string& path, std::time_t& modified);
 
 bool remove_file(const std::string& path);
 
-/// True when both paths name one existing file, whatever links or folders lead to it.
+/// True when both paths name one file: an existing one, whatever links or folders lead to it,
+/// or one file still to be made.
 bool same_file(const std::string& a, const std::string& b);
 
 /// Creates the folder and any missing parent; true when the folder exists afterwards.
