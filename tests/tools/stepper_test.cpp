@@ -107,8 +107,9 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     ASSERT_NE(started, nullptr);
     CSimulationSession& session = *started;
     TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    // The blanks around the file's name are not part of it.
     run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
-                       "save " + saved});
+                       "save \t" + saved + " \t "});
     CSequenceList read;
     ASSERT_TRUE(loadSequenceFile(saved, read));
     ASSERT_EQ(read.size(), 1u);

@@ -257,9 +257,12 @@ bool TLV0_STEPPER::execute(const std::string& line) {
     } else if (command == "record" && words.size() == 1) {
         record(reply);
     } else if (command == "save" && words.size() >= 2) {
+        // The name may hold blanks, but not at its ends: a blank left at the end of a script's
+        // line would make a file that no one can find by its name.
         const std::size_t at = line.find("save") + 4;
         const std::size_t start = line.find_first_not_of(" \t", at);
-        save(line.substr(start), reply);
+        const std::size_t end = line.find_last_not_of(" \t");
+        save(line.substr(start, end + 1 - start), reply);
     } else if (command == "replay" && words.size() == 2) {
         replay(words, reply);
     } else if (command == "sequences" && words.size() == 1) {
