@@ -185,8 +185,12 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
 
     bool ok = false;
     if (!line.syntaxError && line.plainArguments == 2) {
-        FT_GENERATOR generator(line.run);
-        ok = generator.run();
+        // A model too large for the machine ends with a message, and what was being written
+        // is removed as the run unwinds.
+        run_within_memory([&] {
+            FT_GENERATOR generator(line.run);
+            ok = generator.run();
+        });
     } else {
         reporter.report_plain("FT_syntax", program_version().c_str());
     }

@@ -15,6 +15,8 @@ const ERROR_MESSAGE_ROW shared_rows[] = {
      "Error while writing the file %s."},
     {"ALL_error_in_write_output", 6, "Erreur à l'écriture de la sortie standard.",
      "Error while writing the standard output."},
+    {"ALL_out_of_memory", 6, "Mémoire insuffisante : le traitement s'arrête.",
+     "Not enough memory: the run stops."},
     {"ALL_output_is_input", 6, "Le fichier %s est lu par cette commande : il n'est pas remplacé.",
      "The file %s is read by this command: it is not replaced."},
     {"ALL_output_twice", 6, "Le fichier %s est donné pour deux sorties : rien n'est écrit.",

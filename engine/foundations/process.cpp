@@ -2,6 +2,8 @@
 /// Process-wide catalogues and reporter.
 #include "foundations/process.h"
 
+#include <new>
+
 DISPLAY_CATALOGUE& message_catalogue() {
     static DISPLAY_CATALOGUE catalogue;
     return catalogue;
@@ -20,4 +22,17 @@ ERROR_REPORTER& process_reporter() {
 void set_process_language(LANGUAGE language) {
     message_catalogue().set_language(language);
     model_keyword_catalogue().set_language(language);
+}
+
+bool run_within_memory(const std::function<void()>& work) {
+    ERROR_REPORTER& reporter = process_reporter();
+    const int depth = reporter.context_depth();
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        reporter.pop_context(depth);
+        reporter.report("ALL_out_of_memory");
+        return false;
+    }
 }

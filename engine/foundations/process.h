@@ -6,6 +6,8 @@
 #include "foundations/catalogue.h"
 #include "foundations/error_reporter.h"
 
+#include <functional>
+
 /// The catalogue that gives the reporter its language and keyword texts.
 DISPLAY_CATALOGUE& message_catalogue();
 
@@ -17,3 +19,8 @@ ERROR_REPORTER& process_reporter();
 
 /// Sets the language of both catalogues.
 void set_process_language(LANGUAGE language);
+
+/// Runs `work`; false when the machine ran out of memory meanwhile. The message contexts
+/// `work` had pushed, which may name what the unwinding destroyed, are dropped, and
+/// "ALL_out_of_memory" is reported.
+bool run_within_memory(const std::function<void()>& work);

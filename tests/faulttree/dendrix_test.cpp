@@ -11,6 +11,8 @@
 #include <dirent.h>
 #include <filesystem>
 #include <initializer_list>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -397,6 +399,82 @@ TEST_F(DENDRIX_TEST, TwoOutputsNamingOneFileAreRefused) {
         platform::remove_file(a);
     }
 }
+
+// The sanitizers reserve more address space than any limit that would make the run fail.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(DENDRIX_TEST, RunningOutOfMemoryEndsWithAMessageAndKeepsThePreviousOutput) {
+    const std::string model = compiled("valves.tv");
+    const std::string params = ft_fixture("params/v2_stuck.xml");
+    const std::string out = inWork("tree.xml"), said = inWork("said.txt");
+    // From no room at all beyond what the process holds to more than the run needs: each
+    // limit fails somewhere else, or not at all.
+    int failed = 0;
+    for (long room = 0; room <= (192L << 10); room += 8192) {
+        SCOPED_TRACE(room);
+        std::FILE* previous = std::fopen(out.c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fputs("previous\n", previous);
+        std::fclose(previous);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::FILE* text = std::fopen(said.c_str(), "w");
+            int status = 2;
+            {
+                FT_REPORT_CAPTURE capture;
+                long pages = 0;
+                if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(statm, "%ld", &pages) != 1)
+                        pages = 0;
+                    std::fclose(statm);
+                }
+                rlimit saved{};
+                ::getrlimit(RLIMIT_AS, &saved);
+                rlimit limited = saved;
+                limited.rlim_cur = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + room);
+                ::setrlimit(RLIMIT_AS, &limited);
+                const char* argv[] = {"dendrix",      "-lang", "e",        model.c_str(),
+                                      params.c_str(), "-o",    out.c_str()};
+                // Whatever escapes ends this child, never the test program it copies.
+                try {
+                    status = dendrix_main(7, argv, nullptr, nullptr);
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::setrlimit(RLIMIT_AS, &saved);
+                if (text != nullptr)
+                    std::fputs(capture.text().c_str(), text);
+            }
+            if (text != nullptr)
+                std::fclose(text);
+            ::_exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string messages = ft_read_file(said);
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(messages, banner());
+            EXPECT_NE(ft_read_file(out).find("<NAME>line</NAME>"), std::string::npos);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(messages.find("Error   : Not enough memory: the run stops.\n"), std::string::npos)
+            << messages;
+        EXPECT_EQ(ft_read_file(out), "previous\n");
+        // Nothing else is left beside it.
+        int files = 0;
+        if (DIR* dir = ::opendir(work.c_str())) {
+            while (dirent* entry = ::readdir(dir))
+                files += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        EXPECT_EQ(files, 3); // the model, the previous output and what the run said
+    }
+    EXPECT_GT(failed, 0);
+}
+#endif
 
 TEST_F(DENDRIX_TEST, WritesTheTreeAndThePreparedModel) {
     const std::string model = compiled("valves.tv");

@@ -2,12 +2,14 @@
 /// Reporter output, byte for byte, in both languages; contexts, counts and thresholds.
 /// This file's literals are compiled to ISO-8859-1, like the catalogues they are compared with.
 #include "foundations/error_reporter.h"
-
-#include <gtest/gtest.h>
-#include <cstdlib>
-#include <string>
-
+#include "foundations/process.h"
 #include "memory_stream.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -215,6 +217,30 @@ TEST(ReporterConsole, ConsoleOutputIsUtf8UnlessMmiSimu) {
     std::string raw = ::testing::internal::GetCapturedStderr();
     ::unsetenv("MMI_SIMU");
     EXPECT_EQ(raw, "Erreur  : Objet X inconnu \xE0 la ligne 5\n");
+}
+
+TEST(ProcessReporter, RunningOutOfMemoryDropsTheContextsOfTheWorkAndSaysSo) {
+    set_process_language(LANG_ENGLISH);
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.install_accumulator();
+    const int depth = reporter.context_depth();
+    const bool finished = run_within_memory([&] {
+        // A context naming what the unwinding destroys, as a loader's does.
+        auto name = std::make_unique<std::string>("an object");
+        reporter.push_context("m.tv", 3, "ALL_error_in_open_file", name->c_str());
+        throw std::bad_alloc();
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(reporter.context_depth(), depth);
+    EXPECT_EQ(std::string(reporter.accumulated_text()),
+              "Error   : Not enough memory: the run stops.\n");
+    reporter.remove_accumulator();
+
+    reporter.install_accumulator();
+    EXPECT_TRUE(run_within_memory([] {}));
+    EXPECT_EQ(std::string(reporter.accumulated_text()), "");
+    reporter.remove_accumulator();
+    set_process_language(LANG_NONE);
 }
 
 } // namespace

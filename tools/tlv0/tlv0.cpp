@@ -467,7 +467,8 @@ int run_command(const std::vector<std::string>& args) {
 
 int tlv0_main(const std::vector<std::string>& args) {
     register_tlv0_messages();
-    const int status = run_command(args);
+    int status = 1;
+    run_within_memory([&] { status = run_command(args); });
     // What a command wrote to a full disk or a closed pipe is lost: it did not do its job.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         process_reporter().report("ALL_error_in_write_output");

@@ -2,10 +2,10 @@
 /// POSIX threads with a chosen stack size, and the stack bounds of the calling thread.
 #include "foundations/platform/machine_stack.h"
 
-#include <pthread.h>
-
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <pthread.h>
 
 namespace platform {
 
@@ -13,10 +13,16 @@ namespace {
 
 struct STACK_WORK {
     const std::function<void()>* work;
+    std::exception_ptr failure; // what the work threw, thrown again in the caller
 };
 
 void* run_work(void* argument) {
-    (*static_cast<STACK_WORK*>(argument)->work)();
+    auto* stack = static_cast<STACK_WORK*>(argument);
+    try {
+        (*stack->work)();
+    } catch (...) {
+        stack->failure = std::current_exception();
+    }
     return nullptr;
 }
 
@@ -48,11 +54,13 @@ bool run_with_stack(std::size_t bytes, const std::function<void()>& work) {
         return false;
     bool ok = pthread_attr_setstacksize(&attributes, bytes) == 0;
     pthread_t thread{};
-    STACK_WORK argument{&work};
+    STACK_WORK argument{&work, nullptr};
     ok = ok && pthread_create(&thread, &attributes, run_work, &argument) == 0;
     pthread_attr_destroy(&attributes);
     if (ok)
         pthread_join(thread, nullptr);
+    if (argument.failure)
+        std::rethrow_exception(argument.failure);
     return ok;
 }
 
