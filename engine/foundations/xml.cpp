@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 bool pretty_output = true;
@@ -750,9 +751,14 @@ bool read_file(const char* path, std::string& text) {
         return false;
     char buffer[1 << 14];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bool ok = true;
+    // No document holds a NUL byte: a file that does is not a document, and a device that
+    // gives nothing else (/dev/zero) would otherwise be read until memory runs out.
+    while (ok && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        ok = std::memchr(buffer, '\0', n) == nullptr;
         text.append(buffer, n);
-    bool ok = std::ferror(file) == 0;
+    }
+    ok = ok && std::ferror(file) == 0;
     std::fclose(file);
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i)

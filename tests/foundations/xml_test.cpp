@@ -272,6 +272,20 @@ TEST_F(XmlTest, FileFailuresAreReportedWithoutContext) {
                               "/xml'.\n");
 }
 
+TEST_F(XmlTest, AFileHoldingANulByteIsNoDocument) {
+    // Binary files and devices that give only NUL bytes end the read at once.
+    const std::string binary = std::string(::testing::TempDir()) + "/talven_nul.xml";
+    { std::ofstream(binary, std::ios::binary) << std::string_view("<A>\0</A>", 9); }
+    EXPECT_FALSE(parser.load_file(binary.c_str()));
+    EXPECT_EQ(messages(), "Error   : Error during the loading of the file '" + binary + "'.\n");
+    std::remove(binary.c_str());
+    if (std::FILE* zero = std::fopen("/dev/zero", "rb")) {
+        std::fclose(zero);
+        EXPECT_FALSE(parser.load_file("/dev/zero"));
+        EXPECT_EQ(parser.root(), nullptr);
+    }
+}
+
 TEST_F(XmlTest, ContextNamesTheFileGivenToLoadFile) {
     const char* path = FIXTURES_DIR "/xml/mismatch.xml";
     EXPECT_FALSE(parser.load_file(path));
