@@ -161,7 +161,7 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
     bool convert = accumulator_ == nullptr && platform::console_conversion_enabled() &&
                    platform::is_console_stream(stream_);
     auto shown = [convert](const std::string& s) {
-        return convert ? platform::latin1_to_utf8(s) : s;
+        return convert ? platform::console_text(s) : s;
     };
     find_context_formats();
 

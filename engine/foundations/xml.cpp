@@ -189,6 +189,10 @@ void append_escaped(std::string& buffer, std::string_view text) {
             if (c >= 0x80 && utf8_output) {
                 buffer.push_back(static_cast<char>(0xC0 | (c >> 6)));
                 buffer.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                // No XML document may hold these, even as references: a document with one
+                // would not be read back by any reader.
+                buffer.push_back('?');
             } else {
                 buffer.push_back(ch);
             }

@@ -93,6 +93,16 @@ TEST(Platform, Latin1AndUtf8) {
     EXPECT_EQ(platform::utf8_to_latin1(platform::latin1_to_utf8(all)), all);
 }
 
+TEST(Platform, AConsoleShowsNoControlCharacterButTabAndLineFeed) {
+    // A title change (OSC), a colour (CSI), a carriage return that rewrites the line, DEL, and
+    // the one-byte CSI of the C1 range.
+    EXPECT_EQ(platform::console_text("a\x1b]0;title\x07"
+                                     "b \x1b[31mred\rback\x7f\x9b."),
+              "a?]0;title?b ?[31mred?back?"
+              "?.");
+    EXPECT_EQ(platform::console_text("tab\tline\ncaf\xE9 \xA0"), "tab\tline\ncaf\xC3\xA9 \xC2\xA0");
+}
+
 TEST(Platform, MmiSimuTurnsConversionOff) {
     {
         ENV_OVERRIDE simu("MMI_SIMU", "");

@@ -720,6 +720,17 @@ TEST_F(XmlTest, Utf8OutputEncodesEveryHighByteOfEscapedTexts) {
               "<R t=\"\xC3\xA9t\xC3\xA9\">\n\t<V>\xC3\xA0\xC3\xBF\xC2\x80</V>\n</R>\n");
 }
 
+TEST_F(XmlTest, ControlCharactersNoDocumentMayHoldAreWrittenAsQuestionMarks) {
+    XML_NODE root("R");
+    root.add_attribute("t", "a\x01"
+                            "b\x1b");
+    root.add_child("V", "bell\x07 tab\t line\n end");
+    const std::string text = node_text(root, 0);
+    EXPECT_EQ(text, "<R t=\"a?b?\">\n\t<V>bell? tab\t line\n end</V>\n</R>\n");
+    ASSERT_TRUE(read(text));
+    EXPECT_STREQ(this->root().attribute_text("t"), "a?b?");
+}
+
 TEST_F(XmlTest, WritingReportsAStreamError) {
     std::FILE* read_only = std::fopen("/dev/null", "r");
     ASSERT_NE(read_only, nullptr);

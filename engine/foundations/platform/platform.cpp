@@ -45,9 +45,20 @@ std::string latin1_to_utf8(std::string_view latin1) {
     return out;
 }
 
+std::string console_text(std::string_view latin1) {
+    std::string shown(latin1);
+    for (char& ch : shown) {
+        const auto c = static_cast<unsigned char>(ch);
+        // C0 controls, DEL, and C1 controls, which UTF-8 terminals may obey too.
+        if ((c < 0x20 && c != '\t' && c != '\n') || (c >= 0x7F && c < 0xA0))
+            ch = '?';
+    }
+    return latin1_to_utf8(shown);
+}
+
 void console_write(std::FILE* stream, std::string_view latin1) {
     std::string text = console_conversion_enabled() && is_console_stream(stream)
-                           ? latin1_to_utf8(latin1)
+                           ? console_text(latin1)
                            : std::string(latin1);
     std::fwrite(text.data(), 1, text.size(), stream);
 }

@@ -23,7 +23,13 @@ bool is_console_stream(std::FILE* stream);
 
 std::string latin1_to_utf8(std::string_view latin1);
 
-/// Writes a system text to a console stream, converted to UTF-8 unless MMI_SIMU is set.
+/// A system text as a console shows it: in UTF-8, with the control characters other than tab
+/// and line feed shown as '?', so that a name or a label read from a model cannot move the
+/// cursor, rewrite a line or send the terminal a command.
+std::string console_text(std::string_view latin1);
+
+/// Writes a system text to a console stream, converted as `console_text` does unless
+/// MMI_SIMU is set.
 void console_write(std::FILE* stream, std::string_view latin1);
 
 /// Two-byte UTF-8 sequences of the Latin-1 range become one byte; any other byte of a longer
