@@ -406,10 +406,10 @@ TEST_F(DENDRIX_TEST, RunningOutOfMemoryEndsWithAMessageAndKeepsThePreviousOutput
     const std::string model = compiled("valves.tv");
     const std::string params = ft_fixture("params/v2_stuck.xml");
     const std::string out = inWork("tree.xml"), said = inWork("said.txt");
-    // From no room at all beyond what the process holds to more than the run needs: each
-    // limit fails somewhere else, or not at all.
+    // From less room than the process holds (no new memory at all) to more than the run
+    // needs: each limit fails somewhere else, or not at all.
     int failed = 0;
-    for (long room = 0; room <= (192L << 10); room += 8192) {
+    for (long room = -(512L << 10); room <= (192L << 10); room += 8192) {
         SCOPED_TRACE(room);
         std::FILE* previous = std::fopen(out.c_str(), "w");
         ASSERT_NE(previous, nullptr);
