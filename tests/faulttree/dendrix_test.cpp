@@ -78,6 +78,17 @@ protected:
 
     std::string inWork(const char* name) const { return platform::join_path(work, name); }
 
+    /// What the work folder holds, so that a file left behind shows.
+    int filesInWork() const {
+        int files = 0;
+        if (DIR* dir = ::opendir(work.c_str())) {
+            while (dirent* entry = ::readdir(dir))
+                files += entry->d_name[0] != '.';
+            ::closedir(dir);
+        }
+        return files;
+    }
+
     static std::string banner() { return "Info    : Dendrix version " + program_version() + "\n"; }
 
     std::string work;
@@ -218,13 +229,7 @@ TEST_F(DENDRIX_TEST, FailedRunLeavesThePreviousOutput) {
         << messages;
     EXPECT_EQ(ft_read_file(out), "previous tree\n");
     // Nothing else is left beside it.
-    int files = 0;
-    if (DIR* dir = ::opendir(work.c_str())) {
-        while (dirent* entry = ::readdir(dir))
-            files += entry->d_name[0] != '.';
-        ::closedir(dir);
-    }
-    EXPECT_EQ(files, 3); // the model, the parameters and the previous output
+    EXPECT_EQ(filesInWork(), 3); // the model, the parameters and the previous output
 }
 
 /// The option of each file a run writes, and how its text starts.
@@ -294,13 +299,7 @@ TEST_F(DENDRIX_TEST, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
         EXPECT_EQ(ft_read_file(path), "previous\n");
         platform::remove_file(path);
         // Nothing else is left beside it.
-        int files = 0;
-        if (DIR* dir = ::opendir(work.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                files += entry->d_name[0] != '.';
-            ::closedir(dir);
-        }
-        EXPECT_EQ(files, 1); // the model
+        EXPECT_EQ(filesInWork(), 1); // the model
     }
 }
 
@@ -464,13 +463,7 @@ TEST_F(DENDRIX_TEST, RunningOutOfMemoryEndsWithAMessageAndKeepsThePreviousOutput
             << messages;
         EXPECT_EQ(ft_read_file(out), "previous\n");
         // Nothing else is left beside it.
-        int files = 0;
-        if (DIR* dir = ::opendir(work.c_str())) {
-            while (dirent* entry = ::readdir(dir))
-                files += entry->d_name[0] != '.';
-            ::closedir(dir);
-        }
-        EXPECT_EQ(files, 3); // the model, the previous output and what the run said
+        EXPECT_EQ(filesInWork(), 3); // the model, the previous output and what the run said
     }
     EXPECT_GT(failed, 0);
 }
