@@ -215,6 +215,11 @@ TEST_F(REPLACED_FILE_TEST, ANewTextReplacesTheFileWhichKeepsItsPermissions) {
     EXPECT_EQ(read(at("f")), "second");
     EXPECT_EQ(permissions(at("f")), 0640u);
     EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+
+    // A new content is not given the set-id bits of the file it replaces.
+    ::chmod(at("f").c_str(), 06750);
+    ASSERT_TRUE(write(at("f"), "third"));
+    EXPECT_EQ(permissions(at("f")), 0750u);
 }
 
 TEST_F(REPLACED_FILE_TEST, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {

@@ -325,7 +325,7 @@ bool REPLACED_FILE::open(const std::string& target, bool binary) {
         return false;
     mode_t permissions;
     if (exists) {
-        permissions = status.st_mode & 07777;
+        permissions = status.st_mode & 0777; // not the set-id bits, for a new content
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
