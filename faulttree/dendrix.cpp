@@ -176,7 +176,8 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
         std::fclose(line.run.trace.file);
         return 1;
     }
-    if (const std::string* twice = output_given_twice(line)) {
+    const bool wellFormed = !line.syntaxError && line.plainArguments == 2;
+    if (const std::string* twice = wellFormed ? output_given_twice(line) : nullptr) {
         reporter.report("ALL_output_twice", twice->c_str());
         if (line.run.trace.file != nullptr)
             std::fclose(line.run.trace.file);
@@ -184,7 +185,7 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
     }
 
     bool ok = false;
-    if (!line.syntaxError && line.plainArguments == 2) {
+    if (wellFormed) {
         // A model too large for the machine ends with a message, and what was being written
         // is removed as the run unwinds.
         run_within_memory([&] {
