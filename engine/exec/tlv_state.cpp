@@ -623,7 +623,8 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     const double tolerance = duration * 1e-7;
     if (stateKind == STATE_INSTANTANEOUS)
         return duration == 0.0 ? true : refuse();
-    if (duration < 0.0)
+    // Not a number compares false with everything: it would become the next date.
+    if (!(duration >= 0.0) || !std::isfinite(duration))
         return refuse();
     if (nextConstantDate >= 0.0 && date + duration > nextConstantDate + tolerance)
         return refuse();

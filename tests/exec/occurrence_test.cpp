@@ -4,6 +4,7 @@
 /// simultaneity and dependence checks.
 #include "engine_test_support.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,22 @@ const char* const twoRates = "GLOBAL\n"
                              "  OCCURRENCE\n"
                              "    slow MAY_OCCUR FAULT a DIST EXP (1.0) INDUCING n <-- 1 ;\n"
                              "    fast MAY_OCCUR FAULT b DIST EXP (3.0) INDUCING n <-- 3 ;\n";
+
+TEST_F(OCCURRENCE_TEST, ADurationThatIsNoFiniteNumberIsRefused) {
+    ASSERT_TRUE(start(twoRates));
+    REPORT_CAPTURE capture;
+    for (double duration : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(duration);
+        EXPECT_FALSE(first->setTransitionDuration(duration, true));
+        EXPECT_EQ(first->nextDate, 0.0);
+        EXPECT_EQ(first->records()[0].date, 0.0);
+    }
+    EXPECT_EQ(capture.text(), "Error   : Error while modifying the transition duration.\n"
+                              "Error   : Error while modifying the transition duration.\n"
+                              "Error   : Error while modifying the transition duration.\n");
+    EXPECT_TRUE(first->setTransitionDuration(1e6, true));
+    EXPECT_EQ(first->nextDate, 1e6);
+}
 
 TEST_F(OCCURRENCE_TEST, TheFirstExponentialIsChosenByDefaultAndAnotherCanBeDesignated) {
     ASSERT_TRUE(start(twoRates));
