@@ -127,33 +127,22 @@ TEST(Platform, FileTests) {
     EXPECT_FALSE(platform::remove_file(path));
 }
 
-TEST(Platform, FoldersAndReplacement) {
+TEST(Platform, Folders) {
     std::string root = platform::join_path(platform::temp_dir(), "talven_platform_dirs");
     std::string deep = platform::join_path(root, "a b/c");
     std::string file = platform::join_path(root, "f");
-    std::string other = platform::join_path(root, "g");
     std::remove(file.c_str());
-    std::remove(other.c_str());
     ::rmdir(deep.c_str());
     ::rmdir(platform::join_path(root, "a b").c_str());
 
     EXPECT_TRUE(platform::make_directories(deep));
     EXPECT_TRUE(platform::make_directories(deep + "/"));
-    std::ofstream(file) << "new";
-    std::ofstream(other) << "old";
+    std::ofstream(file) << "in the way";
     // A file in the way is not a folder.
     EXPECT_FALSE(platform::make_directories(platform::join_path(file, "x")));
     EXPECT_FALSE(platform::make_directories(""));
 
-    EXPECT_TRUE(platform::replace_file(file, other));
-    EXPECT_FALSE(platform::file_exists(file));
-    std::ifstream in(other);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "new");
-    EXPECT_FALSE(platform::replace_file(file, other));
-
-    std::remove(other.c_str());
+    std::remove(file.c_str());
     ::rmdir(deep.c_str());
     ::rmdir(platform::join_path(root, "a b").c_str());
     ::rmdir(root.c_str());

@@ -193,10 +193,6 @@ bool make_directories(const std::string& path) {
     return is_directory(path);
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 namespace {
 
 /// The files being written beside the ones they will replace, removed if the program is

@@ -64,10 +64,6 @@ bool same_file(const std::string& a, const std::string& b);
 /// Creates the folder and any missing parent; true when the folder exists afterwards.
 bool make_directories(const std::string& path);
 
-/// Renames `from` to `to`, replacing `to` in one step: a reader sees the old file or the new
-/// one, never a mixture. Both must be on the same file system.
-bool replace_file(const std::string& from, const std::string& to);
-
 /// An output file written beside its target and put in its place once complete, so that a
 /// failed write leaves the previous file as it was. A symbolic link stays a link: the file it
 /// leads to is the one replaced. A device or a pipe is written as it is, having no content to
