@@ -58,7 +58,7 @@ std::FILE* create_trace(const char* path) {
 bool empty_trace(const COMMAND_LINE& line) {
     ERROR_REPORTER& reporter = process_reporter();
     for (const std::string* read : {&line.run.rirFile, &line.run.parameterFile})
-        if (!read->empty() && platform::same_file(line.tracePath, *read)) {
+        if (platform::same_file(line.tracePath, *read)) {
             reporter.report("ALL_output_is_input", line.tracePath.c_str());
             return false;
         }

@@ -88,7 +88,7 @@ bool FT_GENERATOR::run() {
                                  &parameters.configFile};
     for (const std::string* out : written)
         for (const std::string* in : read)
-            if (!out->empty() && !in->empty() && platform::same_file(*out, *in)) {
+            if (platform::same_file(*out, *in)) {
                 reporter.report("ALL_output_is_input", out->c_str());
                 return false;
             }

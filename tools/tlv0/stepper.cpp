@@ -639,7 +639,7 @@ void TLV0_STEPPER::record(REPLY& reply) {
 }
 
 void TLV0_STEPPER::save(const std::string& path, REPLY& reply) {
-    if (!modelFile.empty() && platform::same_file(path, modelFile)) {
+    if (platform::same_file(path, modelFile)) {
         reply.ok = !process_reporter().report("ALL_output_is_input", path.c_str());
         return;
     }

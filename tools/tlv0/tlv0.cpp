@@ -389,7 +389,7 @@ int tlv0_verify(const std::vector<std::string>& args) {
         return 1;
     }
     const std::string& path = options.files.front();
-    if (!options.output.empty() && platform::same_file(options.output, path)) {
+    if (platform::same_file(options.output, path)) {
         reporter.report("ALL_output_is_input", options.output.c_str());
         return 1;
     }
