@@ -61,8 +61,7 @@ const DISPLAY_MESSAGE_ROW export_texts[] = {
     {"FT_MEF_placeholder_undecided", "porte restée indécise : probabilité à fournir",
      "gate left undecided: probability to be supplied"},
     // Why a repair is not written with its failure.
-    {"FT_MEF_repair_several", "plusieurs transitions la réparent",
-     "several transitions repair it"},
+    {"FT_MEF_repair_several", "plusieurs transitions la réparent", "several transitions repair it"},
     {"FT_MEF_repair_not_undoing", "la réparation ne défait pas exactement la défaillance",
      "the repair does not exactly undo the failure"},
     {"FT_MEF_repair_not_exponential",

@@ -414,7 +414,8 @@ MEF_DOCUMENT_BUILDER::REPAIR MEF_DOCUMENT_BUILDER::repairOf(const MEF_EVENT& eve
     const int errors = reporter.total_error_count();
     const RIR_TRANSITION& failure = event.rule->transitions[event.transition];
     auto assignment = [&](RECORD_NUMBER n) -> const TLV_AFFECTATION* {
-        return n >= 1 && n <= model_.actions.size() && model_.actions[n - 1].kind == ACTION_ASSIGNMENT
+        return n >= 1 && n <= model_.actions.size() &&
+                       model_.actions[n - 1].kind == ACTION_ASSIGNMENT
                    ? &model_.actions[n - 1]
                    : nullptr;
     };
@@ -488,9 +489,9 @@ MEF_DOCUMENT_BUILDER::REPAIR MEF_DOCUMENT_BUILDER::repairOf(const MEF_EVENT& eve
                     pure = pure && back;
                 }
             if (!changed)
-                pure = pure &&
-                       sameValue(domainOf(*a), value,
-                                 failed.attributeValue(a->target_object, a->target_attribute));
+                pure =
+                    pure && sameValue(domainOf(*a), value,
+                                      failed.attributeValue(a->target_object, a->target_attribute));
         }
         const bool any = std::find(restored.begin(), restored.end(), true) != restored.end();
         const bool every = std::find(restored.begin(), restored.end(), false) == restored.end();
@@ -509,9 +510,8 @@ MEF_DOCUMENT_BUILDER::REPAIR MEF_DOCUMENT_BUILDER::repairOf(const MEF_EVENT& eve
     }
     // A repair that can occur before the failure does not undo it.
     ValueRecord open;
-    if (!undoes || (found->condition != 0 &&
-                    (!initial.evaluateChecked(found->condition, open) ||
-                     open.payload.boolean != 0))) {
+    if (!undoes || (found->condition != 0 && (!initial.evaluateChecked(found->condition, open) ||
+                                              open.payload.boolean != 0))) {
         repair.whyKey = "FT_MEF_repair_not_undoing";
         return repair;
     }
@@ -521,8 +521,8 @@ MEF_DOCUMENT_BUILDER::REPAIR MEF_DOCUMENT_BUILDER::repairOf(const MEF_EVENT& eve
         const TLV_EXPR_TAB& nodes = *failed.expressions();
         rate = failed.evaluateReal(nodes[law.law_parameters[0]]);
     }
-    if (found->law != LAW_EXP || reporter.total_error_count() != errors ||
-        !std::isfinite(rate) || rate <= 0.0) {
+    if (found->law != LAW_EXP || reporter.total_error_count() != errors || !std::isfinite(rate) ||
+        rate <= 0.0) {
         repair.whyKey = "FT_MEF_repair_not_exponential";
         return repair;
     }
@@ -551,9 +551,9 @@ MEF_DOCUMENT_BUILDER::assigners(std::uint32_t object, std::uint32_t attribute) {
                 for (RECORD_NUMBER n : rule.transitions[t].inducing)
                     if (n >= 1 && n <= model_.actions.size() &&
                         model_.actions[n - 1].kind == ACTION_ASSIGNMENT) {
-                        std::vector<TRANSITION_REF>& list = assigners_[{
-                            model_.actions[n - 1].target_object,
-                            model_.actions[n - 1].target_attribute}];
+                        std::vector<TRANSITION_REF>& list =
+                            assigners_[{model_.actions[n - 1].target_object,
+                                        model_.actions[n - 1].target_attribute}];
                         if (list.empty() || list.back() != TRANSITION_REF(&rule, t))
                             list.push_back({&rule, t});
                     }

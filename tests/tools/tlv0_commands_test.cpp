@@ -1,21 +1,19 @@
 /// @file
 /// The console companion's commands run in-process: compiling writes a compiled model that
 /// reads back, and a failed compilation leaves an existing file as it was.
-#include "tlv0.h"
-
-#include <gtest/gtest.h>
-#include <fstream>
-#include <optional>
-#include <string>
-#include <unistd.h>
-
 #include "debugger/configuration.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "rir/rir_file.h"
+#include "tlv0.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -123,8 +121,7 @@ TEST_F(Tlv0RecordedOptions, EveryCommandFollowsTheRecordUnlessToldOtherwise) {
     // The record's 1000 turns let the warm-up through, in each command alike.
     EXPECT_EQ(tlv0_main({"eval", "-lang", "e", model, "ready(GLOBAL)"}), 0) << messages();
     EXPECT_EQ(tlv0_main({"verify", "-lang", "e", model, sequences}), 0) << messages();
-    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--config", model, sequences}), 0)
-        << messages();
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--config", model, sequences}), 0) << messages();
     process_reporter().install_accumulator();
     // Without the record, or with fewer turns given, the warm-up cannot end.
     for (const std::vector<std::string>& command :

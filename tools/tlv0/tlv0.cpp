@@ -2,33 +2,33 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
-#include <memory>
-#include <optional>
-#include <string_view>
-
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "frontend/loader.h"
-#include "frontend/scanner.h"
-#include "exec/exec_messages.h"
-#include "exec/model_printer.h"
-#include "exec/tlv_model.h"
-#include "foundations/version.h"
-#include "rir/rir_file.h"
 #include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
+#include "exec/exec_messages.h"
+#include "exec/model_printer.h"
+#include "exec/tlv_model.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "foundations/version.h"
+#include "frontend/loader.h"
+#include "frontend/scanner.h"
+#include "rir/rir_file.h"
 #include "simulation/simulation.h"
 #include "stepper.h"
 #include "tlv0_messages.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -431,7 +431,8 @@ public:
         if (has_extension(path, ".rir")) {
             // A compiled model has its constants and its rule order written in it.
             if (!options.sourceOnly.empty())
-                return !reporter.report("CLI_option_needs_source", options.sourceOnly.front().c_str());
+                return !reporter.report("CLI_option_needs_source",
+                                        options.sourceOnly.front().c_str());
             const CStartOptions start = start_options(options, nullptr);
             std::vector<std::string> groups = start.groups;
             return loadRir(path.c_str()) && selectGroups(groups, false) &&
@@ -566,8 +567,8 @@ int tlv0_verify(const std::vector<std::string>& args) {
     if (!options.output.empty())
         verified = options.output;
     CVerificationResult result;
-    const bool ran = verifySequences(session, sequences, options.files[1], verified, nullptr,
-                                     &result);
+    const bool ran =
+        verifySequences(session, sequences, options.files[1], verified, nullptr, &result);
     platform::remove_file(compiled);
     // The window colours the failed sequences; the console names them.
     if (ran)
