@@ -140,4 +140,14 @@ TEST_F(Tlv0RecordedOptions, EveryCommandFollowsTheRecordUnlessToldOtherwise) {
     EXPECT_EQ(configuration.files().front().maxTurn, 1000);
 }
 
+TEST_F(Tlv0RecordedOptions, CompiledModelTakesTheTurnLimitGiven) {
+    // A compiled model has no record: its limit is the simulation service's own unless one
+    // is given, and the one given is the one that stops the warm-up.
+    ASSERT_EQ(tlv0_main({"compile", "-lang", "e", model, "-o", output}), 0) << messages();
+    process_reporter().install_accumulator();
+    EXPECT_EQ(tlv0_main({"step", "-lang", "e", "--max-turns", "300", output}), 1);
+    EXPECT_NE(messages().find("Stage warmup is not stable after 300 turns."), std::string::npos)
+        << messages();
+}
+
 } // namespace

@@ -433,10 +433,17 @@ public:
             if (!options.sourceOnly.empty())
                 return !reporter.report("CLI_option_needs_source",
                                         options.sourceOnly.front().c_str());
-            const CStartOptions start = start_options(options, nullptr);
-            std::vector<std::string> groups = start.groups;
-            return loadRir(path.c_str()) && selectGroups(groups, false) &&
-                   setCalculationParameters(start) && startRun();
+            // Without a record, the service's own limits stand but for the options given, as
+            // they always did for a compiled model.
+            const CCalculationChoices& given = options.calculation;
+            const std::int32_t turns = given.maxTurns.value_or(0); // 0 keeps the limit
+            const std::int32_t fixedTurns = given.maxTurnsFixed.value_or(0);
+            const std::int32_t simultaneity = given.forbidSimultaneous.value_or(false) ? -1 : 0;
+            const std::int32_t independence = given.checkIndependence.value_or(false) ? -1 : 0;
+            return loadRir(path.c_str()) && selectGroups(options.groups, false) &&
+                   setParameter(1, &turns) &&
+                   (!given.maxTurnsFixed || setParameter(2, &fixedTurns)) &&
+                   setParameter(10, &simultaneity) && setParameter(11, &independence) && startRun();
         }
         int errors = reporter.total_error_count();
         if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
