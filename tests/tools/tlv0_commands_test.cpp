@@ -1,19 +1,20 @@
 /// @file
 /// The console companion's commands run in-process: compiling writes a compiled model that
 /// reads back, and a failed compilation leaves an existing file as it was.
+#include "tlv0.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
 #include "debugger/configuration.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "rir/rir_file.h"
-#include "tlv0.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <optional>
-#include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -2,33 +2,33 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
-#include "debugger/calculation_options.h"
-#include "debugger/configuration.h"
-#include "debugger/sequence_ops.h"
-#include "debugger/simulation_session.h"
-#include "debugger/user_expression.h"
-#include "exec/exec_messages.h"
-#include "exec/model_printer.h"
-#include "exec/tlv_model.h"
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "foundations/version.h"
-#include "frontend/loader.h"
-#include "frontend/scanner.h"
-#include "rir/rir_file.h"
-#include "simulation/simulation.h"
-#include "stepper.h"
-#include "tlv0_messages.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
+
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "foundations/version.h"
+#include "frontend/loader.h"
+#include "frontend/scanner.h"
+#include "exec/exec_messages.h"
+#include "exec/model_printer.h"
+#include "exec/tlv_model.h"
+#include "rir/rir_file.h"
+#include "debugger/calculation_options.h"
+#include "debugger/configuration.h"
+#include "debugger/sequence_ops.h"
+#include "debugger/simulation_session.h"
+#include "debugger/user_expression.h"
+#include "simulation/simulation.h"
+#include "stepper.h"
+#include "tlv0_messages.h"
 
 namespace {
 
