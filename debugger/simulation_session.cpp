@@ -3,6 +3,7 @@
 /// simulation service.
 #include "debugger/simulation_session.h"
 
+#include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"
@@ -91,13 +92,8 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
         return false;
     }
 
-    const std::int32_t simultaneity = startOptions.forbidSimultaneous ? -1 : 0;
-    const std::int32_t independence = startOptions.checkIndependence ? -1 : 0;
-    const std::int32_t fixedTurns = startOptions.maxTurnsFixed;
-    const std::int32_t turns = startOptions.maxTurns;
     if (!loadRir(path.c_str()) || !selectGroups(startOptions.groups, false) ||
-        !setParameter(10, &simultaneity) || !setParameter(11, &independence) ||
-        !setParameter(2, &fixedTurns) || !setParameter(1, &turns)) {
+        !setCalculationParameters(startOptions)) {
         stop();
         return false;
     }

@@ -153,6 +153,51 @@ void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
     }
 }
 
+enum class INFORMATION { none, usage, version };
+
+/// `--help` or `--version` anywhere but as an option's value: the program tells that alone.
+/// The languages given before it are taken, so that the usage reads as the run would.
+INFORMATION information_asked(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] == nullptr ? "" : argv[i];
+        if (arg == "--help")
+            return INFORMATION::usage;
+        if (arg == "--version")
+            return INFORMATION::version;
+        if (arg == "-trace") {
+            i += 2;
+        } else if (arg == "-lang" || arg == "-Tlv0lang") {
+            LANGUAGE language = LANG_NONE;
+            if (i + 1 < argc && argv[i + 1] != nullptr && parse_language(argv[i + 1], language)) {
+                if (arg == "-lang" || message_catalogue().language() == LANG_NONE)
+                    message_catalogue().set_language(language);
+                if (arg == "-Tlv0lang")
+                    model_keyword_catalogue().set_language(language);
+            }
+            ++i;
+        } else if (arg == "-o" || arg == "-otv" || arg == "-mef" || arg == "-dot") {
+            ++i;
+        }
+    }
+    return INFORMATION::none;
+}
+
+/// The usage or the version, on the standard output since it was asked for; false when it
+/// could not be written.
+bool tell(INFORMATION information, std::FILE* output) {
+    ERROR_REPORTER& reporter = process_reporter();
+    std::FILE* messages = reporter.stream();
+    reporter.set_stream(output);
+    reporter.report_plain(information == INFORMATION::usage ? "FT_syntax" : "FT_begin_execute",
+                          program_version().c_str());
+    reporter.set_stream(messages);
+    if (output != nullptr && (std::fflush(output) != 0 || std::ferror(output) != 0)) {
+        reporter.report("ALL_error_in_write_output");
+        return false;
+    }
+    return true;
+}
+
 void wait_for_key(std::FILE* input) {
     process_reporter().report("FT_end_of_process");
     if (input != nullptr)
@@ -164,6 +209,8 @@ void wait_for_key(std::FILE* input) {
 int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE* output) {
     register_dendrix_messages();
     ERROR_REPORTER& reporter = process_reporter();
+    if (const INFORMATION asked = information_asked(argc, argv); asked != INFORMATION::none)
+        return tell(asked, output) ? 0 : 1;
     reporter.report("FT_begin_execute", program_version().c_str());
 
     COMMAND_LINE line;

@@ -38,6 +38,11 @@ const ERROR_MESSAGE_ROW export_rows[] = {
      "provisoire %s, à fournir",
      "The basic event %s matches no transition of the model: placeholder probability %s, to "
      "be supplied"},
+    {"FT_MEF_repair_not_paired", 3,
+     "La réparation de l'événement de base %s ne peut pas être associée à sa défaillance (%s) : "
+     "sa probabilité reste celle de la défaillance sur le temps de mission, sans réparation",
+     "The repair of the basic event %s can't be paired with its failure (%s): its probability "
+     "stays that of the failure over the mission time, without repair"},
     {nullptr, 0, nullptr, nullptr},
 };
 
@@ -55,6 +60,13 @@ const DISPLAY_MESSAGE_ROW export_texts[] = {
      "gate of another tree: probability to be supplied"},
     {"FT_MEF_placeholder_undecided", "porte restée indécise : probabilité à fournir",
      "gate left undecided: probability to be supplied"},
+    // Why a repair is not written with its failure.
+    {"FT_MEF_repair_several", "plusieurs transitions la réparent", "several transitions repair it"},
+    {"FT_MEF_repair_not_undoing", "la réparation ne défait pas exactement la défaillance",
+     "the repair does not exactly undo the failure"},
+    {"FT_MEF_repair_not_exponential",
+     "la réparation ne suit pas une loi exponentielle de taux valide",
+     "the repair does not follow an exponential law of valid rate"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -13,6 +13,65 @@
 #include "rir/rir_file.h"
 #include "tree/ft_builder.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+/// The constant an element of the tree comes down to: 1 always true, 0 never true, -1 none
+/// (it depends on an event, or a loop is still open through it). Without simplification a
+/// constant sits below gates that only pass it on, so the gates are folded here. Iterative:
+/// a deep tree must not exhaust the machine stack.
+int folded_constant(const FT_TREE_ELT* top) {
+    constexpr int open = -2;
+    std::unordered_map<const FT_TREE_ELT*, int> value;
+    auto own = [&](const FT_TREE_ELT& e) {
+        if (e.type == FT_TYPE_TRUE)
+            return 1;
+        if (e.type == FT_TYPE_FALSE)
+            return 0;
+        // A gate without sons was left undecided: it stands for an event.
+        if (!e.isGate() || e.children.empty())
+            return -1;
+        std::size_t yes = 0;
+        std::size_t unknown = 0;
+        for (const FT_TREE_LINK& link : e.children) {
+            const auto found = value.find(link.element());
+            int v = link.element() == nullptr || found == value.end() ? -1 : found->second;
+            if (v >= 0 && !link.positive())
+                v = 1 - v;
+            yes += v == 1 ? 1 : 0;
+            unknown += v < 0 ? 1 : 0;
+        }
+        const std::size_t n = e.children.size();
+        const std::size_t k = e.type == FT_TYPE_OR    ? 1
+                              : e.type == FT_TYPE_AND ? n
+                                                      : static_cast<std::size_t>(std::max(e.k, 0));
+        if (yes >= k)
+            return 1;
+        return yes + unknown < k ? 0 : -1;
+    };
+    std::vector<std::pair<const FT_TREE_ELT*, std::size_t>> stack{{top, 0}};
+    value[top] = open;
+    while (!stack.empty()) {
+        const FT_TREE_ELT* e = stack.back().first;
+        std::size_t& next = stack.back().second;
+        if (e->isGate() && next < e->children.size()) {
+            const FT_TREE_ELT* son = e->children[next++].element();
+            if (son != nullptr && value.emplace(son, open).second)
+                stack.push_back({son, 0});
+            continue;
+        }
+        value[e] = own(*e);
+        stack.pop_back();
+    }
+    return value[top];
+}
+
+} // namespace
+
 FT_GENERATOR::FT_GENERATOR(const FT_RUN_OPTIONS& options) : options_(options) {
     register_dendrix_messages();
 }
@@ -51,6 +110,26 @@ bool FT_GENERATOR::checkTests() {
             }
     }
     return ok;
+}
+
+void FT_GENERATOR::warnConstantTops() {
+    // The top events are the root's sons, one per variable test in order.
+    const FT_TREE_ELT_RECUP& root = *builder_->root();
+    const std::size_t n = std::min(root.children.size(), parameters.tests.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const FT_TREE_LINK& link = root.children[i];
+        if (link.element() == nullptr)
+            continue;
+        int v = folded_constant(link.element());
+        if (v < 0)
+            continue;
+        if (!link.positive())
+            v = 1 - v;
+        const VARIABLE_TEST& test = parameters.tests[i];
+        process_reporter().report(v == 1 ? "FT_top_event_always_true" : "FT_top_event_never_true",
+                                  model.symbols.text(test.attribute),
+                                  model.symbols.text(model.objects[test.object - 1].name));
+    }
 }
 
 bool FT_GENERATOR::writeModelText() {
@@ -117,6 +196,7 @@ bool FT_GENERATOR::run() {
     builder_ = std::make_unique<FT_TREE_BUILDER>(model, parameters.params, options_.trace);
     if (!builder_->build(parameters.tests) || builder_->root() == nullptr)
         return false;
+    warnConstantTops();
     if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols, options_.pageDrawing))
         return false;
 

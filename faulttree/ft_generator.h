@@ -51,6 +51,9 @@ private:
     bool loadModel();
     bool checkTests();
     bool writeModelText();
+    /// Warns of every test whose top event comes down to a constant: its tree explains
+    /// nothing, which a misnamed or never-assigned attribute also gives.
+    void warnConstantTops();
 
     const FT_RUN_OPTIONS& options_;
     std::unique_ptr<FT_TREE_BUILDER> builder_;

@@ -9,6 +9,7 @@
 #include "ft_export_messages.h"
 #include "tree/ft_builder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -124,6 +125,23 @@ private:
                     bool top) const;
     void appendEvent(XML_NODE& data, const MEF_EVENT& event);
     void appendProbability(XML_NODE& out, XML_NODE& attributes, const MEF_EVENT& event);
+
+    /// What undoes the failure of a transition event, as the document can say it.
+    struct REPAIR {
+        enum STATE : int { NONE, PAIRED, UNPAIRED };
+        STATE state = NONE;
+        const RIR_OCCURRENCE* rule = nullptr; // PAIRED: the repair's rule, of one transition
+        double rate = 0.0;                    // PAIRED: its exponential rate
+        const char* whyKey = nullptr;         // UNPAIRED: the display text saying why
+    };
+    REPAIR repairOf(const MEF_EVENT& event);
+    /// The selected occurrence rules' transitions by the attributes they assign, made on
+    /// first use: a large model's repairs are then found without a walk over every rule for
+    /// every event.
+    using TRANSITION_REF = std::pair<const RIR_OCCURRENCE*, std::size_t>;
+    const std::vector<TRANSITION_REF>& assigners(std::uint32_t object, std::uint32_t attribute);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<TRANSITION_REF>> assigners_;
+    bool assignersMade_ = false;
     /// The placeholder probability, flagged by the catalogue text of `whyKey`.
     void placeholder(XML_NODE& out, XML_NODE& attributes, const char* whyKey) const;
 
@@ -369,6 +387,183 @@ void MEF_DOCUMENT_BUILDER::placeholder(XML_NODE& out, XML_NODE& attributes,
     out.add_child("float").add_attribute("value", realText(ftMefPlaceholderProbability).c_str());
 }
 
+namespace {
+
+bool sameValue(std::int32_t domain, const ValueRecord& a, const ValueRecord& b) {
+    if (a.present == 0 || b.present == 0)
+        return false;
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return (a.payload.boolean != 0) == (b.payload.boolean != 0);
+    case DOMAIN_ENTIER:
+        return a.payload.integer == b.payload.integer;
+    case DOMAIN_REEL:
+        return a.payload.real == b.payload.real;
+    default:
+        return a.payload.symbol == b.payload.symbol;
+    }
+}
+
+} // namespace
+
+MEF_DOCUMENT_BUILDER::REPAIR MEF_DOCUMENT_BUILDER::repairOf(const MEF_EVENT& event) {
+    REPAIR repair;
+    if (event.rule == nullptr || model_.referenceValues.empty())
+        return repair;
+    ERROR_REPORTER& reporter = process_reporter();
+    const int errors = reporter.total_error_count();
+    const RIR_TRANSITION& failure = event.rule->transitions[event.transition];
+    auto assignment = [&](RECORD_NUMBER n) -> const TLV_AFFECTATION* {
+        return n >= 1 && n <= model_.actions.size() &&
+                       model_.actions[n - 1].kind == ACTION_ASSIGNMENT
+                   ? &model_.actions[n - 1]
+                   : nullptr;
+    };
+    auto domainOf = [&](const TLV_AFFECTATION& a) {
+        return model_.objects[a.target_object - 1].attributes[a.target_attribute - 1].domain;
+    };
+    auto targetKnown = [&](const TLV_AFFECTATION& a) {
+        return a.target_object >= 1 && a.target_object <= model_.objects.size() &&
+               a.target_attribute >= 1 &&
+               a.target_attribute <= model_.objects[a.target_object - 1].attributes.size();
+    };
+    // A failure that solves an equation system changes what the document cannot tell.
+    for (RECORD_NUMBER n : failure.inducing)
+        if (assignment(n) == nullptr || !targetKnown(*assignment(n)))
+            return repair;
+
+    // What the failure changes, from the initial state where the failure's rate was read.
+    ATTR_VALUES initial(model_.referenceValues);
+    ATTR_VALUES failed(model_.referenceValues);
+    if (!model_.actionTable.applyActions(failure.inducing, failed) ||
+        reporter.total_error_count() != errors)
+        return repair;
+    struct CHANGE {
+        std::uint32_t object;
+        std::uint32_t attribute;
+        ValueRecord before;
+    };
+    std::vector<CHANGE> changes;
+    for (RECORD_NUMBER n : failure.inducing) {
+        const TLV_AFFECTATION& a = *assignment(n);
+        const ValueRecord before = initial.attributeValue(a.target_object, a.target_attribute);
+        const ValueRecord after = failed.attributeValue(a.target_object, a.target_attribute);
+        bool known = false;
+        for (const CHANGE& c : changes)
+            known = known || (c.object == a.target_object && c.attribute == a.target_attribute);
+        if (!known && !sameValue(domainOf(a), before, after))
+            changes.push_back({a.target_object, a.target_attribute, before});
+    }
+    if (changes.empty())
+        return repair;
+
+    // The transitions that give a changed attribute back its value: repairs of this failure.
+    // One that restores every change and touches nothing else undoes it exactly.
+    std::vector<TRANSITION_REF> assigning;
+    for (const CHANGE& c : changes)
+        for (const TRANSITION_REF& t : assigners(c.object, c.attribute))
+            if (t.first != event.rule &&
+                std::find(assigning.begin(), assigning.end(), t) == assigning.end())
+                assigning.push_back(t);
+    int candidates = 0;
+    const RIR_OCCURRENCE* found = nullptr;
+    bool undoes = false;
+    for (const auto& [rule, index] : assigning) {
+        const RIR_TRANSITION& t = rule->transitions[index];
+        std::vector<bool> restored(changes.size(), false);
+        bool pure = true;
+        for (RECORD_NUMBER n : t.inducing) {
+            const TLV_AFFECTATION* a = assignment(n);
+            ValueRecord value;
+            if (a == nullptr || !targetKnown(*a) || !failed.evaluateChecked(a->operand, value)) {
+                pure = false;
+                continue;
+            }
+            bool changed = false;
+            for (std::size_t c = 0; c < changes.size(); ++c)
+                if (changes[c].object == a->target_object &&
+                    changes[c].attribute == a->target_attribute) {
+                    changed = true;
+                    const bool back = sameValue(domainOf(*a), value, changes[c].before);
+                    restored[c] = back;
+                    pure = pure && back;
+                }
+            if (!changed)
+                pure =
+                    pure && sameValue(domainOf(*a), value,
+                                      failed.attributeValue(a->target_object, a->target_attribute));
+        }
+        const bool any = std::find(restored.begin(), restored.end(), true) != restored.end();
+        const bool every = std::find(restored.begin(), restored.end(), false) == restored.end();
+        if (!any)
+            continue;
+        ++candidates;
+        found = rule;
+        undoes = pure && every && rule->transitions.size() == 1;
+    }
+    if (reporter.total_error_count() != errors || candidates == 0)
+        return repair;
+    repair.state = REPAIR::UNPAIRED;
+    if (candidates > 1) {
+        repair.whyKey = "FT_MEF_repair_several";
+        return repair;
+    }
+    // A repair that can occur before the failure does not undo it.
+    ValueRecord open;
+    if (!undoes || (found->condition != 0 && (!initial.evaluateChecked(found->condition, open) ||
+                                              open.payload.boolean != 0))) {
+        repair.whyKey = "FT_MEF_repair_not_undoing";
+        return repair;
+    }
+    const RIR_TRANSITION& law = found->transitions.front();
+    double rate = 0.0;
+    if (found->law == LAW_EXP && law.law_parameters.size() == 1) {
+        const TLV_EXPR_TAB& nodes = *failed.expressions();
+        rate = failed.evaluateReal(nodes[law.law_parameters[0]]);
+    }
+    if (found->law != LAW_EXP || reporter.total_error_count() != errors || !std::isfinite(rate) ||
+        rate <= 0.0) {
+        repair.whyKey = "FT_MEF_repair_not_exponential";
+        return repair;
+    }
+    repair.state = REPAIR::PAIRED;
+    repair.rule = found;
+    repair.rate = rate;
+    return repair;
+}
+
+const std::vector<MEF_DOCUMENT_BUILDER::TRANSITION_REF>&
+MEF_DOCUMENT_BUILDER::assigners(std::uint32_t object, std::uint32_t attribute) {
+    if (!assignersMade_) {
+        assignersMade_ = true;
+        std::vector<RECORD_NUMBER> all;
+        const std::vector<RECORD_NUMBER>* rules = &model_.selectedOccurrences;
+        if (rules->empty()) {
+            for (std::size_t r = 1; r <= model_.occurrences.size(); ++r)
+                all.push_back(static_cast<RECORD_NUMBER>(r));
+            rules = &all;
+        }
+        for (RECORD_NUMBER r : *rules) {
+            if (r == 0 || r > model_.occurrences.size())
+                continue;
+            const RIR_OCCURRENCE& rule = model_.occurrences[r - 1];
+            for (std::size_t t = 0; t < rule.transitions.size(); ++t)
+                for (RECORD_NUMBER n : rule.transitions[t].inducing)
+                    if (n >= 1 && n <= model_.actions.size() &&
+                        model_.actions[n - 1].kind == ACTION_ASSIGNMENT) {
+                        std::vector<TRANSITION_REF>& list =
+                            assigners_[{model_.actions[n - 1].target_object,
+                                        model_.actions[n - 1].target_attribute}];
+                        if (list.empty() || list.back() != TRANSITION_REF(&rule, t))
+                            list.push_back({&rule, t});
+                    }
+        }
+    }
+    static const std::vector<TRANSITION_REF> none;
+    const auto found = assigners_.find({object, attribute});
+    return found == assigners_.end() ? none : found->second;
+}
+
 void MEF_DOCUMENT_BUILDER::appendProbability(XML_NODE& out, XML_NODE& attributes,
                                              const MEF_EVENT& event) {
     ERROR_REPORTER& reporter = process_reporter();
@@ -424,6 +619,28 @@ void MEF_DOCUMENT_BUILDER::appendProbability(XML_NODE& out, XML_NODE& attributes
     } else if (law == LAW_EXP) {
         if (!usable || values.size() != 1 || values[0] <= 0.0)
             return refuse();
+        const REPAIR repair = repairOf(event);
+        if (repair.state == REPAIR::PAIRED) {
+            // Failing and repaired at constant rates: the unavailability at the mission time,
+            // never failed at the start (gamma 0).
+            const RIR_TRANSITION& fix = repair.rule->transitions.front();
+            addAttribute(attributes, "probability", "unavailability");
+            addAttribute(attributes, "repair-object", original(repair.rule->object));
+            addAttribute(attributes, "repair-rule", original(repair.rule->name));
+            addAttribute(attributes, "repair-transition", original(fix.name));
+            addAttribute(attributes, "repair-law", "EXP(" + realText(repair.rate) + ")");
+            XML_NODE& g = out.add_child("GLM");
+            g.add_child("float").add_attribute("value", "0");
+            g.add_child("float").add_attribute("value", realText(values[0]).c_str());
+            g.add_child("float").add_attribute("value", realText(repair.rate).c_str());
+            g.add_child("system-mission-time");
+            return;
+        }
+        if (repair.state == REPAIR::UNPAIRED) {
+            const char* why = message_catalogue().text_of(repair.whyKey);
+            reporter.report("FT_MEF_repair_not_paired", event.name.c_str(), why);
+            addAttribute(attributes, "repair-not-paired", why);
+        }
         XML_NODE& e = out.add_child("exponential");
         e.add_child("float").add_attribute("value", realText(values[0]).c_str());
         e.add_child("system-mission-time");

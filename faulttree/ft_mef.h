@@ -30,8 +30,14 @@
 /// - references to gates of other trees, and gates left without sons (undecided), become
 ///   basic events with a placeholder probability (an undecided top event keeps a gate, whose
 ///   formula is that event);
-/// - EXP(lambda) is `exponential(lambda, system-mission-time)`, INS(p) the `float` p (for an
-///   alternative, its own p), WEI(S, T, A, beta) `Weibull(scale, beta, T,
+/// - EXP(lambda) is `exponential(lambda, system-mission-time)`, the unreliability over the
+///   mission; when one transition of the selected rules gives back exactly what the failure
+///   changed, cannot occur before it and follows EXP(mu), the event is the unavailability at
+///   the mission time `GLM(0, lambda, mu, system-mission-time)` with the attribute
+///   "probability" "unavailability" and the repair's names and law; a repair that cannot be so
+///   paired (several of them, another law, more or less than the failure's undoing) leaves the
+///   exponential form with the attribute "repair-not-paired" and a warning; INS(p) is the
+///   `float` p (for an alternative, its own p), WEI(S, T, A, beta) `Weibull(scale, beta, T,
 ///   system-mission-time)` with the scale the law's sampler derives from S and A; the mission
 ///   time is left to the tool that reads the document;
 /// - any other law, and parameters that the law refuses in the initial state, get the

@@ -74,6 +74,12 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "The variable test names the attribute %s of the object %s, which is not boolean"},
     {"FT_page_layout_failed", 6, "La page de la porte %s ne peut pas être mise en place",
      "The page of the gate %s can't be laid out"},
+    {"FT_top_event_always_true", 3,
+     "Le test de %s(%s) est toujours vrai : son événement sommet se réduit à la constante VRAI",
+     "The test of %s(%s) is always true: its top event comes down to the constant TRUE"},
+    {"FT_top_event_never_true", 3,
+     "Le test de %s(%s) n'est jamais vrai : son événement sommet se réduit à la constante FAUX",
+     "The test of %s(%s) is never true: its top event comes down to the constant FALSE"},
     {nullptr, 0, nullptr, nullptr},
 };
 

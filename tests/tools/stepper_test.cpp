@@ -139,7 +139,8 @@ TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
     const int status = tlv0_main({"verify", "-lang", "e", fixture, sequences, "-o", saved});
     const std::string messages = process_reporter().accumulated_text();
     process_reporter().remove_accumulator();
-    ASSERT_EQ(status, 0) << messages;
+    // Sequences that no longer replay: the verification ran and found them.
+    ASSERT_EQ(status, 1) << messages;
     EXPECT_NE(messages.find("Verification finished: 3 errors in 5 sequences verified"),
               std::string::npos)
         << messages;
@@ -158,7 +159,7 @@ TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
 
     // A sequence file that cannot be read: the verification did not run.
     process_reporter().install_accumulator();
-    EXPECT_EQ(tlv0_main({"verify", fixture, fixture}), 1);
+    EXPECT_EQ(tlv0_main({"verify", fixture, fixture}), 2);
     process_reporter().remove_accumulator();
 }
 
@@ -181,7 +182,8 @@ TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
     for (const auto& command : commands) {
         SCOPED_TRACE(command[0] + " -o " + command.back());
         process_reporter().install_accumulator();
-        EXPECT_EQ(tlv0_main(command), 1);
+        // A verification that did not run has a status of its own.
+        EXPECT_EQ(tlv0_main(command), command[0] == "verify" ? 2 : 1);
         EXPECT_EQ(std::string(process_reporter().accumulated_text()),
                   "Error   : The file " + command.back() +
                       " is read by this command: it is not replaced.\n");

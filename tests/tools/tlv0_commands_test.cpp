@@ -4,10 +4,14 @@
 #include "tlv0.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "debugger/configuration.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "rir/rir_file.h"
@@ -76,6 +80,75 @@ TEST_F(Tlv0Commands, CompileIntoAFolderThatDoesNotExist) {
     std::string nowhere = temp_file("no_such_folder/pumps.rir");
     EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", nowhere}), 1);
     EXPECT_EQ(messages(), "Error   : The file " + nowhere + " can't be open.\n");
+}
+
+/// The debugger's record of the warm-up model, in a configuration folder of the test's own:
+/// the commands that simulate follow it unless told otherwise.
+class Tlv0RecordedOptions : public Tlv0Commands {
+protected:
+    void SetUp() override {
+        Tlv0Commands::SetUp();
+        const char* home = std::getenv("XDG_CONFIG_HOME");
+        if (home != nullptr)
+            savedHome = home;
+        std::filesystem::create_directories(folder);
+        {
+            CConfiguration configuration({}, folder);
+            configuration.selectFile(model);
+            configuration.setMaxTurn(1000);
+            ASSERT_TRUE(configuration.save()) << messages();
+        }
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
+    }
+    void TearDown() override {
+        if (savedHome)
+            ::setenv("XDG_CONFIG_HOME", savedHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        Tlv0Commands::TearDown();
+    }
+
+    std::string folder = temp_file("config");
+    std::string model = std::string(TALVEN_SOURCE_DIR) + "/tests/fixtures/simulation/warmup.tv";
+    std::string sequences =
+        std::string(TALVEN_SOURCE_DIR) + "/tests/fixtures/simulation/warmup.fds";
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(Tlv0RecordedOptions, EveryCommandFollowsTheRecordUnlessToldOtherwise) {
+    // The record's 1000 turns let the warm-up through, in each command alike.
+    EXPECT_EQ(tlv0_main({"eval", "-lang", "e", model, "ready(GLOBAL)"}), 0) << messages();
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", model, sequences}), 0) << messages();
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--config", model, sequences}), 0) << messages();
+    process_reporter().install_accumulator();
+    // Without the record, or with fewer turns given, the warm-up cannot end.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"eval", "-lang", "e", "--no-config", model, "ready(GLOBAL)"},
+          std::vector<std::string>{"eval", "-lang", "e", "--max-turns", "300", model,
+                                   "ready(GLOBAL)"}}) {
+        EXPECT_EQ(tlv0_main(command), 1) << command[3];
+        EXPECT_NE(messages().find("Stage warmup is not stable after"), std::string::npos)
+            << messages();
+    }
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--no-config", model, sequences}), 2)
+        << messages();
+    // The configuration is read, never written.
+    CConfiguration configuration({}, folder);
+    ASSERT_EQ(configuration.files().size(), 1u);
+    EXPECT_EQ(configuration.files().front().maxTurn, 1000);
+}
+
+TEST_F(Tlv0RecordedOptions, CompiledModelTakesTheTurnLimitGiven) {
+    // A compiled model has no record: its limit is the simulation service's own unless one
+    // is given, and the one given is the one that stops the warm-up.
+    ASSERT_EQ(tlv0_main({"compile", "-lang", "e", model, "-o", output}), 0) << messages();
+    process_reporter().install_accumulator();
+    EXPECT_EQ(tlv0_main({"step", "-lang", "e", "--max-turns", "300", output}), 1);
+    EXPECT_NE(messages().find("Stage warmup is not stable after 300 turns."), std::string::npos)
+        << messages();
 }
 
 } // namespace

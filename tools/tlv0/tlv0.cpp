@@ -2,7 +2,10 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <memory>
@@ -11,12 +14,14 @@
 
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "foundations/version.h"
 #include "frontend/loader.h"
 #include "frontend/scanner.h"
 #include "exec/exec_messages.h"
 #include "exec/model_printer.h"
 #include "exec/tlv_model.h"
 #include "rir/rir_file.h"
+#include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
@@ -30,8 +35,8 @@ namespace {
 bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 /// Usage texts follow the chosen language; before any is chosen, the user's locale decides,
-/// since no model has been read yet.
-void print_usage(const char* key) {
+/// since no model has been read yet. `more`, when given, is a text that follows.
+void print_usage(const char* key, const char* more = nullptr) {
     LANGUAGE saved = message_catalogue().language();
     if (saved == LANG_NONE) {
         std::string locale = platform::environment("LC_ALL");
@@ -40,6 +45,8 @@ void print_usage(const char* key) {
         message_catalogue().set_language(locale.rfind("fr", 0) == 0 ? LANG_FRENCH : LANG_ENGLISH);
     }
     platform::console_write(stdout, message_catalogue().text_of(key));
+    if (more != nullptr)
+        platform::console_write(stdout, message_catalogue().text_of(more));
     message_catalogue().set_language(saved);
 }
 
@@ -56,7 +63,86 @@ struct MODEL_OPTIONS {
     std::string sequenceFile; // --seq
     /// The command takes expressions, which may begin with a minus sign.
     bool allowExpressions = false;
+    /// The command starts simulations and takes the calculation options.
+    bool allowCalculation = false;
+    CCalculationChoices calculation;
+    /// The --const values as given, OBJECT.CONSTANT=EXPRESSION each (names may hold dots:
+    /// they are told apart on the model).
+    std::vector<std::string> constants;
+    /// Whether the options the debugger recorded for the model are used (--config,
+    /// --no-config): the options given win over them either way.
+    bool useRecord = true;
+    /// The options only a model text can take, as given, for the refusal on a compiled one.
+    std::vector<std::string> sourceOnly;
 };
+
+/// A turn count: decimal digits making a number from 1 to INT_MAX, nothing else.
+bool read_turns(const std::string& text, int& turns) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value < static_cast<unsigned long long>(CCalculationOptions::minTurns) ||
+        value > static_cast<unsigned long long>(INT_MAX))
+        return false;
+    turns = static_cast<int>(value);
+    return true;
+}
+
+/// OBJECT.CONSTANT=EXPRESSION: a name, a dot, a name, an equals sign and an expression, none
+/// of them empty.
+bool well_formed_constant(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals + 1 >= text.size())
+        return false;
+    const std::size_t dot = text.find('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < equals;
+}
+
+/// Reads one calculation option at `i` (moving past its value); false when `arg` is none.
+/// `ok` becomes false, with the reason reported, for a wrong value.
+bool read_calculation_option(const std::vector<std::string>& args, std::size_t& i,
+                             MODEL_OPTIONS& options, bool& ok) {
+    ERROR_REPORTER& reporter = process_reporter();
+    const std::string& arg = args[i];
+    CCalculationChoices& c = options.calculation;
+    if (arg == "--optimise" || arg == "-optim" || arg == "--no-optimise") {
+        c.optimiseRuleOrder = arg != "--no-optimise";
+        options.sourceOnly.push_back(arg);
+    } else if (arg == "--forbid-simultaneous") {
+        c.forbidSimultaneous = true;
+    } else if (arg == "--check-independence") {
+        c.checkIndependence = true;
+    } else if (arg == "--config" || arg == "--no-config") {
+        options.useRecord = arg == "--config";
+    } else if (arg == "--max-turns" || arg == "--max-turns-fixed" || arg == "--const") {
+        if (i + 1 == args.size()) {
+            reporter.report("ALL_waiting_for_parameter", arg.c_str());
+            ok = false;
+            return true;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--const") {
+            if (!well_formed_constant(value)) {
+                reporter.report("CLI_bad_constant_option", value.c_str());
+                ok = false;
+            }
+            options.constants.push_back(value);
+            options.sourceOnly.push_back(arg);
+            return true;
+        }
+        int turns = 0;
+        if (!read_turns(value, turns)) {
+            reporter.report("CLI_bad_turns", value.c_str(), arg.c_str());
+            ok = false;
+            return true;
+        }
+        (arg == "--max-turns" ? c.maxTurns : c.maxTurnsFixed) = turns;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 /// Reads `-lang X` and plain arguments; reports a wrong option with its 1-based position.
 bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) {
@@ -64,6 +150,12 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         int position = static_cast<int>(i) + 2; // after the program and the command
+        bool ok = true;
+        if (options.allowCalculation && read_calculation_option(args, i, options, ok)) {
+            if (!ok)
+                return false;
+            continue;
+        }
         if (is_help(arg)) {
             options.help = true;
         } else if (arg == "-lang") {
@@ -76,6 +168,8 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
                 reporter.report("ALL_parameter_error", position + 1, value.c_str());
                 return false;
             }
+            // What is wrong further on the command line is told in the language asked.
+            message_catalogue().set_language(options.language);
         } else if (arg == "-o") {
             if (i + 1 == args.size()) {
                 reporter.report("ALL_waiting_for_parameter", arg.c_str());
@@ -126,7 +220,7 @@ int read_model_command(const std::vector<std::string>& args, const char* usage,
     if (!read_options(args, options))
         return 1;
     if (options.help) {
-        print_usage(usage);
+        print_usage(usage, options.allowCalculation ? "CLI_calculation_options" : nullptr);
         return 0;
     }
     start_command(options);
@@ -147,7 +241,7 @@ int read_model_and_arguments(const std::vector<std::string>& args, const char* u
     if (!read_options(args, options))
         return 1;
     if (options.help) {
-        print_usage(usage);
+        print_usage(usage, options.allowCalculation ? "CLI_calculation_options" : nullptr);
         return 0;
     }
     start_command(options);
@@ -265,6 +359,59 @@ int tlv0_print(const std::vector<std::string>& args) {
 
 namespace {
 
+/// The --const values on `model`: a name holding dots is split at the dot that leaves an
+/// object and one of its constants, else at the first one, so that the refusal names the
+/// object or the constant that is not there.
+CConstantOverrideList constant_overrides(const PARSE_PARAM& model,
+                                         const std::vector<std::string>& given) {
+    CConstantOverrideList overrides;
+    for (std::string text : given) {
+        if (platform::console_conversion_enabled())
+            text = platform::utf8_to_latin1(text);
+        const std::size_t equals = text.find('=');
+        const std::string name = text.substr(0, equals);
+        std::size_t split = name.find('.');
+        for (std::size_t dot = split; dot != std::string::npos; dot = name.find('.', dot + 1)) {
+            const SYMBOL object = model.symbols.find(name.substr(0, dot));
+            const SYMBOL attribute = model.symbols.find(name.substr(dot + 1));
+            const RECORD_NUMBER number = object == 0 ? 0 : model.object_number(object);
+            if (number == 0 || attribute == 0)
+                continue;
+            const PARSE_OBJECT& o = model.object(number);
+            const RECORD_NUMBER a = first_attribute_named(o, attribute);
+            if (a != 0 && isOverridable(o.attributes[a - 1])) {
+                split = dot;
+                break;
+            }
+        }
+        overrides.push_back(
+            {name.substr(0, split), name.substr(split + 1), text.substr(equals + 1)});
+    }
+    return overrides;
+}
+
+/// The calculation options of a start: the record the debugger keeps for a model text
+/// (unless --no-config), then what the command line gives. `source` is null for a compiled
+/// model, which has no record.
+CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* source) {
+    CCalculationOptions calculation;
+    calculation.given = options.calculation;
+    calculation.given.groups = options.groups;
+    if (source != nullptr) {
+        calculation.given.constants = constant_overrides(*source, options.constants);
+        // The console reads the configuration and never writes it.
+        if (options.useRecord) {
+            CConfiguration configuration(platform::system_config_dirs(),
+                                         platform::user_config_dir());
+            calculation.record =
+                CCalculationOptions::findRecord(configuration, options.files.front());
+        }
+    }
+    CStartOptions start = calculation.startOptions(source);
+    start.interactive = false;
+    return start;
+}
+
 /// A simulation started for a console command: from a model text through the debugging
 /// session (expressions can then be read), from a compiled file through the simulation
 /// service alone.
@@ -282,8 +429,21 @@ public:
         ERROR_REPORTER& reporter = process_reporter();
         const std::string& path = options.files.front();
         if (has_extension(path, ".rir")) {
-            std::vector<std::string> groups = options.groups;
-            return loadRir(path.c_str()) && selectGroups(groups, false) && startRun();
+            // A compiled model has its constants and its rule order written in it.
+            if (!options.sourceOnly.empty())
+                return !reporter.report("CLI_option_needs_source",
+                                        options.sourceOnly.front().c_str());
+            // Without a record, the service's own limits stand but for the options given, as
+            // they always did for a compiled model.
+            const CCalculationChoices& given = options.calculation;
+            const std::int32_t turns = given.maxTurns.value_or(0); // 0 keeps the limit
+            const std::int32_t fixedTurns = given.maxTurnsFixed.value_or(0);
+            const std::int32_t simultaneity = given.forbidSimultaneous.value_or(false) ? -1 : 0;
+            const std::int32_t independence = given.checkIndependence.value_or(false) ? -1 : 0;
+            return loadRir(path.c_str()) && selectGroups(options.groups, false) &&
+                   setParameter(1, &turns) &&
+                   (!given.maxTurnsFixed || setParameter(2, &fixedTurns)) &&
+                   setParameter(10, &simultaneity) && setParameter(11, &independence) && startRun();
         }
         int errors = reporter.total_error_count();
         if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
@@ -293,9 +453,7 @@ public:
         }
         session_ = std::make_unique<CSimulationSession>(source_,
                                                         model_keyword_catalogue().language());
-        CStartOptions start;
-        start.groups = options.groups.empty() ? modelGroupNames(source_) : options.groups;
-        start.interactive = false;
+        CStartOptions start = start_options(options, &source_);
         // Private to this run: another program may be simulating from the usual file.
         compiled_ = platform::join_path(platform::temp_dir(),
                                         "tlv0_" + std::to_string(::getpid()) + "_model.rir");
@@ -319,6 +477,7 @@ int tlv0_step(const std::vector<std::string>& args) {
     registerSessionMessages();
     MODEL_OPTIONS options;
     options.allowJson = true;
+    options.allowCalculation = true;
     if (int status = read_model_command(args, "CLI_step_usage", options); status >= 0)
         return status;
     CSequenceList sequences;
@@ -340,6 +499,7 @@ int tlv0_eval(const std::vector<std::string>& args) {
     ERROR_REPORTER& reporter = process_reporter();
     MODEL_OPTIONS options;
     options.allowExpressions = true;
+    options.allowCalculation = true;
     if (int status = read_model_and_arguments(args, "CLI_eval_usage", "CLI_no_expression",
                                               options);
         status >= 0)
@@ -379,41 +539,33 @@ int tlv0_verify(const std::vector<std::string>& args) {
     register_tlv0_messages();
     registerSessionMessages();
     ERROR_REPORTER& reporter = process_reporter();
+    // 1 says that some sequence no longer replays: a verification that could not run must not
+    // read as that.
+    constexpr int notRun = 2;
     MODEL_OPTIONS options;
+    options.allowCalculation = true;
     if (int status = read_model_and_arguments(args, "CLI_verify_usage", "CLI_no_sequence_file",
                                               options);
         status >= 0)
-        return status;
+        return status == 0 ? 0 : notRun;
     if (options.files.size() > 2) {
         reporter.report("ALL_parameter_error", 4, options.files[2].c_str());
-        return 1;
+        return notRun;
     }
     const std::string& path = options.files.front();
     if (platform::same_file(options.output, path)) {
         reporter.report("ALL_output_is_input", options.output.c_str());
-        return 1;
+        return notRun;
     }
     int errors = reporter.total_error_count();
     PARSE_PARAM source;
     if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
         reporter.report("CLI_model_rejected", path.c_str(), reporter.total_error_count() - errors);
-        return 1;
+        return notRun;
     }
-    // The calculation options are those the engineer last chose for this model; the console
-    // reads the configuration and never writes it.
-    CConfiguration configuration(platform::system_config_dirs(), platform::user_config_dir());
-    const CFileSettings& record = configuration.selectFile(path);
     CSimulationSession session(source, model_keyword_catalogue().language());
     CStartOptions& start = session.options;
-    start.groups = !options.groups.empty()  ? options.groups
-                   : !record.groups.empty() ? record.groups
-                                            : modelGroupNames(source);
-    start.optimiseRuleOrder = record.optimRI;
-    start.maxTurns = record.maxTurn;
-    start.maxTurnsFixed = record.maxTurnFix;
-    start.forbidSimultaneous = record.altarica != 0;
-    start.checkIndependence = record.occDependence != 0;
-    start.interactive = false;
+    start = start_options(options, &source);
     const std::string compiled = platform::join_path(
         platform::temp_dir(), "tlv0_" + std::to_string(::getpid()) + "_model.rir");
     start.compiledFile = compiled;
@@ -421,7 +573,9 @@ int tlv0_verify(const std::vector<std::string>& args) {
     std::optional<std::string> verified;
     if (!options.output.empty())
         verified = options.output;
-    const bool ran = verifySequences(session, sequences, options.files[1], verified);
+    CVerificationResult result;
+    const bool ran =
+        verifySequences(session, sequences, options.files[1], verified, nullptr, &result);
     platform::remove_file(compiled);
     // The window colours the failed sequences; the console names them.
     if (ran)
@@ -430,7 +584,7 @@ int tlv0_verify(const std::vector<std::string>& args) {
                 reporter.report("CLI_sequence_failed", static_cast<int>(i + 1),
                                 sequences[i].name.c_str(),
                                 sequences[i].validity.errorText.c_str());
-    return ran ? 0 : 1;
+    return !ran ? notRun : result.errors > 0 ? 1 : 0;
 }
 
 namespace {
@@ -445,6 +599,11 @@ int run_command(const std::vector<std::string>& args) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (is_help(command)) {
         print_usage("CLI_usage");
+        return 0;
+    }
+    if (command == "--version") {
+        platform::console_write(stdout, std::string(message_catalogue().text_of("CLI_version")) +
+                                            " " + program_version() + "\n");
         return 0;
     }
     if (command == "check")
@@ -467,12 +626,14 @@ int run_command(const std::vector<std::string>& args) {
 
 int tlv0_main(const std::vector<std::string>& args) {
     register_tlv0_messages();
-    int status = 1;
+    // A verification that did not end has its own status, apart from sequences found invalid.
+    const int failed = !args.empty() && args.front() == "verify" ? 2 : 1;
+    int status = failed;
     run_within_memory([&] { status = run_command(args); });
     // What a command wrote to a full disk or a closed pipe is lost: it did not do its job.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         process_reporter().report("ALL_error_in_write_output");
-        return 1;
+        return failed;
     }
     return status;
 }

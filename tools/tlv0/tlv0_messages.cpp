@@ -27,8 +27,7 @@ const ERROR_MESSAGE_ROW message_rows[] = {
     {"CLI_step_needs_source", 6,
      "Les séquences se rejouent sur le texte du modèle : donnez le fichier .tv.",
      "Sequences are replayed on the model text: give the .tv file."},
-    {"CLI_step_unknown_rule", 6, "La règle %s(%s) n'existe pas.",
-     "There is no rule %s(%s)."},
+    {"CLI_step_unknown_rule", 6, "La règle %s(%s) n'existe pas.", "There is no rule %s(%s)."},
     {"CLI_step_unknown_attribute", 6, "L'attribut %s(%s) n'existe pas.",
      "There is no attribute %s(%s)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
@@ -42,10 +41,55 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "fast-state bound, EPS1, drops those)."},
     {"CLI_no_sequence_file", 6, "Aucun fichier de séquences n'est donné.",
      "No sequence file given."},
+    {"CLI_bad_turns", 6, "La valeur '%s' de %s n'est pas un nombre entier d'au moins 1.",
+     "The value '%s' of %s is not a whole number of at least 1."},
+    {"CLI_bad_constant_option", 6,
+     "'%s' n'est pas de la forme OBJET.CONSTANTE=EXPRESSION (--const).",
+     "'%s' is not of the form OBJECT.CONSTANT=EXPRESSION (--const)."},
+    {"CLI_option_needs_source", 6,
+     "L'option %s demande le texte du modèle (.tv) : un modèle compilé garde ses constantes et "
+     "l'ordre de ses règles.",
+     "The option %s needs the model text (.tv): a compiled model keeps its own constants and "
+     "rule order."},
     {nullptr, 0, nullptr, nullptr},
 };
 
 const DISPLAY_MESSAGE_ROW text_rows[] = {
+    {"CLI_version", "tlv0 version", "tlv0 version"},
+    {"CLI_calculation_options",
+     "\n"
+     "Options de calcul (celles que le débogueur a enregistrées pour le modèle, sauf avec\n"
+     "--no-config ; les options données l'emportent) :\n"
+     "  --max-turns N        tours au maximum dans chaque étape de règles d'interaction\n"
+     "                       (200 par défaut)\n"
+     "  --max-turns-fixed N  tours au maximum dans les règles à temps fixe (10 par défaut)\n"
+     "  --optimise, --no-optimise\n"
+     "                       optimiser ou non l'ordre des règles d'interaction (oui par\n"
+     "                       défaut ; modèle .tv seulement)\n"
+     "  --forbid-simultaneous  interdire les événements simultanés\n"
+     "  --check-independence   vérifier l'indépendance des règles d'occurrence\n"
+     "  --const OBJET.CONSTANTE=EXPRESSION\n"
+     "                       une valeur pour une constante ou un paramètre de loi ; l'option\n"
+     "                       peut être répétée (modèle .tv seulement)\n"
+     "  --config, --no-config\n"
+     "                       lire ou non l'enregistrement du modèle dans le fichier de\n"
+     "                       configuration du débogueur (lu par défaut, jamais écrit)\n",
+     "\n"
+     "Calculation options (those the debugger recorded for the model, unless --no-config;\n"
+     "the options given win):\n"
+     "  --max-turns N        turns at most in each stage of interaction rules (default 200)\n"
+     "  --max-turns-fixed N  turns at most in fixed-time rules (default 10)\n"
+     "  --optimise, --no-optimise\n"
+     "                       optimise the order of the interaction rules or not (default:\n"
+     "                       optimise; .tv model only)\n"
+     "  --forbid-simultaneous  forbid simultaneous events\n"
+     "  --check-independence   check that the occurrence rules are independent\n"
+     "  --const OBJECT.CONSTANT=EXPRESSION\n"
+     "                       a value for a constant or a law parameter; the option may be\n"
+     "                       repeated (.tv model only)\n"
+     "  --config, --no-config\n"
+     "                       read the model's record in the debugger's configuration file or\n"
+     "                       not (read by default, never written)\n"},
     {"CLI_usage",
      "Usage : tlv0 COMMANDE [OPTIONS] ...\n"
      "\n"
@@ -59,7 +103,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  eval     écrit la valeur d'expressions dans l'état initial\n"
      "  verify   rejoue et vérifie les séquences d'un fichier (.fds)\n"
      "\n"
-     "tlv0 COMMANDE --help décrit une commande.\n",
+     "tlv0 COMMANDE --help décrit une commande ; tlv0 --version donne la version.\n",
      "Usage: tlv0 COMMAND [OPTIONS] ...\n"
      "\n"
      "Console companion for TALVEN models.\n"
@@ -72,7 +116,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  eval     write the values of expressions in the initial state\n"
      "  verify   replay and verify the sequences of a file (.fds)\n"
      "\n"
-     "tlv0 COMMAND --help describes a command.\n"},
+     "tlv0 COMMAND --help describes a command; tlv0 --version gives the version.\n"},
     {"CLI_check_usage",
      "Usage : tlv0 check [-lang f|e] MODELE.tv\n"
      "\n"
@@ -124,7 +168,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {"CLI_step_usage",
      "Usage : tlv0 step [-lang f|e] [-grp GROUPE]... [--json] [--seq SEQUENCES.fds]\n"
-     "                  MODELE.tv|MODELE.rir\n"
+     "                  [OPTIONS DE CALCUL] MODELE.tv|MODELE.rir\n"
      "\n"
      "Démarre une simulation du modèle et lit une commande par ligne sur l'entrée standard\n"
      "(help les décrit) ; chaque commande reçoit une réponse, en texte ou, avec --json, en un\n"
@@ -136,7 +180,7 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  --json       une réponse JSON par ligne\n"
      "  --seq FICHIER  les séquences à rejouer (replay N)\n",
      "Usage: tlv0 step [-lang f|e] [-grp GROUP]... [--json] [--seq SEQUENCES.fds]\n"
-     "                 MODEL.tv|MODEL.rir\n"
+     "                 [CALCULATION OPTIONS] MODEL.tv|MODEL.rir\n"
      "\n"
      "Starts a simulation of the model and reads one command a line from standard input\n"
      "(help lists them); every command gets a reply, as text or, with --json, as one JSON\n"
@@ -148,7 +192,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  --json      one JSON reply a line\n"
      "  --seq FILE  the sequences to replay (replay N)\n"},
     {"CLI_eval_usage",
-     "Usage : tlv0 eval [-lang f|e] [-grp GROUPE]... MODELE.tv EXPRESSION...\n"
+     "Usage : tlv0 eval [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
+     "                  EXPRESSION...\n"
      "\n"
      "Démarre une simulation du modèle et écrit, une ligne par expression et dans l'ordre, la\n"
      "valeur de chaque expression dans l'état initial, après ses règles d'interaction. Une\n"
@@ -157,7 +202,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n",
-     "Usage: tlv0 eval [-lang f|e] [-grp GROUP]... MODEL.tv EXPRESSION...\n"
+     "Usage: tlv0 eval [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
+     "                 EXPRESSION...\n"
      "\n"
      "Starts a simulation of the model and writes, one line per expression and in order, the\n"
      "value of each expression in the initial state, after its interaction rules. A wrong\n"
@@ -167,22 +213,26 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {"CLI_verify_usage",
-     "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... MODELE.tv SEQUENCES.fds [-o VERIFIEES.fds]\n"
+     "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
+     "                    SEQUENCES.fds [-o VERIFIEES.fds]\n"
      "\n"
-     "Rejoue chaque séquence du fichier avec les options de calcul enregistrées pour le modèle\n"
-     "et écrit chaque échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et\n"
-     "leur validité dans un autre fichier.\n"
-     "Code de sortie : 0 si la vérification a eu lieu, quel que soit son bilan, 1 sinon.\n"
+     "Rejoue chaque séquence du fichier avec les options de calcul ci-dessous et écrit chaque\n"
+     "échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et leur validité\n"
+     "dans un autre fichier.\n"
+     "Code de sortie : 0 si toutes les séquences sont valides, 1 si l'une ne l'est pas, 2 si\n"
+     "la vérification n'a pas pu avoir lieu.\n"
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
      "  -o FICHIER   le fichier des séquences vérifiées\n",
-     "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... MODEL.tv SEQUENCES.fds [-o VERIFIED.fds]\n"
+     "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
+     "                   SEQUENCES.fds [-o VERIFIED.fds]\n"
      "\n"
-     "Replays every sequence of the file with the calculation options recorded for the model\n"
-     "and writes each failure and the summary to standard error; with -o, writes the sequences\n"
-     "and their validity to another file.\n"
-     "Exit status: 0 when the verification ran, whatever it found, 1 otherwise.\n"
+     "Replays every sequence of the file with the calculation options below and writes each\n"
+     "failure and the summary to standard error; with -o, writes the sequences and their\n"
+     "validity to another file.\n"
+     "Exit status: 0 when every sequence is valid, 1 when some is not, 2 when the\n"
+     "verification could not run.\n"
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"

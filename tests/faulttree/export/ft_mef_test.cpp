@@ -370,6 +370,64 @@ TEST_F(EXPORT_TEST, UnknownTransitionGetsAPlaceholderAndAWarning) {
     EXPECT_NE(reported.find("matches no transition"), std::string::npos) << reported;
 }
 
+// A component failing at rate lambda and repaired at rate mu is unavailable at the mission
+// time with probability lambda / (lambda + mu) (1 - exp(-(lambda + mu) t)), the MEF's GLM with
+// gamma 0; written as the failure alone, a tool would give the far larger unreliability.
+TEST_F(EXPORT_TEST, ExponentialRepairUndoingTheFailureGivesTheUnavailability) {
+    TREE_OPTIONS options;
+    options.simplification = FT_MODE_TOTAL;
+    options.coherency = FT_MODE_PARTIAL;
+    ASSERT_TRUE(prepare("repairs.tv", {"GLOBAL.failed"}, options));
+    ASSERT_TRUE(built) << messages_;
+    const std::unique_ptr<XML_NODE> document = builtDocument();
+    ASSERT_NE(document, nullptr) << reported;
+    const MEF_CONTENT content(*document);
+
+    const std::string repaired = content.eventOf("R", "breaks");
+    const XML_NODE* glm = content.expression(repaired);
+    ASSERT_NE(glm, nullptr);
+    ASSERT_STREQ(glm->name_text(), "GLM");
+    ASSERT_EQ(glm->child_count(), 4u);
+    EXPECT_DOUBLE_EQ(floatValue(glm->child(0)), 0.0) << "gamma";
+    expectRelative(floatValue(glm->child(1)), 1.0e-4, "lambda");
+    expectRelative(floatValue(glm->child(2)), 0.1, "mu");
+    EXPECT_STREQ(glm->child(3)->name_text(), "system-mission-time");
+    const XML_NODE& event = *content.basicEvents.at(repaired);
+    EXPECT_EQ(mef_attribute(event, "probability"), "unavailability");
+    EXPECT_EQ(mef_attribute(event, "repair-object"), "R");
+    EXPECT_EQ(mef_attribute(event, "repair-rule"), "repair");
+    EXPECT_EQ(mef_attribute(event, "repair-transition"), "fixed");
+    EXPECT_EQ(mef_attribute(event, "repair-law"), "EXP(0.1)");
+    EXPECT_EQ(mef_attribute(event, "law"), "EXP(1e-04)");
+    EXPECT_EQ(reported.find(repaired), std::string::npos) << reported;
+
+    // Never repaired: the unreliability over the mission time, and nothing to say.
+    const std::string lasting = content.eventOf("N", "breaks");
+    ASSERT_NE(content.expression(lasting), nullptr);
+    EXPECT_STREQ(content.expression(lasting)->name_text(), "exponential");
+    EXPECT_EQ(mef_attribute(*content.basicEvents.at(lasting), "probability"), "");
+    EXPECT_EQ(reported.find(lasting), std::string::npos) << reported;
+
+    // Repairs that cannot be paired: the failure alone, flagged, with a warning saying why.
+    const std::pair<const char*, const char*> unpaired[] = {
+        {"T", "several transitions repair it"},
+        {"W", "the repair does not follow an exponential law of valid rate"},
+        {"P", "the repair does not exactly undo the failure"},
+        {"S", "the repair does not exactly undo the failure"},
+    };
+    for (const auto& [object, why] : unpaired) {
+        SCOPED_TRACE(object);
+        const std::string name = content.eventOf(object, "breaks");
+        ASSERT_NE(content.expression(name), nullptr);
+        EXPECT_STREQ(content.expression(name)->name_text(), "exponential");
+        EXPECT_EQ(mef_attribute(*content.basicEvents.at(name), "repair-not-paired"), why);
+        EXPECT_NE(reported.find("The repair of the basic event " + name +
+                                " can't be paired with its failure (" + why + ")"),
+                  std::string::npos)
+            << reported;
+    }
+}
+
 // --- names ----------------------------------------------------------------------------------
 
 /// What the schema asks of a name: an NCName without ".", "--" or a trailing "-"; ours are
@@ -707,6 +765,7 @@ const BUILT_CASE builtCases[] = {
     {"tree/loop.tv", "GLOBAL.x", FT_MODE_TOTAL, FT_MODE_PARTIAL, true},
     {"export/laws.tv", "GLOBAL.failed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
     {"export/names.tv", "GLOBAL.failed", FT_MODE_NONE, FT_MODE_NONE},
+    {"export/repairs.tv", "GLOBAL.failed", FT_MODE_TOTAL, FT_MODE_PARTIAL},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, MEF_BUILT, ::testing::ValuesIn(builtCases),
@@ -983,13 +1042,15 @@ TEST_F(PUMPS_EXAMPLE, DocumentIsTheTreesFunctionWithTheTransitionsLaw) {
     const MEF_CONTENT content(*document);
 
     // The refusal of the standby pump is an alternative of an instantaneous rule: its own
-    // probability; the failures in operation are exponential.
+    // probability; the failures in operation are exponential and repaired.
     // The standby pump's refusal needs P1 stopped, which the initial state does not have:
-    // P2's own failure is what the tree explains.
+    // P2's own failure is what the tree explains, with the repair that undoes it.
     const XML_NODE* e = content.expression(content.eventOf("P2", "breaks"));
     ASSERT_NE(e, nullptr);
-    EXPECT_STREQ(e->name_text(), "exponential");
-    expectRelative(floatValue(e->child(0)), 1.0e-4, "lambda");
+    EXPECT_STREQ(e->name_text(), "GLM");
+    ASSERT_EQ(e->child_count(), 4u);
+    expectRelative(floatValue(e->child(1)), 1.0e-4, "lambda");
+    expectRelative(floatValue(e->child(2)), 0.05, "mu");
     EXPECT_EQ(content.basicEvents.at(content.eventOf("P2", "breaks"))->child(0)->value_text(),
               std::string("Transition breaks of P2"));
 

@@ -4,6 +4,8 @@
 /// the tested attribute true.
 #include "ft_export_test_support.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <set>
 
@@ -118,5 +120,49 @@ const CUT_SET_CASE cutSetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, SCRAM_CUT_SETS, ::testing::ValuesIn(cutSetCases), caseName);
+
+/// The top event's probability that the tool reports, from its sum of products; NaN when the
+/// report has none.
+double reportedProbability(const std::string& report) {
+    const std::string text = file_text(report);
+    std::smatch m;
+    const std::regex sum("<sum-of-products[^>]* probability=\"([^\"]+)\"");
+    return std::regex_search(text, m, sum) ? std::strtod(m[1].str().c_str(), nullptr)
+                                           : std::nan("");
+}
+
+// The example's standby pump fails at 1e-4 an hour and is repaired at 0.05 an hour: over a
+// mission of 1000 hours it is unavailable with probability lambda / (lambda + mu) (1 -
+// exp(-(lambda + mu) T)), about 0.002, where the failure alone would give 1 - exp(-lambda T),
+// about 0.095.
+TEST_F(TREE_TEST, ToolGivesTheUnavailabilityOfARepairedComponent) {
+    if (!program_available("scram"))
+        GTEST_SKIP() << "probability not computed: scram is not installed (Debian package scram)";
+    std::string text;
+    ASSERT_TRUE(read_fixture_file("../../examples/pumps.tv", text));
+    ASSERT_TRUE(run(text, {"P2.no_flow"}, parameter_file_options()));
+    ASSERT_TRUE(built) << messages_;
+    const std::string document = export_temp_path("repaired_mef.xml");
+    const std::string report = export_temp_path("repaired_report.xml");
+    {
+        REPORT_CAPTURE capture;
+        ASSERT_TRUE(ft_write_mef(document, *builder, *model, params)) << capture.text();
+    }
+    std::string output;
+    ASSERT_EQ(run_command("scram '" + document + "' --probability true --mission-time 1000 -o '" +
+                              report + "'",
+                          output),
+              0)
+        << output << file_text(document);
+    const double lambda = 1.0e-4;
+    const double mu = 0.05;
+    const double mission = 1000.0;
+    const double unavailability =
+        lambda / (lambda + mu) * (1.0 - std::exp(-(lambda + mu) * mission));
+    EXPECT_NEAR(reportedProbability(report), unavailability, unavailability * 1e-3)
+        << file_text(report);
+    platform::remove_file(document);
+    platform::remove_file(report);
+}
 
 } // namespace
