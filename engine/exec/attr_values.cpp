@@ -5,10 +5,10 @@
 #include "exec/eval_expr.h"
 #include "exec/exec_messages.h"
 #include "foundations/error_reporter.h"
+#include "foundations/process.h"
 
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -82,18 +82,21 @@ void ATTRIBUTE_TABLE::build(const std::vector<RIR_OBJECT>& objects) {
     first_.push_back(static_cast<std::uint32_t>(records_.size()));
 }
 
-void ATTRIBUTE_TABLE::setWatched(ATTRIBUTE_INFO& info, bool watched) {
+bool ATTRIBUTE_TABLE::setWatched(ATTRIBUTE_INFO& info, bool watched) {
     // A record of another table would leave this one's count wrong, and with it the stages
     // that no longer look for watched targets when none is set.
-    if (!holds(info))
-        throw std::invalid_argument("a watchpoint set through another attribute table");
+    if (!holds(info)) {
+        register_engine_messages();
+        return !process_reporter().report("TLV_watch_other_model");
+    }
     if (info.watched_ == watched)
-        return;
+        return true;
     info.watched_ = watched;
     if (watched)
         ++watchedCount_;
     else
         --watchedCount_;
+    return true;
 }
 
 bool layoutValues(ATTRIBUTE_TABLE& attributes, VALUE_LAYOUT& layout) {

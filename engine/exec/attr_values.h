@@ -125,8 +125,9 @@ public:
                &info < records_.data() + records_.size();
     }
 
-    /// Sets or clears the watchpoint of `info`, a record of this table.
-    void setWatched(ATTRIBUTE_INFO& info, bool watched);
+    /// Sets or clears the watchpoint of `info`, a record of this table. A record of another
+    /// table is refused with an error: false, and nothing changes.
+    bool setWatched(ATTRIBUTE_INFO& info, bool watched);
     /// How many of its records have a watchpoint set.
     std::size_t watchedCount() const { return watchedCount_; }
 

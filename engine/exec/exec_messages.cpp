@@ -82,6 +82,15 @@ const ERROR_MESSAGE_ROW engine_rows[] = {
      "Rule %.700s of %.700s used : %.700s"},
     {"TLV_stage_stable", 2, "L'étape %.700s sature après %d tours.",
      "Stage %.700s is stable after %d turns."},
+    // Watchpoints and the states behind the current one.
+    {"TLV_watch_other_model", 6,
+     "Point de surveillance refusé : l'attribut appartient à un autre modèle.",
+     "Watchpoint refused: the attribute belongs to another model."},
+    {"TLV_state_not_restored", 6,
+     "Le planning d'un état antérieur ne peut être reconstitué à partir de ses successeurs : "
+     "il est lu sans candidat.",
+     "The planning of an earlier state cannot be rebuilt from its successors: it is read "
+     "without candidates."},
     // Stages and equation systems.
     {"TLV_stage_not_stable", 6, "L'étape %.700s ne sature pas après %d tours.",
      "Stage %.700s is not stable after %d turns."},

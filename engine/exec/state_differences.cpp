@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <bit>
 #include <cstring>
-#include <stdexcept>
 #include <type_traits>
 
 namespace {
@@ -51,12 +50,6 @@ std::size_t agreeingRun(const T* a, std::size_t aSize, const T* b, std::size_t b
     while (k < n && a[k] == b[k])
         ++k;
     return k;
-}
-
-[[noreturn]] void brokenDifferences() {
-    // The successor changed without the state being restored first: what it would come back
-    // as is not what it was.
-    throw std::logic_error("a state kept as differences lost its successor's planning");
 }
 
 } // namespace
@@ -125,8 +118,12 @@ bool LIST_DIFFERENCES<T>::encode(const std::vector<T>& mine, const std::vector<T
     return true;
 }
 
+// Differences that do not fit the lists they are applied to mean the successor changed without
+// the state being restored first: what it would come back as is not what it was. They give
+// false, and the caller reports the state lost rather than use what they made.
+
 template <class T>
-void LIST_DIFFERENCES<T>::decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
+bool LIST_DIFFERENCES<T>::decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
                                  std::size_t size, const std::vector<T>& theirs,
                                  std::vector<T>& mine) {
     std::vector<T> made;
@@ -138,19 +135,19 @@ void LIST_DIFFERENCES<T>::decode(std::span<const std::uint32_t> runs, std::span<
         switch (run & ((1u << kindBits) - 1)) {
         case COPIED:
             if (i + length > theirs.size())
-                brokenDifferences();
+                return false;
             made.insert(made.end(), theirs.begin() + static_cast<std::ptrdiff_t>(i),
                         theirs.begin() + static_cast<std::ptrdiff_t>(i + length));
             i += length;
             break;
         case PASSED_OVER:
             if (i + length > theirs.size())
-                brokenDifferences();
+                return false;
             i += length;
             break;
         default:
             if (e + length > entries.size())
-                brokenDifferences();
+                return false;
             made.insert(made.end(), entries.begin() + static_cast<std::ptrdiff_t>(e),
                         entries.begin() + static_cast<std::ptrdiff_t>(e + length));
             e += length;
@@ -158,8 +155,9 @@ void LIST_DIFFERENCES<T>::decode(std::span<const std::uint32_t> runs, std::span<
         }
     }
     if (made.size() != size)
-        brokenDifferences();
+        return false;
     mine.swap(made);
+    return true;
 }
 
 template class LIST_DIFFERENCES<std::uint32_t>;
@@ -207,17 +205,18 @@ bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myD
     return true;
 }
 
-void RECORD_DIFFERENCES::applyTo(std::size_t count, double myDate,
+bool RECORD_DIFFERENCES::applyTo(std::size_t count, double myDate,
                                  std::span<const std::uint32_t> redated,
                                  std::span<const std::uint32_t> otherIndexes,
                                  std::span<const RULE_RECORD> others,
                                  std::vector<RULE_RECORD>& records) {
     if (records.size() != count || otherIndexes.size() != others.size())
-        brokenDifferences();
+        return false;
     for (const std::uint32_t i : redated)
         records[i].date = myDate;
     for (std::size_t k = 0; k < others.size(); ++k)
         records[otherIndexes[k]] = others[k];
+    return true;
 }
 
 std::size_t RECORD_DIFFERENCES::bytes() const {
@@ -278,15 +277,16 @@ std::span<const std::uint32_t> STATE_DIFFERENCES::part(PART which) const {
     return {words_.get() + begin, ends_[which] - begin};
 }
 
-void STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
-    RECORD_DIFFERENCES::applyTo(recordCount_, myDate_, part(REDATED), part(OTHER_INDEXES),
-                                {others_.get(), otherCount_}, planning.records);
-    LIST_DIFFERENCES<std::uint32_t>::decode(part(ACTIVE_RUNS), part(ACTIVE_ENTRIES), activeSize_,
-                                            planning.active, planning.active);
+bool STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
+    if (!RECORD_DIFFERENCES::applyTo(recordCount_, myDate_, part(REDATED), part(OTHER_INDEXES),
+                                     {others_.get(), otherCount_}, planning.records) ||
+        !LIST_DIFFERENCES<std::uint32_t>::decode(part(ACTIVE_RUNS), part(ACTIVE_ENTRIES),
+                                                 activeSize_, planning.active, planning.active))
+        return false;
     // The entries were kept as their bits; a signed number and its unsigned twin may be read
     // through one another.
     const std::span<const std::uint32_t> entries = part(USED_ENTRIES);
-    LIST_DIFFERENCES<std::int32_t>::decode(
+    return LIST_DIFFERENCES<std::int32_t>::decode(
         part(USED_RUNS),
         {reinterpret_cast<const std::int32_t*>(entries.data()), entries.size()}, usedSize_,
         planning.usedRules, planning.usedRules);

@@ -21,12 +21,13 @@ class LIST_DIFFERENCES {
 public:
     /// False (and nothing kept) for a list too long for the run lengths.
     bool encode(const std::vector<T>& mine, const std::vector<T>& theirs);
-    /// Makes `mine` the list encoded, from the same `theirs`.
-    void decode(const std::vector<T>& theirs, std::vector<T>& mine) const {
-        decode(runs_, entries_, size_, theirs, mine);
+    /// Makes `mine` the list encoded, from the same `theirs`. False, and `mine` unchanged,
+    /// when the runs do not fit `theirs`: it is not the list they were encoded from.
+    bool decode(const std::vector<T>& theirs, std::vector<T>& mine) const {
+        return decode(runs_, entries_, size_, theirs, mine);
     }
     /// The same from runs and entries kept elsewhere.
-    static void decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
+    static bool decode(std::span<const std::uint32_t> runs, std::span<const T> entries,
                        std::size_t size, const std::vector<T>& theirs, std::vector<T>& mine);
     std::size_t bytes() const {
         return runs_.size() * sizeof(std::uint32_t) + entries_.size() * sizeof(T);
@@ -58,12 +59,13 @@ public:
     /// False (and nothing kept) when the two states do not have the same number of records.
     bool encode(const std::vector<RULE_RECORD>& mine, double myDate,
                 const std::vector<RULE_RECORD>& theirs);
-    /// Turns the successor's records, `records`, into the state's.
-    void applyTo(std::vector<RULE_RECORD>& records) const {
-        applyTo(count_, myDate_, redated_, otherIndexes_, others_, records);
+    /// Turns the successor's records, `records`, into the state's. False, and `records`
+    /// unchanged, when they are not as many as the state's.
+    bool applyTo(std::vector<RULE_RECORD>& records) const {
+        return applyTo(count_, myDate_, redated_, otherIndexes_, others_, records);
     }
     /// The same from differences kept elsewhere.
-    static void applyTo(std::size_t count, double myDate, std::span<const std::uint32_t> redated,
+    static bool applyTo(std::size_t count, double myDate, std::span<const std::uint32_t> redated,
                         std::span<const std::uint32_t> otherIndexes,
                         std::span<const RULE_RECORD> others, std::vector<RULE_RECORD>& records);
     std::size_t bytes() const;
@@ -93,8 +95,9 @@ class STATE_DIFFERENCES {
 public:
     /// False when `mine` cannot be kept as differences from `theirs`.
     bool encode(const HELD_PLANNING& mine, double myDate, const HELD_PLANNING& theirs);
-    /// Turns the successor's planning, `planning`, into the state's.
-    void applyTo(HELD_PLANNING& planning) const;
+    /// Turns the successor's planning, `planning`, into the state's. False when `planning` is
+    /// not the one the differences were taken from; it is then of no use.
+    bool applyTo(HELD_PLANNING& planning) const;
     std::size_t bytes() const;
 
 private:

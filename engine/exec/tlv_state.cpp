@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <stdexcept>
 
+#include "exec/exec_messages.h"
 #include "exec/laws.h"
 #include "exec/planning_program.h"
 #include "exec/stage_program.h"
@@ -381,19 +381,20 @@ void TLV_STATE::forgetDifferences() {
     }
 }
 
-void TLV_STATE::restoreFromSuccessors() const {
+bool TLV_STATE::restoreFromSuccessors() const {
     std::vector<const TLV_STATE*> kept;
     const TLV_STATE* whole = this;
-    while (whole->planning_ == nullptr) {
+    while (whole != nullptr && whole->planning_ == nullptr) {
         kept.push_back(whole);
         whole = whole->successor;
-        if (whole == nullptr)
-            throw std::logic_error("a state kept as differences has no successor");
     }
+    if (whole == nullptr)
+        return lostPlanning();
     HELD_PLANNING planning = *whole->planning_;
     std::vector<const TLV_STATE*> wayPoints;
     for (auto s = kept.rbegin(); s != kept.rend(); ++s) {
-        (*s)->differences_->applyTo(planning);
+        if (!(*s)->differences_->applyTo(planning))
+            return lostPlanning();
         // A few states on the way come back too, so that reading the states one after the
         // other from the oldest does not go each time through the same successors.
         if (*s != this && (*s)->chainIndex_ % wayPointEvery == 0) {
@@ -404,6 +405,19 @@ void TLV_STATE::restoreFromSuccessors() const {
     planning_ = std::make_unique<HELD_PLANNING>(std::move(planning));
     wayPoints.push_back(this);
     noteRestored(wayPoints, *this);
+    return true;
+}
+
+bool TLV_STATE::lostPlanning() const {
+    // The accessors hand out the planning by reference: the state is read as planning
+    // nothing, one record per selected rule as a new state has, and the error fails the
+    // operation that read it.
+    planning_ = std::make_unique<HELD_PLANNING>();
+    planning_->records.resize(model->selectedOccurrences.size());
+    differences_.reset();
+    register_engine_messages();
+    process_reporter().report("TLV_state_not_restored");
+    return false;
 }
 
 void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored,

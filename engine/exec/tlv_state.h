@@ -167,11 +167,11 @@ protected:
     }
 
 private:
-    void restore() const {
-        if (planning_ == nullptr)
-            restoreFromSuccessors();
-    }
-    void restoreFromSuccessors() const;
+    /// False, with an error reported, when the planning could not be rebuilt.
+    bool restore() const { return planning_ != nullptr || restoreFromSuccessors(); }
+    bool restoreFromSuccessors() const;
+    /// Gives the state an empty planning and reports it lost; false.
+    bool lostPlanning() const;
     /// Before any change: the predecessor may be kept as differences from this state, and
     /// this state's differences from its successor, kept beside a restored planning, no longer
     /// hold once it changes.

@@ -15,6 +15,6 @@ bool parse_model_file(std::FILE* file, const char* file_name, PARSE_PARAM& model
 
 /// Parses one expression into `expressions`, interning names into `symbols`; gives the node
 /// number of the expression, 0 when the text is not a single valid expression. Paragraphs in
-/// the text fill throw-away tables, so the model cannot change.
+/// the text fill scratch tables, so the model cannot change.
 EXPR_NUMBER parse_expression_text(PARSE_EXPR_TAB& expressions, SYMBOL_TAB& symbols,
                                   const char* text);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "exec/laws.h"
+#include "frontend/law_table.h"
 #include "foundations/process.h"
 #include "frontend/operator_table.h"
 #include "frontend/parser_messages.h"

@@ -55,7 +55,7 @@ class PARSER_WORK {
 public:
     /// Binds to the tables a parse fills and clears the working state. Paragraphs go to
     /// `model`'s tables; names and nodes to `symbols` and `expressions`. For an expression
-    /// text, `model` holds throw-away tables and the expression table's GLOBAL object is left
+    /// text, `model` holds scratch tables and the expression table's GLOBAL object is left
     /// alone.
     void bind(PARSE_PARAM& model, SYMBOL_TAB& symbols, PARSE_EXPR_TAB& expressions,
               bool expression_text);

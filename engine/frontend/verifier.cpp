@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "exec/laws.h"
+#include "frontend/law_table.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"

@@ -49,11 +49,19 @@ protected:
 
     /// The file decides the keyword language, as when the debugger opens a model.
     bool compile_file(const std::string& path) {
+        return compile([&](PARSE_PARAM& source) { return load(source, path.c_str()); });
+    }
+
+    bool compile_text(const std::string& text) {
+        return compile([&](PARSE_PARAM& source) { return load_text(source, text, "model.tv"); });
+    }
+
+    template <class LOAD> bool compile(LOAD loadInto) {
         set_process_language(LANG_NONE);
         ERROR_REPORTER& reporter = process_reporter();
         reporter.install_accumulator();
         PARSE_PARAM source;
-        bool loaded = load(source, path.c_str());
+        bool loaded = loadInto(source);
         std::string rir = temp_path("model.rir");
         bool written = loaded && write_rir(source, rir.c_str());
         messages_ = reporter.accumulated_text();
@@ -62,18 +70,6 @@ protected:
         bool read = written && read_rir(rir.c_str(), *model_);
         platform::remove_file(rir);
         return loaded && written && read;
-    }
-
-    bool compile_text(const std::string& text) {
-        std::string path = temp_path("model.tv");
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        bool ok = compile_file(path);
-        platform::remove_file(path);
-        return ok;
     }
 
     SYMBOL symbol(const char* text) const {

@@ -18,7 +18,7 @@ LIST roundTrip(const LIST& mine, const LIST& theirs, std::size_t* bytes = nullpt
     if (bytes != nullptr)
         *bytes = differences.bytes();
     LIST back;
-    differences.decode(theirs, back);
+    EXPECT_TRUE(differences.decode(theirs, back));
     return back;
 }
 
@@ -153,7 +153,7 @@ TEST(RECORD_DIFFERENCES_TEST, RecordsComeBackBitForBit) {
     RECORD_DIFFERENCES differences;
     ASSERT_TRUE(differences.encode(mine, 1.0, theirs));
     std::vector<RULE_RECORD> back = theirs;
-    differences.applyTo(back);
+    EXPECT_TRUE(differences.applyTo(back));
     ASSERT_EQ(back.size(), mine.size());
     for (std::size_t i = 0; i < mine.size(); ++i)
         EXPECT_TRUE(identical(back[i], mine[i])) << "record " << i;
@@ -190,7 +190,7 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
             mine[i] = record(static_cast<double>(i), 2, {static_cast<double>(i)});
         ASSERT_TRUE(differences.encode(mine, 1.0, theirs));
         std::vector<RULE_RECORD> back = theirs;
-        differences.applyTo(back);
+        ASSERT_TRUE(differences.applyTo(back));
         for (std::size_t i = 0; i < mine.size(); ++i)
             ASSERT_TRUE(identical(back[i], mine[i])) << "record " << i << " of " << changed[0];
         RECORD_DIFFERENCES alone;
@@ -224,7 +224,7 @@ TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
         STATE_DIFFERENCES differences;
         ASSERT_TRUE(differences.encode(*kept, 2.0, theirs));
         HELD_PLANNING back = theirs;
-        differences.applyTo(back);
+        ASSERT_TRUE(differences.applyTo(back));
         ASSERT_EQ(back.records.size(), kept->records.size());
         for (std::size_t i = 0; i < back.records.size(); ++i)
             EXPECT_TRUE(identical(back.records[i], kept->records[i])) << "record " << i;
@@ -232,6 +232,44 @@ TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
         EXPECT_EQ(back.usedRules, kept->usedRules);
         EXPECT_LT(differences.bytes(), listBytes(*kept) / 4);
     }
+}
+
+/// Differences applied to what they were not taken from (a successor changed behind the
+/// state's back) are refused instead of making a state that never was.
+TEST(STATE_DIFFERENCES_PACKED_TEST, DifferencesFromAnotherPlanningAreRefused) {
+    const LIST theirs = counting(0, 100);
+    const LIST mine = joined({counting(0, 40), {-1, -2}, counting(60, 100)});
+    LIST_DIFFERENCES<std::int32_t> list;
+    ASSERT_TRUE(list.encode(mine, theirs));
+    const LIST untouched = {7, 7, 7};
+    for (const LIST& other : {counting(0, 50), LIST{}, counting(0, 99)}) {
+        LIST back = untouched;
+        EXPECT_FALSE(list.decode(other, back)) << other.size();
+        EXPECT_EQ(back, untouched);
+    }
+
+    HELD_PLANNING successor;
+    successor.records.assign(10, record(-1.0, 0, {}));
+    successor.active = {1, 2, 3};
+    successor.usedRules = counting(1, 20);
+    HELD_PLANNING state = successor;
+    state.records[4] = record(2.0, 1, {0.5});
+    state.active = {1, 4};
+    STATE_DIFFERENCES differences;
+    ASSERT_TRUE(differences.encode(state, 2.0, successor));
+
+    HELD_PLANNING fewerRecords = successor;
+    fewerRecords.records.pop_back();
+    EXPECT_FALSE(differences.applyTo(fewerRecords));
+    HELD_PLANNING shorterActive = successor;
+    shorterActive.active.clear();
+    EXPECT_FALSE(differences.applyTo(shorterActive));
+    HELD_PLANNING shorterUsed = successor;
+    shorterUsed.usedRules.resize(5);
+    EXPECT_FALSE(differences.applyTo(shorterUsed));
+    HELD_PLANNING same = successor;
+    EXPECT_TRUE(differences.applyTo(same));
+    EXPECT_EQ(same.active, state.active);
 }
 
 class STATE_DIFFERENCES_TEST : public OCCURRENCE_WALK_TEST {};

@@ -290,10 +290,19 @@ TEST_F(ValueBuffer, WatchpointsAreCountedByTheirTable) {
     EXPECT_TRUE(g("p1").watched());
     EXPECT_EQ(table.watchedCount(), 1u);
 
-    // A record of another table would leave this count wrong.
+    // A record of another table would leave this count wrong: refused with an error.
     ATTRIBUTE_TABLE other;
-    EXPECT_THROW(other.setWatched(g("pi"), true), std::invalid_argument);
+    {
+        CAPTURE capture;
+        const int errors = process_reporter().total_error_count();
+        EXPECT_FALSE(other.setWatched(g("pi"), true));
+        EXPECT_EQ(process_reporter().total_error_count(), errors + 1);
+        EXPECT_EQ(capture.text(),
+                  "Error   : Watchpoint refused: the attribute belongs to another model.\n");
+    }
     EXPECT_FALSE(g("pi").watched());
+    EXPECT_EQ(other.watchedCount(), 0u);
+    EXPECT_EQ(table.watchedCount(), 1u);
 
     // Rebuilt records start without watchpoints, and so does the count.
     ATTRIBUTE_TABLE copy = table;

@@ -3,6 +3,7 @@
 #include "file_size_limit.h"
 #include "foundations/platform/machine_stack.h"
 #include "foundations/platform/platform.h"
+#include "foundations/process.h"
 #include "foundations/version.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <new>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -413,6 +415,25 @@ TEST(MachineStack, WorkRunsOnAStackOfTheSizeAsked) {
     EXPECT_LE(left, size);
     // The caller's own stack is known too.
     EXPECT_GT(platform::stack_left(), 0u);
+}
+
+// The deep constructions run on a stack of their own; memory running out there must still end
+// the run with its message, as it does on the caller's thread.
+TEST(MachineStack, MemoryRunningOutOnTheWorkStackReachesTheCaller) {
+    set_process_language(LANG_ENGLISH);
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.install_accumulator();
+    bool after = false;
+    const bool finished = run_within_memory([&] {
+        (void)platform::run_with_stack(std::size_t{1} << 20, [] { throw std::bad_alloc(); });
+        after = true;
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(std::string(reporter.accumulated_text()),
+              "Error   : Not enough memory: the run stops.\n");
+    reporter.remove_accumulator();
+    set_process_language(LANG_NONE);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "foundations/process.h"
 #include "frontend/parse_param.h"
+#include "frontend/scanner.h"
 #include "model_text.h"
 
 namespace {

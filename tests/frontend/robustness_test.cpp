@@ -7,7 +7,9 @@
 #include <random>
 #include <string>
 
+#include "foundations/process.h"
 #include "frontend/parse_param.h"
+#include "frontend/scanner.h"
 #include "model_text.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/laws.h"
+#include "frontend/law_table.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/verifier_messages.h"
@@ -155,12 +155,60 @@ TEST_P(VERIFY_GOLDEN, ReportsExactlyTheExpectedDiagnostics) {
     EXPECT_EQ(process_reporter().context_depth(), 0);
 }
 
+// The text entry reads what the file entry reads: the same bytes under the same name give the
+// same messages and the same outcome.
+TEST_P(VERIFY_GOLDEN, TextUnderTheFileNameLoadsAsTheFileDoes) {
+    const GOLDEN_CASE& c = GetParam();
+    const std::string path = source_path(std::string(c.model) + ".tv");
+    std::string bytes;
+    ASSERT_TRUE(read_file(path, bytes)) << path;
+    const bool fromFile = load_file(path, c.language);
+    const std::string fileMessages = messages_;
+
+    set_process_language(c.language);
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.install_accumulator();
+    model_.clear();
+    const bool fromText = ::load_text(model_, bytes, path.c_str());
+    messages_ = reporter.accumulated_text();
+    reporter.remove_accumulator();
+
+    EXPECT_EQ(fromText, fromFile);
+    EXPECT_EQ(messages_, fileMessages);
+    EXPECT_EQ(process_reporter().context_depth(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, VERIFY_GOLDEN, ::testing::ValuesIn(golden_cases),
                          [](const ::testing::TestParamInfo<GOLDEN_CASE>& info) {
                              std::string name = info.param.model;
                              name = name.substr(name.rfind('/') + 1);
                              return name + (info.param.language == LANG_FRENCH ? "_fr" : "_en");
                          });
+
+// --- model text loaded from memory ---
+
+TEST_F(VERIFY_TEST, TextMessagesNameTheTextAsAFile) {
+    // The default name of the tests' texts, then a name of the caller's, spaces and all.
+    EXPECT_FALSE(load_text("OBJECT pump ;\n  ATTRIBUTE a = TRUE DOMAIN BOOLEAN ;\n  \"\n"));
+    EXPECT_NE(messages_.find("model.tv(3)"), std::string::npos) << messages_;
+    set_process_language(LANG_ENGLISH);
+    process_reporter().install_accumulator();
+    model_.clear();
+    EXPECT_FALSE(::load_text(model_, "OBJECT pump ;\n  ATTRIBUTE a = TRUE DOMAIN ;\n",
+                             "inline model.tv"));
+    messages_ = process_reporter().accumulated_text();
+    EXPECT_NE(messages_.find("inline model.tv(2)"), std::string::npos) << messages_;
+}
+
+TEST_F(VERIFY_TEST, EmptyTextLoadsAsAnEmptyFile) {
+    const bool fromFile = load_file("/dev/null", LANG_ENGLISH);
+    const std::string fileMessages = messages_;
+    set_process_language(LANG_ENGLISH);
+    process_reporter().install_accumulator();
+    model_.clear();
+    EXPECT_EQ(::load_text(model_, "", "/dev/null"), fromFile);
+    EXPECT_EQ(process_reporter().accumulated_text(), fileMessages);
+}
 
 // --- names resolved, actions numbered ---
 

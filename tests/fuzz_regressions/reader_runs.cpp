@@ -107,18 +107,10 @@ const char* reader_name(READER reader) {
 }
 
 READER_RUN run_model(const std::string& bytes) {
-    std::string path = temp_file(".tv");
-    if (!write_file(path, bytes))
-        return READER_RUN{};
-    READER_RUN run;
-    {
-        COLLECT collect;
-        PARSE_PARAM model;
-        bool ok = load(model, path.c_str());
-        run = collect.done(ok);
-    }
-    platform::remove_file(path);
-    return run;
+    COLLECT collect;
+    PARSE_PARAM model;
+    bool ok = load_text(model, bytes, "finding.tv");
+    return collect.done(ok);
 }
 
 READER_RUN run_expression(const std::string& bytes) {

@@ -570,7 +570,10 @@ void TLV0_STEPPER::watch(const std::vector<std::string>& words, REPLY& reply) {
     const SYMBOL name = model.symbols.find(words[1].c_str());
     for (ATTRIBUTE_INFO& info : model.attributes)
         if (object != 0 && name != 0 && info.object == object && info.name == name) {
-            model.attributes.setWatched(info, !info.watched());
+            if (!model.attributes.setWatched(info, !info.watched())) {
+                reply.ok = false;
+                return;
+            }
             reply.lines.emplace_back(info.watched() ? "watchpoint set" : "watchpoint removed");
             reply.data["set"] = info.watched();
             return;
@@ -584,7 +587,8 @@ void TLV0_STEPPER::clear(REPLY& reply) {
     model.interactionBreakpoints.clear();
     model.occurrenceBreakpoints.clear();
     for (ATTRIBUTE_INFO& info : model.attributes)
-        model.attributes.setWatched(info, false);
+        if (!model.attributes.setWatched(info, false))
+            reply.ok = false;
     reply.lines.emplace_back("breakpoints and watchpoints removed");
 }
 

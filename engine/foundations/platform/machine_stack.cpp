@@ -13,7 +13,7 @@ namespace {
 
 struct STACK_WORK {
     const std::function<void()>* work;
-    std::exception_ptr failure; // what the work threw, thrown again in the caller
+    std::exception_ptr failure; // what left the work, raised again in the caller
 };
 
 void* run_work(void* argument) {

@@ -12,7 +12,9 @@ namespace platform {
 /// Runs `work` on a thread of its own with `bytes` of machine stack and waits for it; the
 /// caller does nothing meanwhile, so the work sees the process as single-threaded. Pages of the
 /// stack are only taken as the work reaches them. False, with `work` not run, when no such
-/// thread can be made. What `work` throws is thrown again here, once the thread has ended.
+/// thread can be made. An exception leaving `work` (memory running out, std::bad_alloc) is
+/// raised again here once the thread has ended, so that run_within_memory sees it as if the
+/// work had run on the calling thread.
 bool run_with_stack(std::size_t bytes, const std::function<void()>& work);
 
 /// Bytes of machine stack left below the caller's frame on the calling thread; the largest
