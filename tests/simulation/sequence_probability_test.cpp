@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -179,20 +182,72 @@ TEST(SequenceProbability, AFastStateAmongManyCloseOnesCostsOnlyItsPassage) {
     }
 }
 
-TEST(SequenceProbability, WorkBeyondItsLimitGivesNaNUntilTheFastStatesAreDropped) {
+TEST(SequenceProbability, StatesSpreadOverManyDecadesGiveTheirValueAndTheFastStateBoundDrops) {
     // 3 000 states whose rate sums spread over ten decades, all fast enough for the mission:
-    // each passes its weight on at its own pace, and the chain would take a billion stage
-    // updates.
+    // each passes its weight on at its own pace. The chain once gave up on them (NaN).
     std::vector<double> rates;
     for (int i = 0; i < 3000; ++i)
         rates.push_back(1e3 * std::pow(10.0, i / 300.0));
     SEQUENCE_PROBABILITY_WORK work;
-    EXPECT_TRUE(std::isnan(sequenceTimeFactor(1.0, rates, work, {})));
-    EXPECT_TRUE(std::isnan(sequenceProbability(1.0, {rates, 0.5, 1.0}, work, {})));
+    // Their mean times add up to 1.3e-4 of the mission: certain to end within it.
+    EXPECT_EQ(sequenceTimeFactor(1.0, rates, work, {}), 1.0);
+    // Within a mission of their mean total time the value is a probability of that order.
+    double mean = 0.0;
+    for (double rate : rates)
+        mean += 1.0 / rate;
+    const double atMean = sequenceTimeFactor(mean, rates, work, {});
+    EXPECT_GT(atMean, 0.3);
+    EXPECT_LT(atMean, 0.7);
+    EXPECT_TRUE(close(sequenceProbability(mean, {rates, 0.5, 1.0}, work, {}), 0.5 * atMean));
     // The fast-state bound drops the fastest states until their mean times reach it.
     const double dropped = sequenceTimeFactor(1.0, rates, work, {1.2, 0.0, 0.0});
-    EXPECT_FALSE(std::isnan(dropped));
+    EXPECT_EQ(dropped, 1.0);
     EXPECT_LT(work.scaledValues.size(), rates.size());
+}
+
+/// The rates of the reference file's families, made as its script makes them.
+std::vector<double> referenceRates(const std::string& family, int n) {
+    std::vector<double> rates;
+    for (int i = 0; i < n; ++i) {
+        if (family == "alternating")
+            rates.push_back(i % 2 == 0 ? 0.01 : 0.1);
+        else if (family == "close")
+            rates.push_back(0.01 / n * (n + i));
+        else if (family == "spread")
+            rates.push_back(0.001 * (i + 1));
+    }
+    return rates;
+}
+
+TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
+    // tests/fixtures/simulation/sequence_probability_reference.py wrote the reference values
+    // once, in 60-digit arithmetic, from forms of positive terms (see the script): sequences
+    // of 10 to 10 000 states with two repeated rates, with close distinct rates and with
+    // rates spread over four decades, at half, once and one and a half times their mean
+    // total time. Summed residue by residue, the 100-state ones were already lost.
+    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int cases = 0;
+    SEQUENCE_PROBABILITY_WORK work;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string family;
+        int n = 0;
+        double t = 0.0;
+        double expected = 0.0;
+        ASSERT_TRUE(fields >> family >> n >> t >> expected) << line;
+        const std::vector<double> rates = referenceRates(family, n);
+        ASSERT_EQ(rates.size(), static_cast<std::size_t>(n)) << line;
+        const double value = sequenceTimeFactor(t, rates, work, {});
+        EXPECT_TRUE(close(value, expected)) << line;
+        EXPECT_GE(value, 0.0) << line;
+        EXPECT_LE(value, 1.0) << line;
+        ++cases;
+    }
+    EXPECT_GE(cases, 30);
 }
 
 TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
