@@ -20,6 +20,8 @@ constexpr double poissonMargin = 40.0;
 /// A stage behind all the others is let go once it holds less than this part of the weight:
 /// from behind them, its weight reaches the end less than theirs does.
 constexpr double negligibleWeight = 1e-30;
+/// Weights below this, a part of the whole weight that no value shown counts, are 0.
+constexpr double tiniestWeight = 1e-290;
 
 /// The weight that has passed to the end at time 1 of a chain of stages, the first holding
 /// the whole weight at time 0, where stage i passes its weight on at rate rates[i]; a stage
@@ -82,10 +84,14 @@ double chainTimeFactor(std::vector<double> rates) {
         double poisson =
             std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
         double held = transient; // in the stages, after the jumps so far
+        // The stages the jumps still move: `lowest` leaves those left behind as the first
+        // stages are let go between slices, and `reached` does not go on beyond weights that
+        // doubles no longer hold (which would only slow the jumps down).
+        std::size_t lowest = first;
         for (std::size_t k = 0;; ++k) {
             if (k >= fewest) {
                 if (!lastSlice)
-                    for (std::size_t i = first; i <= reached; ++i)
+                    for (std::size_t i = lowest; i <= reached; ++i)
                         mixed[i] += poisson * weight[i];
                 mixedAbsorbed += poisson * passedOn;
             }
@@ -107,21 +113,26 @@ double chainTimeFactor(std::vector<double> rates) {
             // One jump, from the last stage down so that each stage passes its weight on
             // before it receives its predecessor's.
             held = 0.0;
+            bool further = false;
             if (reached == stages - 1) {
                 passedOn += weight[reached] * pass[reached] / uniform;
             } else {
-                weight[reached + 1] = weight[reached] * pass[reached] / uniform;
+                const double ahead = weight[reached] * pass[reached] / uniform;
+                further = ahead >= tiniestWeight;
+                weight[reached + 1] = further ? ahead : 0.0;
                 held = weight[reached + 1];
             }
             weight[reached] *= 1.0 - loss[reached] / uniform;
-            for (std::size_t i = reached; i-- > first;) {
+            for (std::size_t i = reached; i-- > lowest;) {
                 weight[i + 1] += weight[i] * pass[i] / uniform;
                 held += weight[i + 1];
                 weight[i] *= 1.0 - loss[i] / uniform;
             }
-            held += weight[first];
-            if (reached < stages - 1)
+            held += weight[lowest];
+            if (further)
                 ++reached;
+            while (lowest < reached && weight[lowest] <= negligibleWeight * held)
+                ++lowest;
         }
         if (lastSlice)
             return absorbed + mixedAbsorbed;
