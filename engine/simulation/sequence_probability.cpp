@@ -67,6 +67,11 @@ double chainTimeFactor(std::vector<double> rates) {
         }
         const double uniform = fastest[first];
         const double span = std::min(1.0 - elapsed, sliceJumps / uniform);
+        // The fastest stages pass their weight on at the start, before any time has gone by;
+        // a slice too short to move time on would only come once doubles no longer tell
+        // the stages' pace from the mission's, and then what is left counts for nothing.
+        if (!(elapsed + span > elapsed))
+            break;
         const double mean = uniform * span;
         const double spread = poissonReach * std::sqrt(mean) + poissonMargin;
         const auto jumps = static_cast<std::size_t>(std::ceil(mean + spread));
@@ -82,7 +87,9 @@ double chainTimeFactor(std::vector<double> rates) {
         double passedOn = 0.0; // passed to the end since the slice began
         const auto fewestCount = static_cast<double>(fewest);
         double poisson =
-            std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
+            fewest == 0
+                ? std::exp(-mean)
+                : std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
         double held = transient; // in the stages, after the jumps so far
         // The stages the jumps still move: `lowest` leaves those left behind as the first
         // stages are let go between slices, and `reached` does not go on beyond weights that
@@ -210,7 +217,9 @@ bool buildPoles(double missionTime, std::span<const double> rateSums,
     values.clear();
     values.reserve(rateSums.size() + 1);
     for (double rate : rateSums) {
-        insertAscending(values, rate * missionTime);
+        // A sojourn too short against the mission for doubles to say how much takes no time.
+        if (std::isfinite(rate * missionTime))
+            insertAscending(values, rate * missionTime);
     }
 
     if (bounds.fastStateBound >= 1.0) {

@@ -250,6 +250,44 @@ TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
     EXPECT_GE(cases, 30);
 }
 
+TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
+    struct CASE {
+        const char* label;
+        std::vector<double> rates;
+        double missionTime;
+        SEQUENCE_PROBABILITY_BOUNDS bounds;
+    };
+    std::vector<double> manyClose;
+    for (int i = 0; i < 2000; ++i)
+        manyClose.push_back(0.1 * (1.0 + 1e-3 * (i % 7)));
+    const std::vector<CASE> cases = {
+        {"a sojourn too short for doubles", {1e300, 0.5}, 1e10, {}},
+        {"the smallest double", {5e-324, 1.0}, 1.0, {}},
+        {"far apart", {1e-300, 1e300}, 1.0, {}},
+        {"a rate of 0", {0.0, 1.0}, 2.0, {}},
+        {"small values above 1", {5.0, 5.0, 7.0}, 1.0, {0.0, 6.0, 0.0}},
+        {"every value small, above 1", {5.0, 5.0}, 1.0, {0.0, 6.0, 0.0}},
+        {"a wide merge", {1.0, 3.0, 9.0, 27.0}, 1.0, {0.0, 0.0, 0.9}},
+        {"many close values merged", manyClose, 20000.0, {0.0, 0.0, 1e-2}},
+        {"many close values, small and merged", manyClose, 20000.0, {0.0, 300.0, 1e-2}},
+        {"many close values, the fast dropped", manyClose, 20000.0, {1.3, 0.0, 0.0}},
+    };
+    for (const CASE& c : cases) {
+        const double value = timeFactor(c.rates, c.missionTime, c.bounds);
+        EXPECT_FALSE(std::isnan(value)) << c.label;
+        EXPECT_GE(value, 0.0) << c.label;
+        EXPECT_LE(value, 1.0) << c.label;
+    }
+    // A rate sum that is no finite number of at least 0 makes no probability.
+    for (double rate : {-0.5, std::nan(""), HUGE_VAL})
+        EXPECT_TRUE(std::isnan(timeFactor({1.0, rate}, 1.0))) << rate;
+    // Values a merge or the small-value bound would make more than 1 of stay at most 1, and
+    // an infinitely fast sojourn takes nothing off the value.
+    EXPECT_EQ(timeFactor({5.0, 5.0}, 1.0, {0.0, 6.0, 0.0}), 1.0);
+    EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 1e10), 1.0));
+    EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 2.0), 1.0 - std::exp(-1.0)));
+}
+
 TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
     // A thousand states of mean sojourn 1 within a mission of 1: at most e^-2000 or so.
     const std::vector<double> rates(1000, 1.0);
