@@ -25,9 +25,10 @@ constexpr double tiniestWeight = 1e-290;
 
 /// The weight that has passed to the end at time 1 of a chain of stages, the first holding
 /// the whole weight at time 0, where stage i passes its weight on at rate rates[i]; a stage
-/// of rate 0 passes it on at rate 1 and keeps it all the same (it integrates). With positive
+/// of rate 0 passes it on at rate `integrating` and keeps it all the same. With positive
 /// rates only, this is the probability that a sum of exponential sojourns of those rates is
-/// at most 1; each integrating stage integrates that distribution function once more.
+/// at most 1; each integrating stage integrates that distribution function once more, times
+/// `integrating`.
 ///
 /// Uniformised at a rate L at least every rate, the chain's weight at a time t is a
 /// Poisson(L t) mixture of its jumps, where stage i keeps 1 - r_i / L of its weight and passes
@@ -36,7 +37,7 @@ constexpr double tiniestWeight = 1e-290;
 /// they go fastest first, and time goes in slices, each uniformised at the rate of the fastest
 /// stage still ahead of the weight: a state much faster than the others costs the few slices
 /// its weight takes to pass, not the mission time at its rate.
-double chainTimeFactor(std::vector<double> rates) {
+double chainTimeFactor(std::vector<double> rates, double integrating) {
     std::sort(rates.begin(), rates.end(), std::greater<>());
     const std::size_t stages = rates.size();
     if (stages == 0)
@@ -44,7 +45,7 @@ double chainTimeFactor(std::vector<double> rates) {
     std::vector<double> loss(stages), pass(stages), fastest(stages);
     for (std::size_t k = 0; k < stages; ++k) {
         loss[k] = rates[k];
-        pass[k] = rates[k] > 0.0 ? rates[k] : 1.0;
+        pass[k] = rates[k] > 0.0 ? rates[k] : integrating;
     }
     for (std::size_t k = stages; k-- > 0;)
         fastest[k] = std::max(pass[k], k + 1 < stages ? fastest[k + 1] : 0.0);
@@ -313,24 +314,44 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
     // The value is P times the inverse transform at 1 of 1 / (s^(k+1) prod_j (s + a_j)), k
     // the small values, a_j the pole of each other kept value (itself, or the mean it was
     // merged into), P the product of the kept values: the function whose residues the poles
-    // give. It is (prod of the small values) (prod_j x_j / a_j) times what has passed at time
-    // 1 through a chain of stages of rates a_j and k integrating stages.
+    // give. It is (prod_j x_j / a_j) (prod_i y_i / c) times what has passed at time 1 through
+    // a chain of stages of rates a_j and k integrating stages passing weight on at rate c, y_i
+    // the small values. c keeps the chain's weights within what doubles hold.
     std::vector<double> rates;
     rates.reserve(values.size());
-    double logFactor = 0.0;
+    double logSmall = 0.0;
     for (int i = 0; i < smallCount; ++i) {
-        logFactor += std::log(values[static_cast<std::size_t>(i)]);
+        logSmall += std::log(values[static_cast<std::size_t>(i)]);
         rates.push_back(0.0);
     }
+    double logMerged = 0.0;
+    double meanTime = 0.0; // of the sojourns of rates a_j
     std::size_t next = static_cast<std::size_t>(smallCount);
     for (int pole = 1; pole < work.poleCount; ++pole) {
         for (int m = 0; m < work.multiplicities[static_cast<std::size_t>(pole)]; ++m, ++next) {
             const double a = work.poles[static_cast<std::size_t>(pole)];
             if (values[next] != a)
-                logFactor += std::log(values[next] / a);
+                logMerged += std::log(values[next] / a);
             rates.push_back(a);
+            meanTime += 1.0 / a;
         }
     }
+
+    double integrating = 1.0;
+    if (smallCount > 0) {
+        // The k-fold integral is E[(1 - S)^k] / k! over the sojourns S < 1, between
+        // (1 - E[S])^k / k! (the power is convex) and 1 / k!: where the bounds settle the
+        // value as a probability, the chain is not needed.
+        const auto k = static_cast<double>(smallCount);
+        const double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
+        if (logUpper < -745.0)
+            return 0.0;
+        if (meanTime < 1.0 && logUpper + k * std::log1p(-meanTime) >= 0.0)
+            return 1.0;
+        integrating = std::clamp(std::exp(logSmall / k), 1.0, 64.0);
+    }
+    const double logFactor =
+        logMerged + logSmall - static_cast<double>(smallCount) * std::log(integrating);
 
     if (smallCount == 0) {
         // Far in either tail the chain is not needed: for any theta > 0, the probability that
@@ -339,7 +360,7 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         // (a_j - theta).
         const double slowest = *std::min_element(rates.begin(), rates.end());
         for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
-            double below = theta;
+            double below = theta + logFactor;
             for (double a : rates)
                 below += std::log(a / (a + theta));
             if (below < -750.0)
@@ -358,10 +379,12 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                 break;
         }
     }
-    const double factor = std::exp(logFactor) * chainTimeFactor(std::move(rates));
+    const double chain = chainTimeFactor(std::move(rates), integrating);
+    if (!(chain > 0.0))
+        return 0.0;
     // A probability, which the chain's rounding may leave a few units of 1e-16 above 1; the
     // small values and merged poles approximate it, and do not make more of it than 1.
-    return std::clamp(factor, 0.0, 1.0);
+    return std::clamp(std::exp(logFactor + std::log(chain)), 0.0, 1.0);
 }
 
 double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,

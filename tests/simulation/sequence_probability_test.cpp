@@ -260,6 +260,10 @@ TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
     std::vector<double> manyClose;
     for (int i = 0; i < 2000; ++i)
         manyClose.push_back(0.1 * (1.0 + 1e-3 * (i % 7)));
+    // 1 500 values of 100, small for a bound of 200, and 500 fast ones: the product of the
+    // small values alone is beyond what doubles hold, and the integrals below.
+    std::vector<double> smallAndFast(1500, 1e-3);
+    smallAndFast.insert(smallAndFast.end(), 500, 1.0);
     const std::vector<CASE> cases = {
         {"a sojourn too short for doubles", {1e300, 0.5}, 1e10, {}},
         {"the smallest double", {5e-324, 1.0}, 1.0, {}},
@@ -271,6 +275,8 @@ TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
         {"many close values merged", manyClose, 20000.0, {0.0, 0.0, 1e-2}},
         {"many close values, small and merged", manyClose, 20000.0, {0.0, 300.0, 1e-2}},
         {"many close values, the fast dropped", manyClose, 20000.0, {1.3, 0.0, 0.0}},
+        {"many small values above 1", smallAndFast, 1e5, {0.0, 200.0, 0.0}},
+        {"many small values above 1, a short mission", smallAndFast, 1e4, {0.0, 20.0, 0.0}},
     };
     for (const CASE& c : cases) {
         const double value = timeFactor(c.rates, c.missionTime, c.bounds);
