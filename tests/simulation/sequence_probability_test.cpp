@@ -434,6 +434,21 @@ TEST(SequenceProbability, SmallValuesJoinThePoleAtZero) {
     // Bound 0: the exact value.
     EXPECT_TRUE(close(timeFactor(rates, 1.0), hypoexponential({small, a, b}, 1.0)));
 
+    // Small values above 1 give the same forms: for rates f and g, one small value y gives y
+    // times the integral of F over [0, 1], two y z times the integral of (1 - t) F(t).
+    const double f = 20.0;
+    const double g = 30.0;
+    const double once =
+        1.0 - (g * (1.0 - std::exp(-f)) / f - f * (1.0 - std::exp(-g)) / g) / (g - f);
+    const double twice =
+        0.5 - (1.0 / f + 1.0 / g) +
+        (g * (1.0 - std::exp(-f)) / (f * f) - f * (1.0 - std::exp(-g)) / (g * g)) / (g - f);
+    EXPECT_TRUE(close(timeFactor({f, 0.5, g}, 1.0, {0.0, 4.5, 0.0}), 0.5 * once));
+    EXPECT_TRUE(close(timeFactor({3.0, f, 0.5, g}, 1.0, {0.0, 3.5, 0.0}), 1.5 * twice));
+    // Beyond 1 they make more than a probability: 1.
+    EXPECT_EQ(timeFactor({f, 4.0, g}, 1.0, {0.0, 4.5, 0.0}), 1.0);
+    EXPECT_GT(4.0 * once, 1.0);
+
     // Every value small: the product over the factorial of their number, the limit of the
     // exact value as the values tend to 0, so that the value does not jump when the bound
     // passes them.
