@@ -45,8 +45,12 @@ struct SEQUENCE_PROBABILITY_WORK {
 
 /// Probability that a sum of independent exponential sojourns of the given rates is at most
 /// `missionTime`, with the safeguards of `bounds`, summed in positive terms: within [0, 1]
-/// whatever the number of states and however close their rates. Negative times give 0.0; a
-/// rate that is no finite number of at least 0, or a time that is none, gives NaN.
+/// whatever the number of states and however close their rates. The safeguards mean what
+/// they mean for the residues: the fast values are dropped, a small value's sojourn becomes
+/// an integration of the distribution function (its pole at 0) and merged values take their
+/// pole as rate, the product keeping the values themselves; where that makes more than 1,
+/// the value is 1. Negative times give 0.0; a rate that is no finite number of at least 0, or
+/// a time that is none, gives NaN.
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);
