@@ -4,6 +4,8 @@
 /// whole sequence.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -245,10 +247,12 @@ std::vector<double> failure_sequence(std::size_t steps, std::size_t components) 
 }
 
 /// The probability of the whole sequence at its last state, over a mission time of 10 hours,
-/// without safeguards (every state's sum is a pole of its own).
+/// without safeguards (every state's sum is a pole of its own), as users get it: summed along
+/// the uniformised chain.
 void sequence_probability(benchmark::State& state) {
     const auto steps = static_cast<std::size_t>(state.range(0));
-    const std::vector<double> sums = failure_sequence(steps, 1000);
+    const std::vector<double> sums =
+        failure_sequence(steps, std::max<std::size_t>(1000, 2 * steps));
     SEQUENCE_PROBABILITY_INPUT input;
     input.rateSums = sums;
     input.cumulativeProbability = 0.5;
@@ -264,6 +268,66 @@ void sequence_probability(benchmark::State& state) {
     state.counters["poles"] = static_cast<double>(work.poleCount);
     // The value itself: a probability, whatever the number of states.
     state.counters["time_factor"] = p / (input.cumulativeProbability * input.stepProbability);
+}
+
+/// The same sequences summed from the residues of their poles, for the cost of what the chain
+/// replaced: the value is lost in cancellation from a few tens of states (see time_factor).
+void sequence_probability_residues(benchmark::State& state) {
+    const auto steps = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> sums =
+        failure_sequence(steps, std::max<std::size_t>(1000, 2 * steps));
+    SEQUENCE_PROBABILITY_WORK work;
+    const SEQUENCE_PROBABILITY_BOUNDS exact;
+    double factor = 0.0;
+    for (auto _ : state) {
+        factor = sequenceTimeFactorByResidues(10.0, sums, work, exact);
+        benchmark::DoNotOptimize(factor);
+    }
+    state.counters["states"] = static_cast<double>(sums.size());
+    state.counters["poles"] = static_cast<double>(work.poleCount);
+    state.counters["time_factor"] = factor;
+}
+
+/// A component failing (0.01) and repaired (0.1) in turn, at the mean of its total time: two
+/// poles of multiplicity up to 5 000, which the residues' recursion cannot expand at all.
+void sequence_probability_repairable(benchmark::State& state) {
+    const auto states = static_cast<std::size_t>(state.range(0));
+    std::vector<double> sums;
+    double mean = 0.0;
+    for (std::size_t i = 0; i < states; ++i) {
+        sums.push_back(i % 2 == 0 ? 0.01 : 0.1);
+        mean += 1.0 / sums.back();
+    }
+    SEQUENCE_PROBABILITY_WORK work;
+    const SEQUENCE_PROBABILITY_BOUNDS exact;
+    double factor = 0.0;
+    for (auto _ : state) {
+        factor = sequenceTimeFactor(mean, sums, work, exact);
+        benchmark::DoNotOptimize(factor);
+    }
+    state.counters["states"] = static_cast<double>(states);
+    state.counters["time_factor"] = factor;
+}
+
+/// States whose rate sums spread over ten decades, at the mean of their total time: each
+/// passes its weight on at its own pace, the chain's hardest shape.
+void sequence_probability_spread(benchmark::State& state) {
+    const auto states = static_cast<std::size_t>(state.range(0));
+    std::vector<double> sums;
+    double mean = 0.0;
+    for (std::size_t i = 0; i < states; ++i) {
+        sums.push_back(1e-4 * std::pow(10.0, 10.0 * static_cast<double>(i) / states));
+        mean += 1.0 / sums.back();
+    }
+    SEQUENCE_PROBABILITY_WORK work;
+    const SEQUENCE_PROBABILITY_BOUNDS exact;
+    double factor = 0.0;
+    for (auto _ : state) {
+        factor = sequenceTimeFactor(mean, sums, work, exact);
+        benchmark::DoNotOptimize(factor);
+    }
+    state.counters["states"] = static_cast<double>(states);
+    state.counters["time_factor"] = factor;
 }
 
 } // namespace
@@ -300,5 +364,22 @@ void register_engine_benchmarks(const std::string& folder) {
         ->Arg(10)
         ->Arg(100)
         ->Arg(1000)
+        ->Arg(10000)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SequenceProbabilityResidues", sequence_probability_residues)
+        ->ArgName("steps")
+        ->Arg(10)
+        ->Arg(100)
+        ->Arg(1000)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SequenceProbabilityRepairable", sequence_probability_repairable)
+        ->ArgName("states")
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SequenceProbabilitySpread", sequence_probability_spread)
+        ->ArgName("states")
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond);
 }

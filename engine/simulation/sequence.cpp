@@ -167,16 +167,26 @@ bool TLV_SEQUENCE_INT::advance(std::int32_t mode) {
 }
 
 double TLV_SEQUENCE_INT::sequenceProbability(double missionTime) {
+    // A state's sojourn is exponential of its rate sum only where exponential candidates make
+    // that sum. An instantaneous state, and a last state with no candidate, take no time,
+    // though their rate sum is 1 so that their step probability is defined; a state whose only
+    // candidates are constant-time ones stays for its delay, which the mission loses.
     std::vector<double> rateSums;
+    double delays = 0.0;
     const TLV_STATE* end = current;
     for (const TLV_STATE* s = first; s != nullptr; s = s->successor) {
-        rateSums.push_back(static_cast<const TLV_STATE_INT*>(s)->rateSum);
+        if (s->stateKind == STATE_TIMED && s->timedCount > 0)
+            rateSums.push_back(static_cast<const TLV_STATE_INT*>(s)->rateSum);
+        else if (s->stateKind == STATE_TIMED && s->nextDate > s->date)
+            delays += s->nextDate - s->date;
         if (s == end)
             break;
     }
+    if (missionTime < 0.0 || missionTime < delays)
+        return 0.0;
     SEQUENCE_PROBABILITY_INPUT input;
     input.rateSums = rateSums;
     input.cumulativeProbability = currentState()->cumulativeProbability;
     input.stepProbability = currentState()->stepProbability;
-    return ::sequenceProbability(missionTime, input, probabilityWork);
+    return ::sequenceProbability(missionTime - delays, input, probabilityWork);
 }

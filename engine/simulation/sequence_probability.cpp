@@ -1,6 +1,7 @@
 /// @file
-/// The distribution function of a sum of exponential sojourns, from the poles of its Laplace
-/// transform, with the fast-state, small-value and merge safeguards.
+/// The distribution function of a sum of exponential sojourns, with the fast-state, small-value
+/// and merge safeguards: summed in positive terms along a uniformised chain, and by the
+/// residues of its poles for comparison.
 #include "simulation/sequence_probability.h"
 
 #include <algorithm>
@@ -10,64 +11,44 @@
 
 namespace {
 
-/// Stage updates a computation may take (a few tenths of a second); beyond, the value is
-/// not computed.
-constexpr double workLimit = 1e7;
-
-/// Residues are tried on at most this many poles, expanded into at most this many leaf terms
-/// in all, and kept when their rounding stays within this part of their sum.
-constexpr int residuePoleLimit = 64;
-constexpr double residueLeafLimit = 1e5;
-constexpr double residueTolerance = 1e-10;
-
-/// A slice of the chain below lasts this many mean sojourns of the fastest stage still
-/// holding weight; its Poisson masses are summed from this many standard deviations, plus a
-/// margin, below their mean to as far above it, beyond which they weigh less than 1e-30.
-constexpr double sliceJumps = 4096.0;
+/// A slice of the chain lasts this many mean jumps of the fastest stage still to be passed;
+/// its Poisson masses are summed from this many standard deviations, plus a margin, below
+/// their mean to as far above it, beyond which they weigh less than 1e-30.
+constexpr double sliceJumps = 1024.0;
 constexpr double poissonReach = 12.0;
 constexpr double poissonMargin = 40.0;
-/// The first stage still holding weight, behind all the others, is dropped once it holds
-/// less than this part of the weight: its weight would have reached the end less than the
-/// rest.
-constexpr double negligibleWeight = 1e-25;
+/// A stage behind all the others is let go once it holds less than this part of the weight:
+/// from behind them, its weight reaches the end less than theirs does.
+constexpr double negligibleWeight = 1e-30;
+/// Weights below this, a part of the whole weight that no value shown counts, are 0.
+constexpr double tiniestWeight = 1e-290;
 
-/// The time factor once a value is above the small-value bound, P times the sum of the
-/// residues of the poles, summed by uniformisation where the residues cannot be summed.
+/// The weight that has passed to the end at time 1 of a chain of stages, the first holding
+/// the whole weight at time 0, where stage i passes its weight on at rate rates[i]; a stage
+/// of rate 0 passes it on at rate `integrating` and keeps it all the same. With positive
+/// rates only, this is the probability that a sum of exponential sojourns of those rates is
+/// at most 1; each integrating stage integrates that distribution function once more, times
+/// `integrating`.
 ///
-/// The residues are exact, but summed they may cancel: a pole's residue divides by its gaps to
-/// every other pole, and a sequence of states of nearly equal rate sums (a plant in which one
-/// component fails after the other) has hundreds of poles within a few per cent of each
-/// other. From about twenty states the sum is lost in rounding and comes out negative, NaN or
-/// wrong by orders of magnitude. The same value is a sum of positive terms: it is the inverse
-/// transform at 1 of P / (s prod_i (s + a_i)), a_i the value each kept scaled value has as a
-/// pole (0 for a small value, the merged mean for a merged one), which is the weight that a
-/// chain of stages, one per kept value, has passed on to its end at time 1 when stage i loses
-/// weight at rate a_i and passes it on at rate x_i (the kept value, whose product is P).
-/// Uniformised at a rate L at least every a_i, the chain's weight at a time t is a Poisson(L t)
-/// mixture of its jumps, where stage i keeps 1 - a_i / L of its weight and passes on x_i / L:
-/// every term is positive, so the sum is exact up to rounding whatever the poles.
-///
-/// The stages go fastest first, and time goes in slices, each uniformised at the rate of the
-/// fastest stage that still holds weight: a state much faster than the others costs the few
-/// slices its weight takes to pass, not the mission time at its rate.
-double uniformisedTimeFactor(const std::vector<double>& values,
-                             const std::vector<double>& poleOfValue) {
-    const std::size_t stages = values.size();
-    std::vector<std::size_t> order(stages);
-    for (std::size_t i = 0; i < stages; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&poleOfValue](std::size_t a, std::size_t b) {
-        return poleOfValue[a] > poleOfValue[b];
-    });
-    std::vector<double> loss(stages), pass(stages), fastestPass(stages);
+/// Uniformised at a rate L at least every rate, the chain's weight at a time t is a
+/// Poisson(L t) mixture of its jumps, where stage i keeps 1 - r_i / L of its weight and passes
+/// on r_i / L: every term is positive, so the sum is exact up to rounding whatever the rates,
+/// as close or as repeated as they may be. The order of the stages does not change the value;
+/// they go fastest first, and time goes in slices, each uniformised at the rate of the fastest
+/// stage still ahead of the weight: a state much faster than the others costs the few slices
+/// its weight takes to pass, not the mission time at its rate.
+double chainTimeFactor(std::vector<double> rates, double integrating) {
+    std::sort(rates.begin(), rates.end(), std::greater<>());
+    const std::size_t stages = rates.size();
+    if (stages == 0)
+        return 1.0;
+    std::vector<double> loss(stages), pass(stages), fastest(stages);
     for (std::size_t k = 0; k < stages; ++k) {
-        loss[k] = poleOfValue[order[k]];
-        pass[k] = values[order[k]];
+        loss[k] = rates[k];
+        pass[k] = rates[k] > 0.0 ? rates[k] : integrating;
     }
-    // A small value passes its weight on though it loses none: the rate of a slice covers
-    // what the stages left pass on as well.
     for (std::size_t k = stages; k-- > 0;)
-        fastestPass[k] = std::max(pass[k], k + 1 < stages ? fastestPass[k + 1] : 0.0);
+        fastest[k] = std::max(pass[k], k + 1 < stages ? fastest[k + 1] : 0.0);
 
     std::vector<double> weight(stages, 0.0), mixed(stages, 0.0);
     weight[0] = 1.0;
@@ -75,7 +56,6 @@ double uniformisedTimeFactor(const std::vector<double>& values,
     std::size_t last = 0;
     double absorbed = 0.0;
     double elapsed = 0.0;
-    double work = 0.0;
     while (elapsed < 1.0) {
         double transient = 0.0;
         for (std::size_t i = first; i <= last; ++i)
@@ -86,32 +66,40 @@ double uniformisedTimeFactor(const std::vector<double>& values,
             weight[first] = 0.0;
             ++first;
         }
-        const double uniform = std::max(loss[first], fastestPass[first]);
-        if (uniform <= 0.0)
-            break;
+        const double uniform = fastest[first];
         const double span = std::min(1.0 - elapsed, sliceJumps / uniform);
+        // The fastest stages pass their weight on at the start, before any time has gone by;
+        // a slice too short to move time on would only come once doubles no longer tell
+        // the stages' pace from the mission's, and then what is left counts for nothing.
+        if (!(elapsed + span > elapsed))
+            break;
         const double mean = uniform * span;
         const double spread = poissonReach * std::sqrt(mean) + poissonMargin;
         const auto jumps = static_cast<std::size_t>(std::ceil(mean + spread));
         // Jump counts below `fewest` carry no Poisson mass that counts: the weight goes
         // through them without being mixed.
         const auto fewest = static_cast<std::size_t>(std::max(0.0, std::floor(mean - spread)));
-        // The slice's Poisson mixture of the jumps, summed into `mixed`.
-        std::size_t reached = last;
         // The last slice needs only what has passed to the end, not where the rest is.
         const bool lastSlice = elapsed + span >= 1.0;
+        std::size_t reached = last;
         if (!lastSlice)
             std::fill(mixed.begin() + static_cast<std::ptrdiff_t>(first), mixed.end(), 0.0);
         double mixedAbsorbed = 0.0;
-        double passedOn = 0.0; // absorbed since the slice began
+        double passedOn = 0.0; // passed to the end since the slice began
         const auto fewestCount = static_cast<double>(fewest);
         double poisson =
-            std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
+            fewest == 0
+                ? std::exp(-mean)
+                : std::exp(-mean + fewestCount * std::log(mean) - std::lgamma(fewestCount + 1.0));
         double held = transient; // in the stages, after the jumps so far
+        // The stages the jumps still move: `lowest` leaves those left behind as the first
+        // stages are let go between slices, and `reached` does not go on beyond weights that
+        // doubles no longer hold (which would only slow the jumps down).
+        std::size_t lowest = first;
         for (std::size_t k = 0;; ++k) {
             if (k >= fewest) {
                 if (!lastSlice)
-                    for (std::size_t i = first; i <= reached; ++i)
+                    for (std::size_t i = lowest; i <= reached; ++i)
                         mixed[i] += poisson * weight[i];
                 mixedAbsorbed += poisson * passedOn;
             }
@@ -119,11 +107,12 @@ double uniformisedTimeFactor(const std::vector<double>& values,
             // may still add counts against what has passed: when the mission is short for the
             // chain, the value is made of such rare long runs. Beyond the mean, the masses
             // fall faster than a geometric series of ratio mean / jumps, and no jump holds
-            // more weight than the stages and the end together; each jump takes the weight
-            // one stage further, so the chain's length bounds the runs that count.
+            // more weight than e (what integrating stages add over the mission) times the
+            // stages and the end together; each jump takes the weight one stage further, so
+            // the chain's length bounds the runs that count.
             if (k >= jumps) {
                 const double ratio = mean / static_cast<double>(k + 1);
-                const double rest = poisson * (held + passedOn) * ratio / (1.0 - ratio);
+                const double rest = 3.0 * poisson * (held + passedOn) * ratio / (1.0 - ratio);
                 if (rest <= 1e-17 * (absorbed + mixedAbsorbed) || k >= jumps + stages)
                     break;
             }
@@ -132,24 +121,26 @@ double uniformisedTimeFactor(const std::vector<double>& values,
             // One jump, from the last stage down so that each stage passes its weight on
             // before it receives its predecessor's.
             held = 0.0;
+            bool further = false;
             if (reached == stages - 1) {
                 passedOn += weight[reached] * pass[reached] / uniform;
             } else {
-                weight[reached + 1] = weight[reached] * pass[reached] / uniform;
+                const double ahead = weight[reached] * pass[reached] / uniform;
+                further = ahead >= tiniestWeight;
+                weight[reached + 1] = further ? ahead : 0.0;
                 held = weight[reached + 1];
             }
             weight[reached] *= 1.0 - loss[reached] / uniform;
-            for (std::size_t i = reached; i-- > first;) {
+            for (std::size_t i = reached; i-- > lowest;) {
                 weight[i + 1] += weight[i] * pass[i] / uniform;
                 held += weight[i + 1];
                 weight[i] *= 1.0 - loss[i] / uniform;
             }
-            held += weight[first];
-            if (reached < stages - 1)
+            held += weight[lowest];
+            if (further)
                 ++reached;
-            work += static_cast<double>(reached - first + 1);
-            if (work > workLimit)
-                return std::numeric_limits<double>::quiet_NaN();
+            while (lowest < reached && weight[lowest] <= negligibleWeight * held)
+                ++lowest;
         }
         if (lastSlice)
             return absorbed + mixedAbsorbed;
@@ -164,11 +155,6 @@ double uniformisedTimeFactor(const std::vector<double>& values,
 
 /// Positive and negative leaf terms apart, so that the final subtraction is the only place
 /// where large terms of opposite signs cancel.
-struct SIGNED_SUMS {
-    double positive = 0.0;
-    double negative = 0.0;
-};
-
 void addTerm(double term, double& positive, double& negative) {
     if (term < 0.0) {
         negative -= term;
@@ -213,40 +199,28 @@ void accumulateResidue(SEQUENCE_PROBABILITY_WORK& work, int j, double coefficien
     ++multiplicities[j];
 }
 
-/// The leaves the recursion would expand the residue of pole `j` into, up to `limit`.
-double recursionLeaves(const SEQUENCE_PROBABILITY_WORK& work, int j, double limit) {
-    double leaves = 1.0;
-    for (int order = 1; order < work.multiplicities[j] && leaves <= limit; ++order)
-        leaves *= static_cast<double>(work.poleCount);
-    return leaves;
-}
-
 /// Sorted insertion, a new value going after the equal ones.
 void insertAscending(std::vector<double>& values, double value) {
     values.insert(std::upper_bound(values.begin(), values.end(), value), value);
 }
 
-}  // namespace
-
-SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
-    static SEQUENCE_PROBABILITY_BOUNDS bounds;
-    return bounds;
-}
-
-double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
-                          SEQUENCE_PROBABILITY_WORK& work,
-                          const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
+/// The kept values and their poles, as both computations read them: the scaled values,
+/// ascending, less the fast ones the bound drops; the poles, 0 first for the distribution
+/// function itself and the small values, then the others, close ones merged. False when no
+/// value is above the small-value bound (no pole but 0 is built).
+bool buildPoles(double missionTime, std::span<const double> rateSums,
+                SEQUENCE_PROBABILITY_WORK& work, const SEQUENCE_PROBABILITY_BOUNDS& bounds,
+                int& smallCount) {
     work.poleCount = 0;
     work.poles.clear();
     work.multiplicities.clear();
-    if (missionTime < 0.0) {
-        return 0.0;
-    }
     std::vector<double>& values = work.scaledValues;
     values.clear();
     values.reserve(rateSums.size() + 1);
     for (double rate : rateSums) {
-        insertAscending(values, rate * missionTime);
+        // A sojourn too short against the mission for doubles to say how much takes no time.
+        if (std::isfinite(rate * missionTime))
+            insertAscending(values, rate * missionTime);
     }
 
     if (bounds.fastStateBound >= 1.0) {
@@ -260,25 +234,12 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
 
-    double product = 1.0;
-    for (double value : values) {
-        product *= value;
-    }
-
     const auto firstLarge =
         std::find_if(values.begin(), values.end(),
                      [&bounds](double value) { return value > bounds.smallValueBound; });
-    if (firstLarge == values.end()) {
-        // Every value small: the limit of what the poles give as the values tend to 0, P over
-        // the factorial of their number. P alone would be that many times too large, and the
-        // value would jump by as much as the bound passes the values.
-        double factorial = 1.0;
-        for (std::size_t n = 2; n <= values.size(); ++n)
-            factorial *= static_cast<double>(n);
-        return product / factorial;
-    }
-
-    const int smallCount = static_cast<int>(firstLarge - values.begin());
+    smallCount = static_cast<int>(firstLarge - values.begin());
+    if (firstLarge == values.end())
+        return false;
     work.poles.reserve(values.size() + 1);
     work.multiplicities.reserve(values.size() + 1);
     work.poles.push_back(0.0);
@@ -297,61 +258,153 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
     work.poleCount = static_cast<int>(work.poles.size());
+    return true;
+}
 
-    // Residues first, where they stand the test: few poles, of low multiplicity, far enough
-    // apart that their terms do not cancel beyond what doubles hold, as a few states of
-    // different speeds give; they are then the cheapest way. The terms of both signs are
-    // summed apart: their sum against their difference is the cancellation, and each term
-    // carries about one rounding per pole.
-    if (work.poleCount <= residuePoleLimit) {
-        double leaves = 0.0; // each a product over the poles
-        for (int j = 0; j < work.poleCount && leaves <= residueLeafLimit; ++j)
-            leaves += recursionLeaves(work, j, residueLeafLimit);
-        if (leaves <= residueLeafLimit) {
-            SIGNED_SUMS sums;
-            for (int j = 0; j < work.poleCount; ++j)
-                accumulateResidue(work, j, 1.0, sums.positive, sums.negative);
-            const double total = sums.positive - sums.negative;
-            const double rounding = (sums.positive + sums.negative) * work.poleCount *
-                                    std::numeric_limits<double>::epsilon();
-            if (total > 0.0 && rounding <= residueTolerance * total)
-                return product * total;
+/// The limit of the value as every kept value tends to 0: P over the factorial of their
+/// number. P alone would be that many times too large, and the value would jump by as much as
+/// the small-value bound passes the values.
+double allSmall(const std::vector<double>& values) {
+    double product = 1.0;
+    double factorial = 1.0;
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        product *= values[n];
+        factorial *= static_cast<double>(n + 1);
+    }
+    if (std::isfinite(product) && std::isfinite(factorial))
+        return product / factorial;
+    double logValue = -std::lgamma(static_cast<double>(values.size()) + 1.0);
+    for (double value : values)
+        logValue += std::log(value);
+    return std::exp(logValue);
+}
+
+/// The rates the input does not make a probability of: not a number, infinite or negative.
+bool unusable(std::span<const double> rateSums, double missionTime) {
+    if (!std::isfinite(missionTime))
+        return true;
+    return std::any_of(rateSums.begin(), rateSums.end(),
+                       [](double rate) { return !std::isfinite(rate) || rate < 0.0; });
+}
+
+}  // namespace
+
+SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
+    static SEQUENCE_PROBABILITY_BOUNDS bounds;
+    return bounds;
+}
+
+double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
+                          SEQUENCE_PROBABILITY_WORK& work,
+                          const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
+    if (missionTime < 0.0) {
+        work.poleCount = 0;
+        return 0.0;
+    }
+    if (unusable(rateSums, missionTime)) {
+        work.poleCount = 0;
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    int smallCount = 0;
+    const bool poles = buildPoles(missionTime, rateSums, work, bounds, smallCount);
+    const std::vector<double>& values = work.scaledValues;
+    if (!poles)
+        return std::min(allSmall(values), 1.0);
+
+    // The value is P times the inverse transform at 1 of 1 / (s^(k+1) prod_j (s + a_j)), k
+    // the small values, a_j the pole of each other kept value (itself, or the mean it was
+    // merged into), P the product of the kept values: the function whose residues the poles
+    // give. It is (prod_j x_j / a_j) (prod_i y_i / c) times what has passed at time 1 through
+    // a chain of stages of rates a_j and k integrating stages passing weight on at rate c, y_i
+    // the small values. c keeps the chain's weights within what doubles hold.
+    std::vector<double> rates;
+    rates.reserve(values.size());
+    double logSmall = 0.0;
+    for (int i = 0; i < smallCount; ++i) {
+        logSmall += std::log(values[static_cast<std::size_t>(i)]);
+        rates.push_back(0.0);
+    }
+    double logMerged = 0.0;
+    double meanTime = 0.0; // of the sojourns of rates a_j
+    std::size_t next = static_cast<std::size_t>(smallCount);
+    for (int pole = 1; pole < work.poleCount; ++pole) {
+        for (int m = 0; m < work.multiplicities[static_cast<std::size_t>(pole)]; ++m, ++next) {
+            const double a = work.poles[static_cast<std::size_t>(pole)];
+            if (values[next] != a)
+                logMerged += std::log(values[next] / a);
+            rates.push_back(a);
+            meanTime += 1.0 / a;
         }
     }
 
-    // With the exact poles the time factor is the probability that the sojourns end within
-    // the mission; a small value or a pole merged from values apart makes it something else.
-    const bool exactPoles =
-        smallCount == 0 &&
-        (bounds.mergeTolerance <= 0.0 || work.poleCount == static_cast<int>(values.size()) + 1);
+    double integrating = 1.0;
+    if (smallCount > 0) {
+        // The k-fold integral is E[(1 - S)^k] / k! over the sojourns S < 1, between
+        // (1 - E[S])^k / k! (the power is convex) and 1 / k!: where the bounds settle the
+        // value as a probability, the chain is not needed.
+        const auto k = static_cast<double>(smallCount);
+        const double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
+        if (logUpper < -745.0)
+            return 0.0;
+        if (meanTime < 1.0 && logUpper + k * std::log1p(-meanTime) >= 0.0)
+            return 1.0;
+        integrating = std::clamp(std::exp(logSmall / k), 1.0, 64.0);
+    }
+    const double logFactor =
+        logMerged + logSmall - static_cast<double>(smallCount) * std::log(integrating);
 
-    // A value below what doubles hold is then 0 without the chain: for any theta > 0, that
-    // probability is at most e^theta prod_i x_i / (x_i + theta).
-    if (exactPoles) {
+    if (smallCount == 0) {
+        // Far in either tail the chain is not needed: for any theta > 0, the probability that
+        // the sojourns end within the mission is at most e^theta prod_j a_j / (a_j + theta),
+        // and that they do not, for theta below every a_j, at most e^-theta prod_j a_j /
+        // (a_j - theta).
+        const double slowest = *std::min_element(rates.begin(), rates.end());
         for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
-            double logBound = theta;
-            for (double value : values)
-                logBound += std::log(value / (value + theta));
-            if (logBound < -750.0)
+            double below = theta + logFactor;
+            for (double a : rates)
+                below += std::log(a / (a + theta));
+            if (below < -750.0)
                 return 0.0;
         }
-    }
-
-    // The pole each kept value stands for, in the same order.
-    std::vector<double> poleOfValue(values.size(), 0.0);
-    std::size_t pole = 1;
-    int taken = 0;
-    for (std::size_t i = static_cast<std::size_t>(smallCount); i < values.size(); ++i) {
-        if (taken == work.multiplicities[pole]) {
-            ++pole;
-            taken = 0;
+        for (double part = 0.5; part < 1.0; part = (part + 1.0) / 2.0) {
+            const double theta = part * slowest;
+            if (theta <= 1.0)
+                continue;
+            double beyond = -theta;
+            for (double a : rates)
+                beyond -= std::log1p(-theta / a);
+            if (beyond < -41.0) // below 1e-18
+                return std::min(std::exp(logFactor), 1.0);
+            if (part > 0.99)
+                break;
         }
-        poleOfValue[i] = work.poles[pole];
-        ++taken;
     }
-    // A probability, which the chain's rounding may leave a few units of 1e-12 above 1.
-    const double factor = uniformisedTimeFactor(values, poleOfValue);
-    return exactPoles ? std::min(factor, 1.0) : factor;
+    const double chain = chainTimeFactor(std::move(rates), integrating);
+    if (!(chain > 0.0))
+        return 0.0;
+    // A probability, which the chain's rounding may leave a few units of 1e-16 above 1; the
+    // small values and merged poles approximate it, and do not make more of it than 1.
+    return std::clamp(std::exp(logFactor + std::log(chain)), 0.0, 1.0);
+}
+
+double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
+                                    SEQUENCE_PROBABILITY_WORK& work,
+                                    const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
+    if (missionTime < 0.0) {
+        work.poleCount = 0;
+        return 0.0;
+    }
+    int smallCount = 0;
+    if (!buildPoles(missionTime, rateSums, work, bounds, smallCount))
+        return allSmall(work.scaledValues);
+    double product = 1.0;
+    for (double value : work.scaledValues)
+        product *= value;
+    double positive = 0.0;
+    double negative = 0.0;
+    for (int j = 0; j < work.poleCount; ++j)
+        accumulateResidue(work, j, 1.0, positive, negative);
+    return product * (positive - negative);
 }
 
 double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT& input,

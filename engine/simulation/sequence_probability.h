@@ -44,13 +44,23 @@ struct SEQUENCE_PROBABILITY_WORK {
 };
 
 /// Probability that a sum of independent exponential sojourns of the given rates is at most
-/// `missionTime`, with the safeguards of `bounds`. Negative times give 0.0. NaN when the
-/// value would take more than a few tenths of a second to compute: from about 500 states
-/// whose rate sums spread over many decades, the fastest of which the fast-state bound
-/// drops.
+/// `missionTime`, with the safeguards of `bounds`, summed in positive terms: within [0, 1]
+/// whatever the number of states and however close their rates. The safeguards mean what
+/// they mean for the residues: the fast values are dropped, a small value's sojourn becomes
+/// an integration of the distribution function (its pole at 0) and merged values take their
+/// pole as rate, the product keeping the values themselves; where that makes more than 1,
+/// the value is 1. Negative times give 0.0; a rate that is no finite number of at least 0, or
+/// a time that is none, gives NaN.
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);
+
+/// The same function summed from the residues of its poles, the terms of either sign apart.
+/// Exact in exact arithmetic, but the terms cancel: from about twenty states of close rates
+/// the sum is lost in rounding (negative, NaN, or far above 1). Kept to compare costs with.
+double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
+                                    SEQUENCE_PROBABILITY_WORK& work,
+                                    const SEQUENCE_PROBABILITY_BOUNDS& bounds);
 
 /// Cumulative probability times the time factor times the absolute step probability.
 /// Negative times give 0.0.

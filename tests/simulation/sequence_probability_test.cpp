@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -179,20 +182,116 @@ TEST(SequenceProbability, AFastStateAmongManyCloseOnesCostsOnlyItsPassage) {
     }
 }
 
-TEST(SequenceProbability, WorkBeyondItsLimitGivesNaNUntilTheFastStatesAreDropped) {
+TEST(SequenceProbability, StatesSpreadOverManyDecadesGiveTheirValueAndTheFastStateBoundDrops) {
     // 3 000 states whose rate sums spread over ten decades, all fast enough for the mission:
-    // each passes its weight on at its own pace, and the chain would take a billion stage
-    // updates.
+    // each passes its weight on at its own pace. The chain once gave up on them (NaN).
     std::vector<double> rates;
     for (int i = 0; i < 3000; ++i)
         rates.push_back(1e3 * std::pow(10.0, i / 300.0));
     SEQUENCE_PROBABILITY_WORK work;
-    EXPECT_TRUE(std::isnan(sequenceTimeFactor(1.0, rates, work, {})));
-    EXPECT_TRUE(std::isnan(sequenceProbability(1.0, {rates, 0.5, 1.0}, work, {})));
+    // Their mean times add up to 1.3e-4 of the mission: certain to end within it.
+    EXPECT_EQ(sequenceTimeFactor(1.0, rates, work, {}), 1.0);
+    // Within a mission of their mean total time the value is a probability of that order.
+    double mean = 0.0;
+    for (double rate : rates)
+        mean += 1.0 / rate;
+    const double atMean = sequenceTimeFactor(mean, rates, work, {});
+    EXPECT_GT(atMean, 0.3);
+    EXPECT_LT(atMean, 0.7);
+    EXPECT_TRUE(close(sequenceProbability(mean, {rates, 0.5, 1.0}, work, {}), 0.5 * atMean));
     // The fast-state bound drops the fastest states until their mean times reach it.
     const double dropped = sequenceTimeFactor(1.0, rates, work, {1.2, 0.0, 0.0});
-    EXPECT_FALSE(std::isnan(dropped));
+    EXPECT_EQ(dropped, 1.0);
     EXPECT_LT(work.scaledValues.size(), rates.size());
+}
+
+/// The rates of the reference file's families, made as its script makes them.
+std::vector<double> referenceRates(const std::string& family, int n) {
+    std::vector<double> rates;
+    for (int i = 0; i < n; ++i) {
+        if (family == "alternating")
+            rates.push_back(i % 2 == 0 ? 0.01 : 0.1);
+        else if (family == "close")
+            rates.push_back(0.01 / n * (n + i));
+        else if (family == "spread")
+            rates.push_back(0.001 * (i + 1));
+    }
+    return rates;
+}
+
+TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
+    // tests/fixtures/simulation/sequence_probability_reference.py wrote the reference values
+    // once, in 60-digit arithmetic, from forms of positive terms (see the script): sequences
+    // of 10 to 10 000 states with two repeated rates, with close distinct rates and with
+    // rates spread over four decades, at half, once and one and a half times their mean
+    // total time. Summed residue by residue, the 100-state ones were already lost.
+    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int cases = 0;
+    SEQUENCE_PROBABILITY_WORK work;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string family;
+        int n = 0;
+        double t = 0.0;
+        double expected = 0.0;
+        ASSERT_TRUE(fields >> family >> n >> t >> expected) << line;
+        const std::vector<double> rates = referenceRates(family, n);
+        ASSERT_EQ(rates.size(), static_cast<std::size_t>(n)) << line;
+        const double value = sequenceTimeFactor(t, rates, work, {});
+        EXPECT_TRUE(close(value, expected)) << line;
+        EXPECT_GE(value, 0.0) << line;
+        EXPECT_LE(value, 1.0) << line;
+        ++cases;
+    }
+    EXPECT_GE(cases, 30);
+}
+
+TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
+    struct CASE {
+        const char* label;
+        std::vector<double> rates;
+        double missionTime;
+        SEQUENCE_PROBABILITY_BOUNDS bounds;
+    };
+    std::vector<double> manyClose;
+    for (int i = 0; i < 2000; ++i)
+        manyClose.push_back(0.1 * (1.0 + 1e-3 * (i % 7)));
+    // 1 500 values of 100, small for a bound of 200, and 500 fast ones: the product of the
+    // small values alone is beyond what doubles hold, and the integrals below.
+    std::vector<double> smallAndFast(1500, 1e-3);
+    smallAndFast.insert(smallAndFast.end(), 500, 1.0);
+    const std::vector<CASE> cases = {
+        {"a sojourn too short for doubles", {1e300, 0.5}, 1e10, {}},
+        {"the smallest double", {5e-324, 1.0}, 1.0, {}},
+        {"far apart", {1e-300, 1e300}, 1.0, {}},
+        {"a rate of 0", {0.0, 1.0}, 2.0, {}},
+        {"small values above 1", {5.0, 5.0, 7.0}, 1.0, {0.0, 6.0, 0.0}},
+        {"every value small, above 1", {5.0, 5.0}, 1.0, {0.0, 6.0, 0.0}},
+        {"a wide merge", {1.0, 3.0, 9.0, 27.0}, 1.0, {0.0, 0.0, 0.9}},
+        {"many close values merged", manyClose, 20000.0, {0.0, 0.0, 1e-2}},
+        {"many close values, small and merged", manyClose, 20000.0, {0.0, 300.0, 1e-2}},
+        {"many close values, the fast dropped", manyClose, 20000.0, {1.3, 0.0, 0.0}},
+        {"many small values above 1", smallAndFast, 1e5, {0.0, 200.0, 0.0}},
+        {"many small values above 1, a short mission", smallAndFast, 1e4, {0.0, 20.0, 0.0}},
+    };
+    for (const CASE& c : cases) {
+        const double value = timeFactor(c.rates, c.missionTime, c.bounds);
+        EXPECT_FALSE(std::isnan(value)) << c.label;
+        EXPECT_GE(value, 0.0) << c.label;
+        EXPECT_LE(value, 1.0) << c.label;
+    }
+    // A rate sum that is no finite number of at least 0 makes no probability.
+    for (double rate : {-0.5, std::nan(""), HUGE_VAL})
+        EXPECT_TRUE(std::isnan(timeFactor({1.0, rate}, 1.0))) << rate;
+    // Values a merge or the small-value bound would make more than 1 of stay at most 1, and
+    // an infinitely fast sojourn takes nothing off the value.
+    EXPECT_EQ(timeFactor({5.0, 5.0}, 1.0, {0.0, 6.0, 0.0}), 1.0);
+    EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 1e10), 1.0));
+    EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 2.0), 1.0 - std::exp(-1.0)));
 }
 
 TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
@@ -334,6 +433,21 @@ TEST(SequenceProbability, SmallValuesJoinThePoleAtZero) {
 
     // Bound 0: the exact value.
     EXPECT_TRUE(close(timeFactor(rates, 1.0), hypoexponential({small, a, b}, 1.0)));
+
+    // Small values above 1 give the same forms: for rates f and g, one small value y gives y
+    // times the integral of F over [0, 1], two y z times the integral of (1 - t) F(t).
+    const double f = 20.0;
+    const double g = 30.0;
+    const double once =
+        1.0 - (g * (1.0 - std::exp(-f)) / f - f * (1.0 - std::exp(-g)) / g) / (g - f);
+    const double twice =
+        0.5 - (1.0 / f + 1.0 / g) +
+        (g * (1.0 - std::exp(-f)) / (f * f) - f * (1.0 - std::exp(-g)) / (g * g)) / (g - f);
+    EXPECT_TRUE(close(timeFactor({f, 0.5, g}, 1.0, {0.0, 4.5, 0.0}), 0.5 * once));
+    EXPECT_TRUE(close(timeFactor({3.0, f, 0.5, g}, 1.0, {0.0, 3.5, 0.0}), 1.5 * twice));
+    // Beyond 1 they make more than a probability: 1.
+    EXPECT_EQ(timeFactor({f, 4.0, g}, 1.0, {0.0, 4.5, 0.0}), 1.0);
+    EXPECT_GT(4.0 * once, 1.0);
 
     // Every value small: the product over the factorial of their number, the limit of the
     // exact value as the values tend to 0, so that the value does not jump when the bound

@@ -498,4 +498,55 @@ TEST_F(SIMULATION_TEST, DurationAccessorsOfStates) {
               std::string::npos);
 }
 
+/// Starts a simulation of another fixture model; false (with a failure) when it does not start.
+bool startFixture(const char* fixture, const std::string& compiled) {
+    const std::string path = compileFixture(fixture, compiled);
+    CAPTURE capture;
+    const bool ok = !path.empty() && loadRir(path.c_str()) && selectGroups({}, false) && startRun();
+    platform::remove_file(path);
+    EXPECT_TRUE(ok) << fixture << ": " << capture.text();
+    return ok;
+}
+
+TEST_F(SIMULATION_TEST, StatesThatTakeNoTimeAddNoSojourn) {
+    // A fails (0.01, against B's 0.03), the switch-over succeeds at once (0.9), then B fails
+    // (0.03) and nothing is left: 0.25 x 0.9 times the probability that Exp(0.04) + Exp(0.03)
+    // is at most T. The instantaneous state and the last one have a rate sum of 1 for their
+    // step probability; counted as sojourns, they took 31 % off the value at 5 hours.
+    ASSERT_TRUE(startFixture("switch_over.tv", "switch_over.rir"));
+    TLV_SEQUENCE_INT& sequence = *currentSequence();
+    ASSERT_TRUE(sequence.advance(3));
+    ASSERT_EQ(state().stateKind, STATE_INSTANTANEOUS);
+    EXPECT_EQ(state().rateSum, 1.0);
+    ASSERT_TRUE(sequence.advance(3));
+    ASSERT_EQ(state().stateKind, STATE_TIMED);
+    const double a = 0.04, b = 0.03;
+    for (double T : {5.0, 50.0}) {
+        const double F = 1.0 - (a * std::exp(-b * T) - b * std::exp(-a * T)) / (a - b);
+        EXPECT_NEAR(sequence.sequenceProbability(T) / (0.225 * F), 1.0, 1e-12) << T;
+    }
+    ASSERT_TRUE(sequence.advance(3));
+    ASSERT_EQ(state().stateKind, STATE_ABSORBING);
+    EXPECT_EQ(state().rateSum, 1.0);
+    for (double T : {5.0, 50.0}) {
+        const double F = 1.0 - (a * std::exp(-b * T) - b * std::exp(-a * T)) / (a - b);
+        EXPECT_NEAR(sequence.sequenceProbability(T) / (0.225 * F), 1.0, 1e-12) << T;
+    }
+}
+
+TEST_F(SIMULATION_TEST, AStateOfConstantTimeCandidatesOnlyStaysForItsDelay) {
+    // The alarm rings (0.01), then the valve opens 5 hours after the start: the sequence
+    // happens before T when the alarm rings before T - 5.
+    ASSERT_TRUE(startFixture("timer.tv", "timer.rir"));
+    TLV_SEQUENCE_INT& sequence = *currentSequence();
+    ASSERT_TRUE(sequence.advance(3));
+    ASSERT_EQ(state().timedCount, 0);
+    ASSERT_EQ(state().nextDate - state().date, 5.0);
+    EXPECT_EQ(sequence.sequenceProbability(3.0), 0.0);
+    EXPECT_NEAR(sequence.sequenceProbability(10.0) / -std::expm1(-0.01 * 5.0), 1.0, 1e-12);
+    ASSERT_TRUE(sequence.advance(3));
+    ASSERT_EQ(state().stateKind, STATE_ABSORBING);
+    EXPECT_NEAR(sequence.sequenceProbability(10.0) / -std::expm1(-0.01 * 5.0), 1.0, 1e-12);
+}
+
 } // namespace

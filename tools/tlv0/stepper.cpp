@@ -614,7 +614,7 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
     const double p = t == 0.0 ? sequence.currentState()->cumulativeProbability
                               : sequence.sequenceProbability(t);
     if (std::isnan(p)) {
-        // Not computed (too long, or from a rate that is not a number): said so, rather than
+        // Not computed (a rate that is no finite number of at least 0): said so, rather than
         // printed as a number.
         process_reporter().report("CLI_probability_unknown", number(t).c_str());
         reply.lines.emplace_back("probability: unknown");

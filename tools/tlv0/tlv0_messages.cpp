@@ -33,12 +33,10 @@ const ERROR_MESSAGE_ROW message_rows[] = {
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
-     "La probabilité de la séquence avant %s n'est pas calculée : un taux de la séquence n'est "
-     "pas un nombre, ou bien elle a trop d'états, certains bien plus rapides que les autres "
-     "(la borne des états rapides, EPS1, écarte ceux-ci).",
+     "La probabilité de la séquence avant %s n'est pas calculée : un taux de la séquence "
+     "n'est pas un nombre fini, positif ou nul.",
      "The probability of the sequence before %s is not computed: a rate of the sequence is "
-     "not a number, or it has too many states, some much faster than the others (the "
-     "fast-state bound, EPS1, drops those)."},
+     "not a finite number of at least 0."},
     {"CLI_no_sequence_file", 6, "Aucun fichier de séquences n'est donné.",
      "No sequence file given."},
     {"CLI_bad_turns", 6, "La valeur '%s' de %s n'est pas un nombre entier d'au moins 1.",
