@@ -63,6 +63,7 @@ bool CSimulationSession::compile(const CStartOptions& startOptions, const std::s
 
 bool CSimulationSession::start(const CStartOptions& startOptions) {
     ruleIndex_ = RULE_INDEX{};
+    forgetDuration();
     ERROR_REPORTER& reporter = process_reporter();
     if (running() || currentModel() != nullptr)
         return !reporter.report("FS_already_running");
@@ -96,8 +97,10 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
     const std::int32_t fixedTurns = startOptions.maxTurnsFixed;
     const std::int32_t turns = startOptions.maxTurns;
     if (!loadRir(path.c_str()) || !selectGroups(startOptions.groups, false) ||
-        !setParameter(10, &simultaneity) || !setParameter(11, &independence) ||
-        !setParameter(2, &fixedTurns) || !setParameter(1, &turns)) {
+        !setParameter(PARAMETER_SIMULTANEITY, &simultaneity) ||
+        !setParameter(PARAMETER_DEPENDENCE, &independence) ||
+        !setParameter(PARAMETER_MAX_TURNS_FIXED, &fixedTurns) ||
+        !setParameter(PARAMETER_MAX_TURNS, &turns)) {
         stop();
         return false;
     }
@@ -127,6 +130,8 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
 
 void CSimulationSession::stop() {
     ruleIndex_ = RULE_INDEX{};
+    forgetDuration();
+    compiledOnly_ = false;
     // The user expressions go before the engine model they are bound to.
     if (expressions_ != nullptr)
         expressions_->clear();
@@ -137,25 +142,104 @@ void CSimulationSession::stop() {
     marked_ = false;
 }
 
-bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration) {
-    TLV_SEQUENCE_INT* sequence = currentSequence();
-    TLV_STATE_INT* state = sequence == nullptr ? nullptr : sequence->currentState();
+CActionResult runCollecting(const std::function<bool()>& action) {
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.install_accumulator();
+    CActionResult result;
+    result.ok = action();
+    for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : reporter.accumulated_messages())
+        result.messages.push_back(CActionMessage{m.key, m.criticity, m.text});
+    if (const char* text = reporter.accumulated_text())
+        result.text = text;
+    reporter.remove_accumulator();
+    return result;
+}
+
+bool CSimulationSession::startCompiled(const std::string& path,
+                                       const std::vector<std::string>& groups) {
+    ruleIndex_ = RULE_INDEX{};
+    forgetDuration();
+    if (running() || currentModel() != nullptr)
+        return !process_reporter().report("FS_already_running");
+    std::vector<std::string> names = groups;
+    if (!loadRir(path.c_str()) || !selectGroups(names, false) || !startRun()) {
+        stop();
+        return false;
+    }
+    compiledOnly_ = true;
+    return true;
+}
+
+bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
+    forgetDuration();
+    return setTransition(ruleIndex, transition);
+}
+
+bool CSimulationSession::chooseTransition(const std::string& object, const std::string& rule,
+                                          const std::string& transition) {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    ACTION_ARGUMENTS arguments;
+    arguments.object = object.c_str();
+    arguments.rule = rule.empty() ? nullptr : rule.c_str();
+    arguments.transition = transition.empty() ? nullptr : transition.c_str();
+    // The state's own designation: the simulation object's adds "Action completed" to what
+    // is, for the one who chose, a choice that succeeded or not.
+    return currentState()->chooseTransitionByNames(arguments.object, arguments.rule,
+                                                   arguments.transition);
+}
+
+double CSimulationSession::durationBound() const {
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return -1.0;
+    const double bound = nextConstantTimeDate(*state);
+    return bound <= 0.0 ? -1.0 : bound - state->date;
+}
+
+double CSimulationSession::defaultDuration() const {
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return 0.0;
+    const double sojourn = constantTimeSojourn(*state);
+    return sojourn <= 0.0 ? 0.0 : sojourn - state->date;
+}
+
+bool CSimulationSession::enterDuration(double duration) {
+    TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    if (!state->setTransitionDuration(duration, true))
+        return false;
+    entered_ = ENTERED_DURATION{state, duration};
+    return true;
+}
+
+bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDuration) {
+    TLV_SEQUENCE_INT* s = sequence();
+    TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
     if (!state->paused()) {
         ACTION_ARGUMENTS none;
-        if (!doAction(ACTION_CHOOSE_TRANSITION, none))
+        if (!doAction(ACTION_CHOOSE_TRANSITION, none)) {
+            forgetDuration();
             return !process_reporter().report("FS_choose_transition");
+        }
+        const bool entered = entered_.state == state;
         const double bound = nextConstantTimeDate(*state);
         const double sojourn = constantTimeSojourn(*state);
         const bool unbounded = bound < 0.0;
-        if (sojourn < bound || (unbounded && askDuration)) {
+        // A duration entered for this state is the sojourn: the default must not replace it.
+        if (!entered && (sojourn < bound || (unbounded && askDuration))) {
             double duration = sojourn;
             if (askDuration) {
-                const std::optional<double> entered = askDuration(bound <= 0.0 ? -1.0 : bound);
-                if (!entered)
+                const std::optional<double> asked = askDuration(bound <= 0.0 ? -1.0 : bound);
+                if (!asked)
                     return true;
-                duration = *entered;
+                duration = *asked;
                 if (duration < 0.0 || duration > (bound <= 0.0 ? unboundedDuration : bound))
                     return !process_reporter().report("TLVSEQ_error_trans_duration");
             }
@@ -165,7 +249,147 @@ bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration) {
                 return false;
         }
     }
-    return sequence->advance(mode);
+    forgetDuration();
+    return s->advance(static_cast<std::int32_t>(mode));
+}
+
+bool CSimulationSession::back() {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    return doAction(ACTION_BACKTRACK);
+}
+
+bool CSimulationSession::first() {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    return doAction(ACTION_GO_TO_BEGINNING);
+}
+
+bool CSimulationSession::restart(bool stepInitialPhase) {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    TLV_MODEL& engine = *currentModel();
+    // The breakpoint holds the new initial phase for stepping only during the restart.
+    const bool held = stepInitialPhase && !engine.interactions.empty() &&
+                      !engine.interactionBreakpoint(1);
+    if (held)
+        setInteractionBreakpoint(1, true);
+    const bool ok = doAction(ACTION_RESTART);
+    if (held)
+        setInteractionBreakpoint(1, false);
+    return ok;
+}
+
+CStateStatus CSimulationSession::status() const {
+    CStateStatus status;
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return status;
+    status.building = state->paused();
+    status.kind = state->stateKind;
+    status.date = state->date;
+    status.nextDate = state->nextDate;
+    status.meanDate = state->cumulativeMeanDate;
+    status.stepProbability = state->stepProbability;
+    status.cumulativeProbability = state->cumulativeProbability;
+    return status;
+}
+
+RECORD_NUMBER CSimulationSession::interactionRuleNamed(const std::string& rule,
+                                                       const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return 0;
+    const SYMBOL r = engine->symbols.find(rule.c_str());
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->interactions.size(); ++i)
+        if (engine->interactions[i].name == r && engine->interactions[i].object == o)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+RECORD_NUMBER CSimulationSession::occurrenceRuleNamed(const std::string& rule,
+                                                      const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return 0;
+    const SYMBOL r = engine->symbols.find(rule.c_str());
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->occurrences.size(); ++i)
+        if (engine->occurrences[i].name == r && engine->occurrences[i].object == o)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+long CSimulationSession::attributeNamed(const std::string& attribute,
+                                        const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return -1;
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    const SYMBOL a = engine->symbols.find(attribute.c_str());
+    const RECORD_NUMBER number = o == 0 ? 0 : engine->object_number(o);
+    for (const ATTRIBUTE_INFO& info : engine->attributes)
+        if (number != 0 && a != 0 && info.object == number && info.name == a)
+            return static_cast<long>(engine->attributes.indexOf(info));
+    return -1;
+}
+
+bool CSimulationSession::interactionBreakpoint(RECORD_NUMBER rule) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && engine->interactionBreakpoint(rule);
+}
+
+bool CSimulationSession::occurrenceBreakpoint(RECORD_NUMBER rule) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && engine->occurrenceBreakpoint(rule);
+}
+
+namespace {
+
+void setFlag(std::vector<std::uint8_t>& flags, std::size_t count, RECORD_NUMBER rule, bool set) {
+    if (rule < 1 || rule > count)
+        return;
+    if (flags.size() < count)
+        flags.resize(count, 0);
+    flags[rule - 1] = set ? 1 : 0;
+}
+
+} // namespace
+
+void CSimulationSession::setInteractionBreakpoint(RECORD_NUMBER rule, bool set) {
+    if (TLV_MODEL* engine = currentModel())
+        setFlag(engine->interactionBreakpoints, engine->interactions.size(), rule, set);
+}
+
+void CSimulationSession::setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set) {
+    if (TLV_MODEL* engine = currentModel())
+        setFlag(engine->occurrenceBreakpoints, engine->occurrences.size(), rule, set);
+}
+
+bool CSimulationSession::watched(std::size_t attribute) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && attribute < engine->attributes.size() &&
+           engine->attributes[attribute].watched();
+}
+
+void CSimulationSession::setWatched(std::size_t attribute, bool set) {
+    TLV_MODEL* engine = currentModel();
+    if (engine != nullptr && attribute < engine->attributes.size())
+        engine->attributes.setWatched(engine->attributes[attribute], set);
+}
+
+void CSimulationSession::clearBreakpoints() {
+    TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return;
+    engine->interactionBreakpoints.clear();
+    engine->occurrenceBreakpoints.clear();
+    for (ATTRIBUTE_INFO& info : engine->attributes)
+        engine->attributes.setWatched(info, false);
 }
 
 // --- CSequenceSession ---
@@ -211,6 +435,7 @@ CSequenceTransition CSimulationSession::transitionNames(int rule, int transition
 }
 
 bool CSimulationSession::goToBeginning() {
+    forgetDuration();
     return running() && doAction(ACTION_GO_TO_BEGINNING);
 }
 
@@ -296,6 +521,7 @@ double CSimulationSession::stateDate() const {
 }
 
 bool CSimulationSession::setTransition(int ruleIndex, int transition) {
+    forgetDuration();
     TLV_STATE_INT* state = currentState();
     return state != nullptr && ruleIndex >= 1 && transition >= 0 &&
            state->setTransition(static_cast<std::uint32_t>(ruleIndex),
@@ -303,11 +529,34 @@ bool CSimulationSession::setTransition(int ruleIndex, int transition) {
 }
 
 bool CSimulationSession::setTransitionDuration(double duration, bool report) {
+    forgetDuration();
     TLV_STATE_INT* state = currentState();
     return state != nullptr && state->setTransitionDuration(duration, report);
 }
 
 bool CSimulationSession::advance(int mode) {
+    forgetDuration();
     TLV_SEQUENCE_INT* s = sequence();
     return s != nullptr && s->advance(mode);
+}
+
+bool advanceCurrentSimulation(int mode) {
+    TLV_SEQUENCE_INT* sequence = currentSequence();
+    TLV_STATE_INT* state = sequence == nullptr ? nullptr : sequence->currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    if (!state->paused()) {
+        ACTION_ARGUMENTS none;
+        if (!doAction(ACTION_CHOOSE_TRANSITION, none))
+            return !process_reporter().report("FS_choose_transition");
+        const double bound = nextConstantTimeDate(*state);
+        const double sojourn = constantTimeSojourn(*state);
+        if (sojourn < bound) {
+            ACTION_ARGUMENTS arguments;
+            arguments.duration = sojourn;
+            if (!doAction(ACTION_SET_DURATION, arguments))
+                return false;
+        }
+    }
+    return sequence->advance(mode);
 }

@@ -54,11 +54,40 @@ std::vector<std::string> modelGroupNames(const PARSE_PARAM& model);
 /// duration, or nothing when the engineer cancels.
 using DURATION_REQUEST = std::function<std::optional<double>(double bound)>;
 
-/// One advance of `mode` (0 rule, 1 breakpoint, 2 stage, 3 state) of the simulation service's
-/// running sequence. A complete state must have a chosen transition ("FS_choose_transition");
-/// its duration is the default one, or the one `askDuration` gives when set (a cancel gives
-/// success without advancing).
-bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration = {});
+/// How far one advance goes: one rule, to the next breakpoint or watched change, to the next
+/// stage, or the whole state.
+enum class CStepMode : std::int32_t { rule = 0, breakpoint = 1, stage = 2, state = 3 };
+
+/// What the status line tells of the current state.
+struct CStateStatus {
+    bool building = false; ///< an advance is paused in it
+    std::int32_t kind = 0; ///< STATE_KIND
+    double date = 0.0;
+    double nextDate = -1.0;
+    double meanDate = -1.0; ///< cumulative; negative when unknown
+    double stepProbability = 0.0;
+    double cumulativeProbability = 0.0;
+};
+
+/// What one action reported: its success and each message, in order.
+struct CActionMessage {
+    std::string key; ///< empty for a text without key
+    int criticity = 0;
+    std::string text; ///< without the criticity keyword
+};
+struct CActionResult {
+    bool ok = false;
+    std::vector<CActionMessage> messages;
+    /// The messages as the reporter writes them, keywords and context lines included.
+    std::string text;
+};
+/// Runs `action` with the reporter collecting what it reports, as each command of the window
+/// does, and gives what it collected.
+CActionResult runCollecting(const std::function<bool()>& action);
+
+/// One advance of the simulation service's running sequence with the default duration, for
+/// the console stepper until it drives a session.
+bool advanceCurrentSimulation(int mode);
 
 class CSimulationSession : public CSequenceSession {
 public:
@@ -79,12 +108,60 @@ public:
     /// the simulation service, selects the groups, sets the parameters and starts a run.
     /// Every refusal is reported; a failed start leaves no simulation.
     bool start(const CStartOptions& startOptions);
+    /// Starts on a compiled model without its text, with the groups named (all for none):
+    /// nothing can be compiled, no expression read and no constant entered then.
+    bool startCompiled(const std::string& path, const std::vector<std::string>& groups);
     /// Unloads the simulation and forgets what was added to the model since the start.
     void stop();
+    /// The running simulation came from the model text (not from a compiled file).
+    bool fromSource() const { return running() && !compiledOnly_; }
 
+    // Driving the current state.
+
+    /// Designates the rule (index from 1 in the selected rules) and transition that fire.
+    bool chooseTransition(int ruleIndex, int transition);
+    /// Designates the rule and transition by their names (an empty transition name: the
+    /// rule's transition without name; an empty rule name: any rule of the object).
+    bool chooseTransition(const std::string& object, const std::string& rule,
+                          const std::string& transition);
+    /// Enters the duration of the coming sojourn. The next advance of this state uses it, as
+    /// long as the state stays current; a refusal is reported with the bound.
+    bool enterDuration(double duration);
+    /// The largest duration the coming sojourn accepts (the next constant-time date), or a
+    /// negative value without bound.
+    double durationBound() const;
+    /// The duration an advance takes when none is entered.
+    double defaultDuration() const;
+    /// One advance of the current sequence. A complete state must have a chosen transition
+    /// ("FS_choose_transition"); its duration is the one entered, or the one `askDuration`
+    /// gives when set (a cancel gives success without advancing), or the default one.
+    bool advance(CStepMode mode, const DURATION_REQUEST& askDuration = {});
     bool advanceSimulation(int mode, const DURATION_REQUEST& askDuration = {}) {
-        return advanceCurrentSimulation(mode, askDuration);
+        return advance(static_cast<CStepMode>(mode), askDuration);
     }
+    /// Back one state; refused at the first one.
+    bool back();
+    /// Back to the first state.
+    bool first();
+    /// A fresh first state; with `stepInitialPhase` it waits before its interaction rules.
+    bool restart(bool stepInitialPhase);
+    CStateStatus status() const;
+
+    // Breakpoints and watches.
+
+    /// The number (from 1) of the interaction or occurrence rule of these names, or 0.
+    RECORD_NUMBER interactionRuleNamed(const std::string& rule, const std::string& object) const;
+    RECORD_NUMBER occurrenceRuleNamed(const std::string& rule, const std::string& object) const;
+    /// The model-order index of the attribute of these names, or -1.
+    long attributeNamed(const std::string& attribute, const std::string& object) const;
+    bool interactionBreakpoint(RECORD_NUMBER rule) const;
+    bool occurrenceBreakpoint(RECORD_NUMBER rule) const;
+    void setInteractionBreakpoint(RECORD_NUMBER rule, bool set);
+    void setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set);
+    bool watched(std::size_t attribute) const;
+    void setWatched(std::size_t attribute, bool set);
+    /// Removes every breakpoint and watch.
+    void clearBreakpoints();
 
     bool running() const;
     TLV_MODEL* engineModel() const;
@@ -113,10 +190,18 @@ public:
 
 private:
     bool compile(const CStartOptions& startOptions, const std::string& path);
+    /// The duration entered for the current state, forgotten once it is no longer current.
+    struct ENTERED_DURATION {
+        const void* state = nullptr;
+        double duration = 0.0;
+    };
+    void forgetDuration() { entered_ = ENTERED_DURATION{}; }
 
     PARSE_PARAM& model_;
     LANGUAGE language_;
     bool marked_ = false;
+    bool compiledOnly_ = false;
+    ENTERED_DURATION entered_;
     std::unique_ptr<CUserExpressions> expressions_;
 
     /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at

@@ -174,6 +174,9 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
         else
             output(shown(context_text(c)) + "\n", false);
     }
+    if (accumulator_ != nullptr)
+        accumulated_messages_.push_back(
+            {emitting_key_ != nullptr ? emitting_key_ : "", criticity, text});
     if (form == FORM::keyword)
         output(keyword + shown(text) + "\n", true);
     else
@@ -195,7 +198,10 @@ void ERROR_REPORTER::output(const std::string& line, bool flush) {
 
 bool ERROR_REPORTER::vreport(const char* key, std::va_list args) {
     const ERROR_MESSAGE& m = message(key);
-    return emit(m.criticity, m.text(language()), args, FORM::keyword);
+    emitting_key_ = key;
+    const bool result = emit(m.criticity, m.text(language()), args, FORM::keyword);
+    emitting_key_ = nullptr;
+    return result;
 }
 
 bool ERROR_REPORTER::report(const char* key, ...) {
@@ -210,7 +216,9 @@ bool ERROR_REPORTER::report_plain(const char* key, ...) {
     const ERROR_MESSAGE& m = message(key);
     std::va_list args;
     va_start(args, key);
+    emitting_key_ = key;
     bool result = emit(m.criticity, m.text(language()), args, FORM::plain);
+    emitting_key_ = nullptr;
     va_end(args);
     return result;
 }
@@ -361,9 +369,15 @@ int ERROR_REPORTER::pop_context(int depth) {
     return context_depth();
 }
 
-void ERROR_REPORTER::install_accumulator() { accumulator_ = std::make_unique<std::string>(); }
+void ERROR_REPORTER::install_accumulator() {
+    accumulator_ = std::make_unique<std::string>();
+    accumulated_messages_.clear();
+}
 
-void ERROR_REPORTER::remove_accumulator() { accumulator_.reset(); }
+void ERROR_REPORTER::remove_accumulator() {
+    accumulator_.reset();
+    accumulated_messages_.clear();
+}
 
 const char* ERROR_REPORTER::accumulated_text() {
     if (accumulator_ == nullptr)
