@@ -257,6 +257,10 @@ bool CSimulationSession::back() {
     if (!running())
         return !process_reporter().report("FS_no_simulation");
     forgetDuration();
+    // The service's action succeeds at the first state too, after saying that it cannot go
+    // back: for the one who asked, nothing was done.
+    if (currentState()->predecessor == nullptr)
+        return !process_reporter().report("TLVSEQ_error_no_backtrack");
     return doAction(ACTION_BACKTRACK);
 }
 

@@ -139,7 +139,7 @@ public:
     bool advanceSimulation(int mode, const DURATION_REQUEST& askDuration = {}) {
         return advance(static_cast<CStepMode>(mode), askDuration);
     }
-    /// Back one state; refused at the first one.
+    /// Back one state; refused ("TLVSEQ_error_no_backtrack") at the first one.
     bool back();
     /// Back to the first state.
     bool first();
