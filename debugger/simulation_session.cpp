@@ -543,24 +543,3 @@ bool CSimulationSession::advance(int mode) {
     TLV_SEQUENCE_INT* s = sequence();
     return s != nullptr && s->advance(mode);
 }
-
-bool advanceCurrentSimulation(int mode) {
-    TLV_SEQUENCE_INT* sequence = currentSequence();
-    TLV_STATE_INT* state = sequence == nullptr ? nullptr : sequence->currentState();
-    if (state == nullptr)
-        return !process_reporter().report("FS_no_simulation");
-    if (!state->paused()) {
-        ACTION_ARGUMENTS none;
-        if (!doAction(ACTION_CHOOSE_TRANSITION, none))
-            return !process_reporter().report("FS_choose_transition");
-        const double bound = nextConstantTimeDate(*state);
-        const double sojourn = constantTimeSojourn(*state);
-        if (sojourn < bound) {
-            ACTION_ARGUMENTS arguments;
-            arguments.duration = sojourn;
-            if (!doAction(ACTION_SET_DURATION, arguments))
-                return false;
-        }
-    }
-    return sequence->advance(mode);
-}

@@ -85,10 +85,6 @@ struct CActionResult {
 /// does, and gives what it collected.
 CActionResult runCollecting(const std::function<bool()>& action);
 
-/// One advance of the simulation service's running sequence with the default duration, for
-/// the console stepper until it drives a session.
-bool advanceCurrentSimulation(int mode);
-
 class CSimulationSession : public CSequenceSession {
 public:
     /// `model` is loaded and verified; `modelLanguage` the vocabulary it was read in. Both

@@ -87,10 +87,12 @@ TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
     process_reporter().install_accumulator();
     ASSERT_EQ(tlv0_main({"compile", fixture, "-o", compiled}), 0);
     process_reporter().remove_accumulator();
+    PARSE_PARAM none;
+    CSimulationSession session(none, LANG_ENGLISH);
     process_reporter().install_accumulator();
-    ASSERT_TRUE(loadRir(compiled.c_str()) && selectGroups({}, false) && startRun());
+    ASSERT_TRUE(session.startCompiled(compiled, {}));
     process_reporter().remove_accumulator();
-    TLV0_STEPPER stepper(nullptr, nullptr, out, true);
+    TLV0_STEPPER stepper(session, out, true);
     const std::string text = run(stepper, out, {"next state", "eval fed(GLOBAL)", "record"});
     EXPECT_EQ(text,
               "{\"command\":\"next\",\"date\":0.0,\"messages\":[\"Info    : Action completed\"],"
@@ -106,7 +108,7 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     const auto started = startSession(fixture, model);
     ASSERT_NE(started, nullptr);
     CSimulationSession& session = *started;
-    TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    TLV0_STEPPER stepper(session, out, false);
     // The blanks around the file's name are not part of it.
     run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
                        "save \t" + saved + " \t "});
@@ -192,7 +194,7 @@ TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
     PARSE_PARAM source;
     const auto session = startSession(model, source);
     ASSERT_NE(session, nullptr);
-    TLV0_STEPPER stepper(session->expressions(), session.get(), out, false);
+    TLV0_STEPPER stepper(*session, out, false);
     stepper.modelFile = model;
     EXPECT_EQ(run(stepper, out, {"record", "save " + link}),
               "sequence 1 recorded, 0 branches\n"

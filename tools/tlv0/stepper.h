@@ -9,16 +9,17 @@
 
 #include "debugger/sequence_file.h"
 
-class CSequenceSession;
-class CUserExpressions;
+#include <memory>
+
+class CSimulationSession;
+class CStateRows;
 
 class TLV0_STEPPER {
 public:
-    /// Works on the simulation service's running simulation. `expressions` and `session` are
-    /// null when the model came compiled, without its text: expressions cannot be read and
-    /// sequences cannot be recorded or replayed then.
-    TLV0_STEPPER(CUserExpressions* expressions, CSequenceSession* session, std::FILE* out,
-                 bool json);
+    /// Works on the session's running simulation. Started from a compiled model, without its
+    /// text, it reads no expression and records or replays no sequence.
+    TLV0_STEPPER(CSimulationSession& session, std::FILE* out, bool json);
+    ~TLV0_STEPPER();
 
     /// The sequences `replay` chooses from; `record` adds to them and `save` writes them.
     CSequenceList sequences;
@@ -50,9 +51,10 @@ private:
     void replay(const std::vector<std::string>& words, REPLY& reply);
     void listSequences(REPLY& reply);
     void write(const REPLY& reply);
+    const CStateRows& stateRows();
 
-    CUserExpressions* expressions_;
-    CSequenceSession* session_;
+    CSimulationSession& session_;
+    std::unique_ptr<CStateRows> stateRows_;
     std::FILE* out_;
     bool json_;
 };

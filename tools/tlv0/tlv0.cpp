@@ -282,8 +282,9 @@ public:
         ERROR_REPORTER& reporter = process_reporter();
         const std::string& path = options.files.front();
         if (has_extension(path, ".rir")) {
-            std::vector<std::string> groups = options.groups;
-            return loadRir(path.c_str()) && selectGroups(groups, false) && startRun();
+            session_ = std::make_unique<CSimulationSession>(source_,
+                                                            model_keyword_catalogue().language());
+            return session_->startCompiled(path, options.groups);
         }
         int errors = reporter.total_error_count();
         if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
@@ -304,7 +305,7 @@ public:
     }
 
     CUserExpressions* expressions() { return session_ ? session_->expressions() : nullptr; }
-    CSequenceSession* session() { return session_.get(); }
+    CSimulationSession& session() { return *session_; }
 
 private:
     PARSE_PARAM source_;
@@ -327,7 +328,7 @@ int tlv0_step(const std::vector<std::string>& args) {
     CONSOLE_SIMULATION simulation;
     if (!simulation.start(options))
         return 1;
-    TLV0_STEPPER stepper(simulation.expressions(), simulation.session(), stdout, options.json);
+    TLV0_STEPPER stepper(simulation.session(), stdout, options.json);
     stepper.sequences = std::move(sequences);
     stepper.modelFile = options.files.front();
     stepper.run(stdin);
