@@ -211,8 +211,14 @@ bool CSimulationSession::enterDuration(double duration) {
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
     forgetDuration();
-    if (!state->setTransitionDuration(duration, true))
+    if (!state->setTransitionDuration(duration, true)) {
+        // What would have been accepted; a sojourn bounded by no constant-time event has no
+        // bound to give.
+        const double bound = state->stateKind == STATE_INSTANTANEOUS ? 0.0 : durationBound();
+        if (bound >= 0.0)
+            process_reporter().report("FS_duration_bound", bound);
         return false;
+    }
     entered_ = ENTERED_DURATION{state, duration};
     return true;
 }

@@ -132,6 +132,22 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     EXPECT_NE(run(stepper, out, {}).find("replayed\n"), std::string::npos);
 }
 
+TEST_F(STEPPER_TEST, AnEnteredDurationIsTheOneRecordedBesideAConstantTimeEvent) {
+    // The timer is due at 5: a default sojourn exists, and must not replace the one entered.
+    PARSE_PARAM model;
+    const auto started =
+        startSession(std::string(FIXTURES_DIR) + "/simulation/timer.tv", model);
+    ASSERT_NE(started, nullptr);
+    TLV0_STEPPER stepper(*started, out, false);
+    run(stepper, out, {"choose 2", "duration 3", "next state", "record", "save " + saved});
+    EXPECT_EQ(started->currentState()->date, 3.0);
+    CSequenceList read;
+    ASSERT_TRUE(loadSequenceFile(saved, read));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].branches.size(), 1u);
+    EXPECT_EQ(read[0].branches[0].duration, 3.0);
+}
+
 TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
     const std::string sequences = std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds";
     // The options are those of the model's record, here the defaults: no configuration.

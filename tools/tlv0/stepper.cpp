@@ -383,7 +383,7 @@ void TLV0_STEPPER::duration(const std::vector<std::string>& words, REPLY& reply)
         reply.usage = usageOf("duration");
         return;
     }
-    reply.ok = session_.setTransitionDuration(d, true);
+    reply.ok = session_.enterDuration(d);
 }
 
 void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
