@@ -544,6 +544,30 @@ CPausePlace pausePlace(const CSimulationSession& session) {
     return place;
 }
 
+std::vector<CWatchChange> triggeredWatches(const CSimulationSession& session) {
+    std::vector<CWatchChange> changes;
+    const TLV_STATE_INT* state = session.currentState();
+    if (state == nullptr || !state->paused() || !state->position.resumeAfter)
+        return changes;
+    const TLV_MODEL& model = *state->model;
+    for (const auto& [index, before] : session.watchedBefore()) {
+        const ATTRIBUTE_INFO& info = model.attributes[index];
+        const ValueRecord after = state->storedValue(info);
+        if (valueText(info.domain, after, model.symbols, CBooleanWords::english) ==
+            valueText(info.domain, before, model.symbols, CBooleanWords::english))
+            continue;
+        CWatchChange change;
+        change.attribute = index;
+        change.object = text(model, model.objects[info.object - 1].name);
+        change.name = text(model, info.name);
+        change.domain = info.domain;
+        change.before = before;
+        change.after = after;
+        changes.push_back(change);
+    }
+    return changes;
+}
+
 // --- Rules used ---
 
 std::vector<CUsedStage> usedRows(const CSimulationSession& session, bool mergeTurns) {

@@ -218,6 +218,18 @@ struct CPausePlace {
 };
 CPausePlace pausePlace(const CSimulationSession& session);
 
+/// A watched attribute whose change stopped the last advance.
+struct CWatchChange {
+    std::size_t attribute = 0; ///< model-order index
+    std::string object;
+    std::string name;
+    std::int32_t domain = 0;
+    ValueRecord before;
+    ValueRecord after;
+};
+/// The watched attributes changed since the last advance began, when a watch stopped it.
+std::vector<CWatchChange> triggeredWatches(const CSimulationSession& session);
+
 // --- Rules used ---
 
 struct CUsedRule {

@@ -130,6 +130,7 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
 
 void CSimulationSession::stop() {
     ruleIndex_ = RULE_INDEX{};
+    watchedBefore_.clear();
     forgetDuration();
     compiledOnly_ = false;
     // The user expressions go before the engine model they are bound to.
@@ -148,7 +149,7 @@ CActionResult runCollecting(const std::function<bool()>& action) {
     CActionResult result;
     result.ok = action();
     for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : reporter.accumulated_messages())
-        result.messages.push_back(CActionMessage{m.key, m.criticity, m.text});
+        result.messages.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
     if (const char* text = reporter.accumulated_text())
         result.text = text;
     reporter.remove_accumulator();
@@ -256,6 +257,12 @@ bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDura
         }
     }
     forgetDuration();
+    watchedBefore_.clear();
+    const TLV_MODEL& engine = *currentModel();
+    if (engine.attributes.watchedCount() != 0)
+        for (std::size_t i = 0; i < engine.attributes.size(); ++i)
+            if (engine.attributes[i].watched())
+                watchedBefore_.emplace_back(i, state->storedValue(engine.attributes[i]));
     return s->advance(static_cast<std::int32_t>(mode));
 }
 
@@ -305,6 +312,7 @@ CStateStatus CSimulationSession::status() const {
     status.meanDate = state->cumulativeMeanDate;
     status.stepProbability = state->stepProbability;
     status.cumulativeProbability = state->cumulativeProbability;
+    status.stateNumber = sequence()->stepRecords.size();
     return status;
 }
 

@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "debugger/constant_overrides.h"
 #include "debugger/sequence_session.h"
 #include "debugger/user_expression.h"
+#include "exec/attr_values.h"
 #include "foundations/catalogue.h"
 #include "frontend/parse_param.h"
 
@@ -67,6 +69,7 @@ struct CStateStatus {
     double meanDate = -1.0; ///< cumulative; negative when unknown
     double stepProbability = 0.0;
     double cumulativeProbability = 0.0;
+    std::size_t stateNumber = 0; ///< its place in the sequence, 1 for the first state
 };
 
 /// What one action reported: its success and each message, in order.
@@ -74,6 +77,7 @@ struct CActionMessage {
     std::string key; ///< empty for a text without key
     int criticity = 0;
     std::string text; ///< without the criticity keyword
+    std::vector<std::string> context; ///< the context lines shown before it
 };
 struct CActionResult {
     bool ok = false;
@@ -158,6 +162,11 @@ public:
     void setWatched(std::size_t attribute, bool set);
     /// Removes every breakpoint and watch.
     void clearBreakpoints();
+    /// The watched attributes (model-order indexes) and their values in the current state
+    /// when the last advance began: what a watch that stopped it is compared with.
+    const std::vector<std::pair<std::size_t, ValueRecord>>& watchedBefore() const {
+        return watchedBefore_;
+    }
 
     bool running() const;
     TLV_MODEL* engineModel() const;
@@ -198,6 +207,7 @@ private:
     bool marked_ = false;
     bool compiledOnly_ = false;
     ENTERED_DURATION entered_;
+    std::vector<std::pair<std::size_t, ValueRecord>> watchedBefore_;
     std::unique_ptr<CUserExpressions> expressions_;
 
     /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at

@@ -165,18 +165,19 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
     };
     find_context_formats();
 
+    std::vector<std::string> context;
     for (std::size_t i = 0; i < depth_; ++i) {
         const MESSAGE_CONTEXT& c = contexts_[i];
-        if (c.line != 0)
-            output(context_file(c) + "(" + std::to_string(c.line) +
-                       ") : " + shown(context_text(c)) + "\n",
-                   false);
-        else
-            output(shown(context_text(c)) + "\n", false);
+        std::string line = c.line != 0 ? context_file(c) + "(" + std::to_string(c.line) +
+                                             ") : " + shown(context_text(c))
+                                       : shown(context_text(c));
+        output(line + "\n", false);
+        if (accumulator_ != nullptr)
+            context.push_back(std::move(line));
     }
     if (accumulator_ != nullptr)
-        accumulated_messages_.push_back(
-            {emitting_key_ != nullptr ? emitting_key_ : "", criticity, text});
+        accumulated_messages_.push_back({emitting_key_ != nullptr ? emitting_key_ : "",
+                                         criticity, text, std::move(context)});
     if (form == FORM::keyword)
         output(keyword + shown(text) + "\n", true);
     else

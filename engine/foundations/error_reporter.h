@@ -91,6 +91,7 @@ public:
         std::string key;
         int criticity = 0;
         std::string text;
+        std::vector<std::string> context; ///< the context lines written before it
     };
     /// The reports of the accumulator, in order; empty without one.
     const std::vector<ACCUMULATED_MESSAGE>& accumulated_messages() const {
