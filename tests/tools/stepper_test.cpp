@@ -95,12 +95,15 @@ TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
     TLV0_STEPPER stepper(session, out, true);
     const std::string text = run(stepper, out, {"next state", "eval fed(GLOBAL)", "record"});
     EXPECT_EQ(text,
-              "{\"command\":\"next\",\"date\":0.0,\"messages\":[\"Info    : Action completed\"],"
+              "{\"command\":\"next\",\"date\":0.0,\"messages\":[{\"criticity\":2,\"key\":"
+              "\"TLVSEQ_info_action_completed\",\"text\":\"Action completed\"}],"
               "\"ok\":true,\"paused\":false}\n"
-              "{\"command\":\"eval\",\"messages\":[\"Error   : Expressions are read against the "
-              "model text: give the .tv file.\"],\"ok\":false}\n"
-              "{\"command\":\"record\",\"messages\":[\"Error   : Sequences are replayed on the "
-              "model text: give the .tv file.\"],\"ok\":false}\n");
+              "{\"command\":\"eval\",\"messages\":[{\"criticity\":6,\"key\":"
+              "\"CLI_eval_needs_source\",\"text\":\"Expressions are read against the "
+              "model text: give the .tv file.\"}],\"ok\":false}\n"
+              "{\"command\":\"record\",\"messages\":[{\"criticity\":6,\"key\":"
+              "\"CLI_step_needs_source\",\"text\":\"Sequences are replayed on the "
+              "model text: give the .tv file.\"}],\"ok\":false}\n");
 }
 
 TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {

@@ -29,10 +29,15 @@ struct TLV0_STEPPER::REPLY {
     std::string command;
     bool ok = true;
     std::vector<std::string> messages;
+    /// The same messages, each with its key and criticity, for the JSON form.
+    std::vector<CActionMessage> records;
     std::vector<std::string> lines; // the text form
     std::string usage;              // for a command given wrongly
     /// Messages collected apart (a refused expression's), after the reporter's.
     std::vector<std::string> laterMessages;
+    std::vector<CActionMessage> laterRecords;
+    /// The command paused an advance: the service's "Action completed" is not its outcome.
+    bool paused = false;
     json data = json::object();     // the fields of the JSON form besides the common ones
 };
 
@@ -127,7 +132,7 @@ std::vector<std::string> messageLines(const char* text) {
 
 const char* usageOf(const std::string& command) {
     static const char* const usages[][2] = {
-        {"choose", "usage: choose INDEX [TRANSITION]"},
+        {"choose", "usage: choose INDEX [TRANSITION] | choose RULE OBJECT [TRANSITION]"},
         {"duration", "usage: duration D"},
         {"next", "usage: next rule|bp|stage|state"},
         {"state", "usage: state [OBJECT]"},
@@ -141,15 +146,17 @@ const char* usageOf(const std::string& command) {
     for (const auto& usage : usages)
         if (command == usage[0])
             return usage[1];
-    return "usage: plan | choose INDEX [TRANSITION] | duration D | next rule|bp|stage|state | "
-           "back | first | restart | state [OBJECT] | changed | used | eval EXPRESSION | "
-           "break RULE OBJECT | watch ATTRIBUTE OBJECT | clear | prob T [EPS1 EPS2 EPS3] | "
-           "record | save FILE | sequences | replay N | help | quit";
+    return "usage: plan | choose INDEX [TRANSITION] | choose RULE OBJECT [TRANSITION] | "
+           "duration D | next rule|bp|stage|state | back | first | restart | state [OBJECT] | "
+           "changed | used | eval EXPRESSION | break RULE OBJECT | watch ATTRIBUTE OBJECT | "
+           "clear | prob T [EPS1 EPS2 EPS3] | record [NAME] | save FILE | sequences | "
+           "replay N | help | quit";
 }
 
 const char* const helpLines[] = {
     "plan                      the current state and its planned rules",
     "choose INDEX [TRANSITION] designate the rule (and transition) that fires next",
+    "choose RULE OBJECT [TRANSITION]  the same by the rule's names",
     "duration D                the sojourn duration before the next firing",
     "next rule|bp|stage|state  advance by one rule, to a breakpoint, by a stage, a state",
     "back                      back to the previous state",
@@ -163,13 +170,60 @@ const char* const helpLines[] = {
     "watch ATTRIBUTE OBJECT    set or remove a watchpoint on an attribute",
     "clear                     remove every breakpoint and watchpoint",
     "prob T [EPS1 EPS2 EPS3]   the probability of the sequence before T",
-    "record                    add the current sequence to the sequences",
+    "record [NAME]             add the current sequence to the sequences",
     "save FILE                 write the sequences to a sequence file",
     "sequences                 list the sequences",
     "replay N                  replay sequence N from the first state",
     "help                      this list",
     "quit                      end the session",
+    "# TEXT                    a comment",
 };
+
+/// Where an advance stands, named as the model declares its rules.
+std::string pauseText(const CPausePlace& place) {
+    if (place.beforePhase)
+        return "paused before the interaction rules";
+    const std::string rule = place.ruleName + "(" + place.object + ")";
+    const char* side = place.after ? "after " : "before ";
+    if (place.stage == 0)
+        return std::string("paused ") + side + "firing " + rule;
+    if (place.rule == 0)
+        return "paused before stage " + place.stageName;
+    return "paused in stage " + place.stageName + " " + side + rule;
+}
+
+json pauseJson(const CPausePlace& place) {
+    json pause = json::object();
+    const bool firing = !place.beforePhase && place.stage == 0;
+    pause["stage"] = place.stage == 0 ? json(nullptr) : json(utf8(place.stageName));
+    pause["rule"] = place.rule == 0 ? json(nullptr) : json(utf8(place.ruleName));
+    pause["object"] = place.rule == 0 ? json(nullptr) : json(utf8(place.object));
+    pause["after"] = place.after;
+    pause["firing"] = firing;
+    pause["before_rules"] = place.beforePhase;
+    return pause;
+}
+
+/// A value as JSON: a number as a number, a boolean as a boolean, a symbol as its name.
+json typedValue(std::int32_t domain, const ValueRecord& value, const std::string& text) {
+    if (value.present == 0)
+        return nullptr;
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return value.payload.boolean != 0;
+    case DOMAIN_ENTIER:
+        return value.payload.integer;
+    case DOMAIN_REEL:
+        // JSON has no infinity and no not-a-number.
+        return std::isfinite(value.payload.real) ? json(value.payload.real) : json(nullptr);
+    case DOMAIN_SYMBOLIC:
+        return utf8(text.size() >= 2 && text.front() == '\'' && text.back() == '\''
+                        ? text.substr(1, text.size() - 2)
+                        : text);
+    default:
+        return utf8(text);
+    }
+}
 
 } // namespace
 
@@ -206,7 +260,7 @@ void TLV0_STEPPER::run(std::FILE* in) {
 
 bool TLV0_STEPPER::execute(const std::string& line) {
     const std::vector<std::string> words = split(line);
-    if (words.empty())
+    if (words.empty() || words.front().front() == '#')
         return true;
     REPLY reply;
     reply.command = words.front();
@@ -223,14 +277,14 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             reply.ok = !reporter.report("FS_no_simulation");
         } else if (command == "plan" && words.size() == 1) {
             plan(reply);
-        } else if (command == "choose" && (words.size() == 2 || words.size() == 3)) {
+        } else if (command == "choose" && words.size() >= 2 && words.size() <= 4) {
             choose(words, reply);
         } else if (command == "duration" && words.size() == 2) {
             duration(words, reply);
         } else if (command == "next" && words.size() == 2) {
             next(words, reply);
         } else if (command == "back" && words.size() == 1) {
-            reply.ok = doAction(ACTION_BACKTRACK);
+            reply.ok = session_.back();
         } else if (command == "first" && words.size() == 1) {
             reply.ok = session_.first();
         } else if (command == "restart" && words.size() == 1) {
@@ -252,8 +306,14 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             clear(reply);
         } else if (command == "prob" && (words.size() == 2 || words.size() == 5)) {
             probability(words, reply);
-        } else if (command == "record" && words.size() == 1) {
-            record(reply);
+        } else if (command == "record") {
+            // The name may hold blanks, as a sequence file's names do.
+            const std::size_t at = line.find("record") + 6;
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            const std::size_t end = line.find_last_not_of(" \t");
+            record(start == std::string::npos ? std::string()
+                                              : line.substr(start, end + 1 - start),
+                   reply);
         } else if (command == "save" && words.size() >= 2) {
             // The name may hold blanks, but not at its ends: a blank left at the end of a
             // script's line would make a file that no one can find by its name.
@@ -277,8 +337,31 @@ bool TLV0_STEPPER::execute(const std::string& line) {
     reply.messages = messageLines(collected.text.c_str());
     reply.messages.insert(reply.messages.end(), reply.laterMessages.begin(),
                           reply.laterMessages.end());
+    reply.records = collected.messages;
+    reply.records.insert(reply.records.end(), reply.laterRecords.begin(),
+                         reply.laterRecords.end());
+    if (!reply.ok || reply.paused)
+        dropCompletion(reply);
+    failed_ = failed_ || !reply.ok;
     write(reply);
     return true;
+}
+
+void TLV0_STEPPER::dropCompletion(REPLY& reply) {
+    static const char* const completed = "TLVSEQ_info_action_completed";
+    for (auto record = reply.records.begin(); record != reply.records.end();) {
+        if (record->key != completed) {
+            ++record;
+            continue;
+        }
+        const std::string end = ": " + record->text;
+        for (auto m = reply.messages.begin(); m != reply.messages.end(); ++m)
+            if (m->size() >= end.size() && m->compare(m->size() - end.size(), end.size(), end) == 0) {
+                reply.messages.erase(m);
+                break;
+            }
+        record = reply.records.erase(record);
+    }
 }
 
 void TLV0_STEPPER::write(const REPLY& reply) {
@@ -287,8 +370,19 @@ void TLV0_STEPPER::write(const REPLY& reply) {
         object["command"] = utf8(reply.command);
         object["ok"] = reply.ok;
         json messages = json::array();
-        for (const std::string& m : reply.messages)
-            messages.push_back(utf8(m));
+        for (const CActionMessage& m : reply.records) {
+            json message = json::object();
+            message["key"] = m.key;
+            message["criticity"] = m.criticity;
+            message["text"] = utf8(m.text);
+            if (!m.context.empty()) {
+                json context = json::array();
+                for (const std::string& line : m.context)
+                    context.push_back(utf8(line));
+                message["context"] = context;
+            }
+            messages.push_back(message);
+        }
         object["messages"] = messages;
         for (const auto& [key, value] : reply.data.items())
             object[key] = value;
@@ -337,10 +431,20 @@ void TLV0_STEPPER::plan(REPLY& reply) {
             std::string chosen;
             if (rule.chosen >= 1 && static_cast<std::size_t>(rule.chosen) <= rule.transitions.size())
                 chosen = rule.transitions[static_cast<std::size_t>(rule.chosen - 1)];
-            reply.lines.push_back("  " + std::to_string(rule.ruleIndex) + " " + rule.law + " " +
-                                  rule.rule + "(" + rule.object + ") " + names + " date " +
-                                  dateText(rule.date) + " chosen " +
-                                  (chosen.empty() ? std::string("-") : chosen));
+            std::string line = "  " + std::to_string(rule.ruleIndex) + " " + rule.law + " " +
+                               rule.rule + "(" + rule.object + ") " + names + " date " +
+                               dateText(rule.date) + " chosen " +
+                               (chosen.empty() ? std::string("-") : chosen);
+            json probabilities = json::array();
+            if (rule.instantaneous) {
+                std::string shown;
+                for (const CPlanningOutcome& outcome : rule.outcomes) {
+                    shown += (shown.empty() ? "" : "|") + number(outcome.probability);
+                    probabilities.push_back(outcome.probability);
+                }
+                line += " probabilities " + shown;
+            }
+            reply.lines.push_back(line);
             json candidate = json::object();
             candidate["index"] = rule.ruleIndex;
             candidate["rule"] = utf8(rule.rule);
@@ -349,12 +453,14 @@ void TLV0_STEPPER::plan(REPLY& reply) {
             candidate["date"] = dateJson(rule.date);
             candidate["chosen"] = utf8(chosen);
             candidate["transitions"] = transitions;
+            if (rule.instantaneous)
+                candidate["probabilities"] = probabilities;
             candidates.push_back(candidate);
         }
     } else {
-        const STEPPING_POSITION& position = session_.currentState()->position;
-        reply.lines.push_back("paused at stage " + std::to_string(position.stage) + " rule " +
-                              std::to_string(position.rule));
+        const CPausePlace place = pausePlace(session_);
+        reply.lines.push_back(pauseText(place));
+        reply.data["pause"] = pauseJson(place);
     }
     reply.data["candidates"] = candidates;
 }
@@ -362,15 +468,44 @@ void TLV0_STEPPER::plan(REPLY& reply) {
 void TLV0_STEPPER::choose(const std::vector<std::string>& words, REPLY& reply) {
     std::uint32_t index = 0;
     std::uint32_t transition = 1;
-    if (!readIndex(words[1], index) || index == 0) {
-        reply.ok = false;
-        reply.usage = usageOf("choose");
+    int rule = 0;
+    std::size_t transitionWord = 2;
+    if (readIndex(words[1], index)) {
+        if (index == 0 || words.size() > 3) {
+            reply.ok = false;
+            reply.usage = usageOf("choose");
+            return;
+        }
+        rule = static_cast<int>(index);
+    } else {
+        // By names: the rule, its object, and the transition when it is not the first.
+        if (words.size() < 3) {
+            reply.ok = false;
+            reply.usage = usageOf("choose");
+            return;
+        }
+        rule = session_.findRule(words[1], words[2]);
+        if (rule < 0) {
+            reply.ok = !process_reporter().report("CLI_step_unknown_rule", words[1].c_str(),
+                                                  words[2].c_str());
+            return;
+        }
+        transitionWord = 3;
+    }
+    bool planned = false;
+    for (const CPlanningRule& candidate : planningRows(session_).candidates)
+        planned = planned || candidate.ruleIndex == rule;
+    if (!planned) {
+        reply.ok = !process_reporter().report("CLI_step_rule_not_planned",
+                                              transitionWord == 2 ? words[1].c_str()
+                                                                  : (words[1] + "(" + words[2] +
+                                                                     ")").c_str());
         return;
     }
-    const int rule = static_cast<int>(index);
-    if (words.size() == 3 && !readIndex(words[2], transition))
+    if (words.size() > transitionWord && !readIndex(words[transitionWord], transition))
         // A transition by its name, among the rule's.
-        transition = static_cast<std::uint32_t>(session_.findTransition(rule, words[2]));
+        transition =
+            static_cast<std::uint32_t>(session_.findTransition(rule, words[transitionWord]));
     reply.ok = transition != 0 && session_.chooseTransition(rule, static_cast<int>(transition));
     if (transition == 0)
         process_reporter().report("TLVSEQ_error_choose_transition");
@@ -399,14 +534,40 @@ void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
         reply.usage = usageOf("next");
         return;
     }
+    const std::size_t before = session_.status().stateNumber;
     reply.ok = session_.advance(stepModes[mode]);
     const CStateStatus status = session_.status();
     reply.data["paused"] = status.building;
     reply.data["date"] = status.date;
+    reply.paused = status.building;
+    // A stage at a time, the end of a state is not seen otherwise.
+    if (stepModes[mode] == CStepMode::stage && status.stateNumber != before) {
+        reply.lines.push_back("entered state " + std::to_string(status.stateNumber) +
+                              " at date " + number(status.date));
+        reply.data["new_state"] = status.stateNumber;
+    }
     if (status.building) {
-        const STEPPING_POSITION& position = session_.currentState()->position;
-        reply.lines.push_back("paused at stage " + std::to_string(position.stage) + " rule " +
-                              std::to_string(position.rule));
+        const CPausePlace place = pausePlace(session_);
+        reply.lines.push_back(pauseText(place));
+        reply.data["pause"] = pauseJson(place);
+        json watches = json::array();
+        const SYMBOL_TAB& symbols = session_.engineModel()->symbols;
+        for (const CWatchChange& change : triggeredWatches(session_)) {
+            const std::string was =
+                valueText(change.domain, change.before, symbols, CBooleanWords::english);
+            const std::string is =
+                valueText(change.domain, change.after, symbols, CBooleanWords::english);
+            reply.lines.push_back("watch " + change.name + "(" + change.object + ") " + was +
+                                  " -> " + is);
+            json watch = json::object();
+            watch["object"] = utf8(change.object);
+            watch["name"] = utf8(change.name);
+            watch["previous"] = typedValue(change.domain, change.before, was);
+            watch["value"] = typedValue(change.domain, change.after, is);
+            watches.push_back(watch);
+        }
+        if (!watches.empty())
+            reply.data["watches"] = watches;
     }
 }
 
@@ -446,10 +607,10 @@ void TLV0_STEPPER::state(const std::vector<std::string>& words, bool changedOnly
         json attribute = json::object();
         attribute["object"] = utf8(object);
         attribute["name"] = utf8(name);
-        attribute["value"] = utf8(value);
+        attribute["value"] = typedValue(rows[row].domainCode, view.value(row), value);
         if (view.hasPredecessor()) {
             const std::string previous = view.previousText(row, CBooleanWords::english);
-            attribute["previous"] = utf8(previous);
+            attribute["previous"] = typedValue(rows[row].domainCode, view.previous(row), previous);
             if (changedOnly || previous != value)
                 line += " (was " + previous + ")";
         } else {
@@ -495,13 +656,15 @@ void TLV0_STEPPER::evaluate(const std::string& text, REPLY& reply) {
     if (index == 0) {
         reply.ok = false;
         reply.laterMessages = messageLines(expressions->lastMessages().c_str());
+        for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : expressions->lastMessageRecords())
+            reply.laterRecords.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
         return;
     }
     const CUserValue value = expressions->evaluate(index, *session_.currentState());
     const std::string shown = expressions->valueText(value, CBooleanWords::english);
     reply.ok = value.ok;
     reply.lines.push_back(shown);
-    reply.data["value"] = utf8(shown);
+    reply.data["value"] = typedValue(value.domain, value.value, shown);
     reply.data["domain"] = domainName(value.domain);
 }
 
@@ -572,7 +735,7 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
     reply.data["probability"] = p;
 }
 
-void TLV0_STEPPER::record(REPLY& reply) {
+void TLV0_STEPPER::record(const std::string& name, REPLY& reply) {
     if (!session_.fromSource()) {
         reply.ok = !process_reporter().report("CLI_step_needs_source");
         return;
@@ -582,6 +745,7 @@ void TLV0_STEPPER::record(REPLY& reply) {
         reply.ok = !process_reporter().report("FS_no_simulation");
         return;
     }
+    sequence->name = name;
     sequences.push_back(std::move(*sequence));
     reply.lines.push_back("sequence " + std::to_string(sequences.size()) + " recorded, " +
                           std::to_string(sequences.back().branches.size()) + " branches");
@@ -602,9 +766,14 @@ void TLV0_STEPPER::save(const std::string& path, REPLY& reply) {
 
 void TLV0_STEPPER::replay(const std::vector<std::string>& words, REPLY& reply) {
     std::uint32_t n = 0;
-    if (!readIndex(words[1], n) || n == 0 || n > sequences.size()) {
+    if (!readIndex(words[1], n) || n == 0) {
         reply.ok = false;
         reply.usage = usageOf("replay");
+        return;
+    }
+    if (n > sequences.size()) {
+        reply.ok = !process_reporter().report("CLI_step_no_sequence", words[1].c_str(),
+                                              static_cast<int>(sequences.size()));
         return;
     }
     if (!session_.fromSource()) {

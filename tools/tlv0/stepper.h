@@ -30,6 +30,8 @@ public:
     bool execute(const std::string& line);
     /// Runs every line of `in` until `quit` or its end.
     void run(std::FILE* in);
+    /// A command failed (refused, reported an error, or was given wrongly).
+    bool failed() const { return failed_; }
 
 private:
     struct REPLY;
@@ -46,15 +48,18 @@ private:
     void watch(const std::vector<std::string>& words, REPLY& reply);
     void clear(REPLY& reply);
     void probability(const std::vector<std::string>& words, REPLY& reply);
-    void record(REPLY& reply);
+    void record(const std::string& name, REPLY& reply);
     void save(const std::string& path, REPLY& reply);
     void replay(const std::vector<std::string>& words, REPLY& reply);
     void listSequences(REPLY& reply);
     void write(const REPLY& reply);
+    /// Leaves out the service's "Action completed" of a command that failed or paused.
+    static void dropCompletion(REPLY& reply);
     const CStateRows& stateRows();
 
     CSimulationSession& session_;
     std::unique_ptr<CStateRows> stateRows_;
     std::FILE* out_;
     bool json_;
+    bool failed_ = false;
 };

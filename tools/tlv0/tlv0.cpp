@@ -332,7 +332,7 @@ int tlv0_step(const std::vector<std::string>& args) {
     stepper.sequences = std::move(sequences);
     stepper.modelFile = options.files.front();
     stepper.run(stdin);
-    return 0;
+    return stepper.failed() ? 1 : 0;
 }
 
 int tlv0_eval(const std::vector<std::string>& args) {
