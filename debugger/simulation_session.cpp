@@ -243,12 +243,20 @@ bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDura
         if (!entered && (sojourn < bound || (unbounded && askDuration))) {
             double duration = sojourn;
             if (askDuration) {
-                const std::optional<double> asked = askDuration(bound <= 0.0 ? -1.0 : bound);
+                // The bound is asked and checked as a duration, from the state's date: the
+                // date of the constant-time event itself would let through, in a state
+                // entered after 0, durations the state then refuses.
+                const double limit = durationBound();
+                const std::optional<double> asked = askDuration(limit);
                 if (!asked)
                     return true;
                 duration = *asked;
-                if (duration < 0.0 || duration > (bound <= 0.0 ? unboundedDuration : bound))
-                    return !process_reporter().report("TLVSEQ_error_trans_duration");
+                if (!(duration >= 0.0) || duration > (limit < 0.0 ? unboundedDuration : limit)) {
+                    process_reporter().report("TLVSEQ_error_trans_duration");
+                    if (limit >= 0.0)
+                        process_reporter().report("FS_duration_bound", limit);
+                    return false;
+                }
             }
             ACTION_ARGUMENTS arguments;
             arguments.duration = duration;

@@ -289,6 +289,47 @@ TEST_F(ROWS_TEST, AnEnteredDurationIsTheSojournRecorded) {
     EXPECT_EQ(session->currentState()->date, 0.0);
 }
 
+TEST_F(ROWS_TEST, TheDurationAskedForIsBoundFromTheStatesDate) {
+    start();
+    ASSERT_TRUE(session->enterDuration(2.0)); // the failure at 2
+    ASSERT_TRUE(next().ok);
+    ASSERT_TRUE(next().ok); // the start-up succeeds: the pump may fail again, the timer waits
+    ASSERT_EQ(session->currentState()->date, 2.0);
+    double asked = -1.0;
+    const auto ask = [&asked](double entered) {
+        return [&asked, entered](double bound) {
+            asked = bound;
+            return std::optional<double>(entered);
+        };
+    };
+    const CActionResult refused =
+        runCollecting([&] { return session->advance(CStepMode::state, ask(4.0)); });
+    EXPECT_EQ(asked, 3.0); // the timer is due at 5
+    EXPECT_FALSE(refused.ok);
+    ASSERT_EQ(refused.messages.size(), 3u) << refused.text; // the choice's own, then the two
+    EXPECT_EQ(refused.messages[2].key, "FS_duration_bound");
+    EXPECT_NE(refused.messages[2].text.find(" 3."), std::string::npos) << refused.messages[2].text;
+    EXPECT_EQ(session->currentState()->date, 2.0);
+    ASSERT_TRUE(runCollecting([&] { return session->advance(CStepMode::state, ask(2.5)); }).ok);
+    EXPECT_EQ(session->currentState()->date, 4.5);
+}
+
+TEST_F(ROWS_TEST, ARestartMayHoldTheNewFirstStateBeforeItsRules) {
+    start();
+    ASSERT_TRUE(next().ok);
+    CAPTURE capture;
+    ASSERT_TRUE(session->restart(true));
+    EXPECT_TRUE(pausePlace(*session).beforePhase);
+    EXPECT_EQ(session->status().stateNumber, 1u);
+    // The breakpoint served the restart only.
+    EXPECT_FALSE(session->interactionBreakpoint(1));
+    ASSERT_TRUE(session->advance(CStepMode::state));
+    EXPECT_FALSE(session->status().building);
+    ASSERT_TRUE(session->restart(false));
+    EXPECT_FALSE(session->status().building);
+    EXPECT_TRUE(stackRows(*session).empty());
+}
+
 TEST_F(ROWS_TEST, CollectedMessagesKeepTheirKeysAndTheStatusTellsTheState) {
     start();
     const CActionResult back = runCollecting([this] { return session->back(); });
