@@ -99,6 +99,14 @@ TEST_F(ROWS_TEST, AnInstantaneousPlanningShowsItsOutcomesAndTheirProbabilities) 
     EXPECT_EQ(startUp.outcomes[1].text, "(0.9) succeeds");
     EXPECT_TRUE(startUp.outcomes[1].checked); // the most probable by default
     EXPECT_TRUE(startUp.outcomes[1].checkable);
+    // By names, a transition of another object or of no name is refused.
+    {
+        CAPTURE capture;
+        EXPECT_FALSE(session->chooseTransition("V1", "start", "refuses"));
+        EXPECT_FALSE(session->chooseTransition("P1", "start", ""));
+        EXPECT_NE(capture.text().find("can't be applied"), std::string::npos) << capture.text();
+        EXPECT_TRUE(session->chooseTransition("P1", "start", "succeeds"));
+    }
     // Without probabilities, the names alone; a choice moves the check.
     ASSERT_TRUE(session->chooseTransition(startUp.ruleIndex, 1));
     const CPlanningRows chosen = planningRows(*session);
