@@ -15,6 +15,7 @@
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
 #include "debugger/value_text.h"
+#include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
@@ -580,14 +581,13 @@ void TLV0_STEPPER::state(const std::vector<std::string>& words, bool changedOnly
             listed = view.changed(true);
     } else {
         const bool one = words.size() == 2;
-        bool known = !one;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            if (one && rows[row].object != words[1])
-                continue;
-            known = true;
-            if (rows[row].displayed)
+        // An object without attributes is known all the same: it has nothing to list.
+        const TLV_MODEL& model = *session_.engineModel();
+        const SYMBOL name = one ? model.symbols.find(words[1].c_str()) : 0;
+        const bool known = !one || (name != 0 && model.object_number(name) != 0);
+        for (std::size_t row = 0; known && row < rows.size(); ++row)
+            if ((!one || rows[row].object == words[1]) && rows[row].displayed)
                 listed.push_back(row);
-        }
         if (!known) {
             reply.ok = !process_reporter().report("TLVSEQ_error_object_not_defined",
                                                   words[1].c_str());
