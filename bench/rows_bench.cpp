@@ -1,18 +1,17 @@
 /// @file
 /// The state view's rows on the 10 000-component model: made once per start, then refreshed
 /// after a step by one comparison of the two states and the texts of what changed only.
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include "bench_models.h"
 #include "bench_suites.h"
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -87,10 +86,10 @@ void register_rows_benchmarks(const std::string& folder) {
     const std::string path = folder + "/model-10000comp.tv";
     if (!std::filesystem::exists(path))
         return;
-    benchmark::RegisterBenchmark("StateRows/10000components/build",
-                                 [path](benchmark::State& s) { buildRows(s, path); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StateRows/10000components/refresh",
-                                 [path](benchmark::State& s) { refreshRows(s, path); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StateRows/10000components/build", [path](benchmark::State& s) {
+        buildRows(s, path);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("StateRows/10000components/refresh", [path](benchmark::State& s) {
+        refreshRows(s, path);
+    })->Unit(benchmark::kMillisecond);
 }

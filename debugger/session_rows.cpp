@@ -2,16 +2,16 @@
 /// The panels' rows, built from the session's current sequence and model.
 #include "debugger/session_rows.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 #include "debugger/simulation_session.h"
 #include "exec/laws.h"
 #include "exec/model_printer.h"
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
 #include "simulation/sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -204,9 +204,8 @@ std::vector<CStackRow> stackRows(const CSimulationSession& session) {
     if (sequence == nullptr)
         return rows;
     std::size_t position = 1;
-    for (const TLV_STATE* s = sequence->first; s != nullptr && s->successor != nullptr &&
-                                               s != sequence->current;
-         s = s->successor)
+    for (const TLV_STATE* s = sequence->first;
+         s != nullptr && s->successor != nullptr && s != sequence->current; s = s->successor)
         rows.push_back(stackRowOf(*s, position++));
     return rows;
 }
@@ -315,7 +314,8 @@ CStateRows::CStateRows(const CSimulationSession& session) : session_(session) {
             byObject[object - 1].push_back(i);
     }
     for (SYMBOL type : types) {
-        const std::string typeName = type == 0 ? std::string("Objets sans type") : text(*model, type);
+        const std::string typeName =
+            type == 0 ? std::string("Objets sans type") : text(*model, type);
         for (std::size_t o = 0; o < model->objects.size(); ++o) {
             const RIR_OBJECT& object = model->objects[o];
             if (object.type != type)
@@ -489,11 +489,11 @@ CRulesTree rulesTree(const CSimulationSession& session) {
             item.value = conditionText(model, rule.condition);
             item.rule = number;
             if (!rule.then_actions.empty())
-                item.children.push_back(CRuleItem{"ALORS", printActions(model, rule.then_actions),
-                                                  0, false, {}});
+                item.children.push_back(
+                    CRuleItem{"ALORS", printActions(model, rule.then_actions), 0, false, {}});
             if (!rule.else_actions.empty())
-                item.children.push_back(CRuleItem{"SINON", printActions(model, rule.else_actions),
-                                                  0, false, {}});
+                item.children.push_back(
+                    CRuleItem{"SINON", printActions(model, rule.else_actions), 0, false, {}});
             stageItem.children.push_back(std::move(item));
         }
         tree.stages.push_back(std::move(stageItem));

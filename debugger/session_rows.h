@@ -5,14 +5,14 @@
 /// and the console stepper writes them as text; neither reads the engine itself.
 #pragma once
 
+#include "debugger/value_text.h"
+#include "exec/attr_values.h"
+#include "frontend/parse_records.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "debugger/value_text.h"
-#include "exec/attr_values.h"
-#include "frontend/parse_records.h"
 
 class CSimulationSession;
 class TLV_MODEL;
@@ -43,7 +43,7 @@ struct CPlanningOutcome {
 
 /// One candidate of the current state's planning.
 struct CPlanningRule {
-    int ruleIndex = 0; ///< from 1, in the sub-model's selected occurrence rules
+    int ruleIndex = 0;            ///< from 1, in the sub-model's selected occurrence rules
     RECORD_NUMBER ruleNumber = 0; ///< in the model's occurrence rules
     std::string rule;
     std::string object;
@@ -65,7 +65,7 @@ struct CPlanningRule {
 /// One date item of the planning tree.
 struct CPlanningDate {
     double date = 0.0;
-    std::string text; ///< "Date : %1"
+    std::string text;     ///< "Date : %1"
     bool current = false; ///< the state's date: expanded, its items checkable
     /// The candidates listed under it, as positions in CPlanningRows::candidates, in the
     /// order the tree shows them.

@@ -1,12 +1,6 @@
 /// @file
 /// The panels' rows and the session's operations on a small model: a constant-time timer, an
 /// exponential failure and an instantaneous start-up with two outcomes, two stages.
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "exec/tlv_state.h"
@@ -15,6 +9,11 @@
 #include "frontend/loader.h"
 #include "report_capture.h"
 #include "simulation/sequence.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
