@@ -298,8 +298,8 @@ bool CSimulationSession::restart(bool stepInitialPhase) {
     forgetDuration();
     TLV_MODEL& engine = *currentModel();
     // The breakpoint holds the new initial phase for stepping only during the restart.
-    const bool held = stepInitialPhase && !engine.interactions.empty() &&
-                      !engine.interactionBreakpoint(1);
+    const bool held =
+        stepInitialPhase && !engine.interactions.empty() && !engine.interactionBreakpoint(1);
     if (held)
         setInteractionBreakpoint(1, true);
     const bool ok = doAction(ACTION_RESTART);

@@ -76,7 +76,7 @@ struct CStateStatus {
 struct CActionMessage {
     std::string key; ///< empty for a text without key
     int criticity = 0;
-    std::string text; ///< without the criticity keyword
+    std::string text;                 ///< without the criticity keyword
     std::vector<std::string> context; ///< the context lines shown before it
 };
 struct CActionResult {

@@ -176,8 +176,8 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
             context.push_back(std::move(line));
     }
     if (accumulator_ != nullptr)
-        accumulated_messages_.push_back({emitting_key_ != nullptr ? emitting_key_ : "",
-                                         criticity, text, std::move(context)});
+        accumulated_messages_.push_back(
+            {emitting_key_ != nullptr ? emitting_key_ : "", criticity, text, std::move(context)});
     if (form == FORM::keyword)
         output(keyword + shown(text) + "\n", true);
     else

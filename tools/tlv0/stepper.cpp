@@ -312,8 +312,7 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             const std::size_t at = line.find("record") + 6;
             const std::size_t start = line.find_first_not_of(" \t", at);
             const std::size_t end = line.find_last_not_of(" \t");
-            record(start == std::string::npos ? std::string()
-                                              : line.substr(start, end + 1 - start),
+            record(start == std::string::npos ? std::string() : line.substr(start, end + 1 - start),
                    reply);
         } else if (command == "save" && words.size() >= 2) {
             // The name may hold blanks, but not at its ends: a blank left at the end of a
@@ -339,8 +338,7 @@ bool TLV0_STEPPER::execute(const std::string& line) {
     reply.messages.insert(reply.messages.end(), reply.laterMessages.begin(),
                           reply.laterMessages.end());
     reply.records = collected.messages;
-    reply.records.insert(reply.records.end(), reply.laterRecords.begin(),
-                         reply.laterRecords.end());
+    reply.records.insert(reply.records.end(), reply.laterRecords.begin(), reply.laterRecords.end());
     if (!reply.ok || reply.paused)
         dropCompletion(reply);
     failed_ = failed_ || !reply.ok;
@@ -357,7 +355,8 @@ void TLV0_STEPPER::dropCompletion(REPLY& reply) {
         }
         const std::string end = ": " + record->text;
         for (auto m = reply.messages.begin(); m != reply.messages.end(); ++m)
-            if (m->size() >= end.size() && m->compare(m->size() - end.size(), end.size(), end) == 0) {
+            if (m->size() >= end.size() &&
+                m->compare(m->size() - end.size(), end.size(), end) == 0) {
                 reply.messages.erase(m);
                 break;
             }
@@ -430,7 +429,8 @@ void TLV0_STEPPER::plan(REPLY& reply) {
                 names += (names.empty() ? "" : "|") + name;
             }
             std::string chosen;
-            if (rule.chosen >= 1 && static_cast<std::size_t>(rule.chosen) <= rule.transitions.size())
+            if (rule.chosen >= 1 &&
+                static_cast<std::size_t>(rule.chosen) <= rule.transitions.size())
                 chosen = rule.transitions[static_cast<std::size_t>(rule.chosen - 1)];
             std::string line = "  " + std::to_string(rule.ruleIndex) + " " + rule.law + " " +
                                rule.rule + "(" + rule.object + ") " + names + " date " +
@@ -497,10 +497,9 @@ void TLV0_STEPPER::choose(const std::vector<std::string>& words, REPLY& reply) {
     for (const CPlanningRule& candidate : planningRows(session_).candidates)
         planned = planned || candidate.ruleIndex == rule;
     if (!planned) {
-        reply.ok = !process_reporter().report("CLI_step_rule_not_planned",
-                                              transitionWord == 2 ? words[1].c_str()
-                                                                  : (words[1] + "(" + words[2] +
-                                                                     ")").c_str());
+        reply.ok = !process_reporter().report(
+            "CLI_step_rule_not_planned",
+            transitionWord == 2 ? words[1].c_str() : (words[1] + "(" + words[2] + ")").c_str());
         return;
     }
     if (words.size() > transitionWord && !readIndex(words[transitionWord], transition))
@@ -524,8 +523,8 @@ void TLV0_STEPPER::duration(const std::vector<std::string>& words, REPLY& reply)
 
 void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
     static const char* const modes[] = {"rule", "bp", "stage", "state"};
-    static const CStepMode stepModes[] = {CStepMode::rule, CStepMode::breakpoint,
-                                          CStepMode::stage, CStepMode::state};
+    static const CStepMode stepModes[] = {CStepMode::rule, CStepMode::breakpoint, CStepMode::stage,
+                                          CStepMode::state};
     int mode = -1;
     for (int m = 0; m < 4; ++m)
         if (words[1] == modes[m])
@@ -543,8 +542,8 @@ void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
     reply.paused = status.building;
     // A stage at a time, the end of a state is not seen otherwise.
     if (stepModes[mode] == CStepMode::stage && status.stateNumber != before) {
-        reply.lines.push_back("entered state " + std::to_string(status.stateNumber) +
-                              " at date " + number(status.date));
+        reply.lines.push_back("entered state " + std::to_string(status.stateNumber) + " at date " +
+                              number(status.date));
         reply.data["new_state"] = status.stateNumber;
     }
     if (status.building) {

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/sequence_file.h"
-
-#include <memory>
 
 class CSimulationSession;
 class CStateRows;
