@@ -172,15 +172,19 @@ bool CSimulationSession::startCompiled(const std::string& path,
 }
 
 bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
-    forgetDuration();
-    return setTransition(ruleIndex, transition);
+    // An entered duration stays: the advance gives it to what is designated then.
+    TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    return ruleIndex >= 1 && transition >= 0 &&
+           state->setTransition(static_cast<std::uint32_t>(ruleIndex),
+                                static_cast<std::uint32_t>(transition));
 }
 
 bool CSimulationSession::chooseTransition(const std::string& object, const std::string& rule,
                                           const std::string& transition) {
     if (!running())
         return !process_reporter().report("FS_no_simulation");
-    forgetDuration();
     ACTION_ARGUMENTS arguments;
     arguments.object = object.c_str();
     arguments.rule = rule.empty() ? nullptr : rule.c_str();
@@ -239,8 +243,15 @@ bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDura
         const double bound = nextConstantTimeDate(*state);
         const double sojourn = constantTimeSojourn(*state);
         const bool unbounded = bound < 0.0;
-        // A duration entered for this state is the sojourn: the default must not replace it.
-        if (!entered && (sojourn < bound || (unbounded && askDuration))) {
+        if (entered) {
+            // The duration entered for this state is the sojourn of what is designated now,
+            // which a choice made since the entry may have replanned: it is given again, or
+            // refused with its bound.
+            const double duration = entered_.duration;
+            forgetDuration();
+            if (!enterDuration(duration))
+                return false;
+        } else if (sojourn < bound || (unbounded && askDuration)) {
             double duration = sojourn;
             if (askDuration) {
                 // The bound is asked and checked as a duration, from the state's date: the

@@ -124,8 +124,9 @@ public:
     /// rule's transition without name; an empty rule name: any rule of the object).
     bool chooseTransition(const std::string& object, const std::string& rule,
                           const std::string& transition);
-    /// Enters the duration of the coming sojourn. The next advance of this state uses it, as
-    /// long as the state stays current; a refusal is reported with the bound.
+    /// Enters the duration of the coming sojourn. The next advance of this state gives it to
+    /// the transition designated then, as long as the state stays current; a refusal, now or
+    /// then, is reported with the bound.
     bool enterDuration(double duration);
     /// The largest duration the coming sojourn accepts (the next constant-time date), or a
     /// negative value without bound.

@@ -294,6 +294,24 @@ TEST_F(ROWS_TEST, AnEnteredDurationIsTheSojournRecorded) {
     ASSERT_TRUE(session->first());
     ASSERT_TRUE(next().ok);
     EXPECT_EQ(session->currentState()->date, 0.0);
+
+    // A choice made after the entry replans the dates; the duration entered is kept all the
+    // same, or refused with its bound when what is designated cannot take it.
+    ASSERT_TRUE(session->first());
+    ASSERT_TRUE(session->enterDuration(4.0));
+    ASSERT_TRUE(session->chooseTransition(2, 1));
+    EXPECT_EQ(session->currentState()->nextDate, 0.0);
+    ASSERT_TRUE(next().ok);
+    EXPECT_EQ(session->currentState()->date, 4.0);
+    ASSERT_TRUE(session->first());
+    ASSERT_TRUE(session->enterDuration(4.0));
+    ASSERT_TRUE(session->chooseTransition(1, 1)); // the timer, due at 5
+    const CActionResult timer = next();
+    EXPECT_FALSE(timer.ok);
+    ASSERT_FALSE(timer.messages.empty());
+    EXPECT_EQ(timer.messages.back().key, "FS_duration_bound");
+    EXPECT_EQ(session->currentState()->date, 0.0);
+    EXPECT_EQ(session->status().stateNumber, 1u);
 }
 
 TEST_F(ROWS_TEST, TheDurationAskedForIsBoundFromTheStatesDate) {
