@@ -19,6 +19,9 @@ void register_engine_benchmarks(const std::string& folder);
 /// steps per second.
 void register_replay_benchmarks(const std::string& folder);
 
+/// The state view's rows of the 10 000-component model: made at a start, refreshed after a step.
+void register_rows_benchmarks(const std::string& folder);
+
 /// One whole fault-tree run for the loss of the unit of the chains models of 100, 1 000 and
 /// 10 000 components; a model that is absent or a run that fails is reported as an error.
 void register_dendrix_benchmarks(const std::string& folder);

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     register_rir_benchmarks(folder);
     register_engine_benchmarks(folder);
     register_replay_benchmarks(folder);
+    register_rows_benchmarks(folder);
     register_dendrix_benchmarks(folder);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

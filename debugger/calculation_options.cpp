@@ -68,6 +68,8 @@ bool setCalculationParameters(const CStartOptions& options) {
     const std::int32_t independence = options.checkIndependence ? -1 : 0;
     const std::int32_t fixedTurns = options.maxTurnsFixed;
     const std::int32_t turns = options.maxTurns;
-    return setParameter(10, &simultaneity) && setParameter(11, &independence) &&
-           setParameter(2, &fixedTurns) && setParameter(1, &turns);
+    return setParameter(PARAMETER_SIMULTANEITY, &simultaneity) &&
+           setParameter(PARAMETER_DEPENDENCE, &independence) &&
+           setParameter(PARAMETER_MAX_TURNS_FIXED, &fixedTurns) &&
+           setParameter(PARAMETER_MAX_TURNS, &turns);
 }

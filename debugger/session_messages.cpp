@@ -21,6 +21,8 @@ const ERROR_MESSAGE_ROW session_rows[] = {
      "Model without any occurrence rule"},
     {"FS_choose_transition", 6, "Choisissez une transition à tirer",
      "Choose a transition to fire"},
+    {"FS_duration_bound", 2, "La durée du séjour doit être comprise entre 0 et %g.",
+     "The duration of the sojourn must be between 0 and %g."},
     {nullptr, 0, nullptr, nullptr},
 };
 

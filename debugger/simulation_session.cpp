@@ -64,6 +64,7 @@ bool CSimulationSession::compile(const CStartOptions& startOptions, const std::s
 
 bool CSimulationSession::start(const CStartOptions& startOptions) {
     ruleIndex_ = RULE_INDEX{};
+    forgetDuration();
     ERROR_REPORTER& reporter = process_reporter();
     if (running() || currentModel() != nullptr)
         return !reporter.report("FS_already_running");
@@ -123,6 +124,9 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
 
 void CSimulationSession::stop() {
     ruleIndex_ = RULE_INDEX{};
+    watchedBefore_.clear();
+    forgetDuration();
+    compiledOnly_ = false;
     // The user expressions go before the engine model they are bound to.
     if (expressions_ != nullptr)
         expressions_->clear();
@@ -133,27 +137,142 @@ void CSimulationSession::stop() {
     marked_ = false;
 }
 
-bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration) {
-    TLV_SEQUENCE_INT* sequence = currentSequence();
-    TLV_STATE_INT* state = sequence == nullptr ? nullptr : sequence->currentState();
+CActionResult runCollecting(const std::function<bool()>& action) {
+    ERROR_REPORTER& reporter = process_reporter();
+    reporter.install_accumulator();
+    CActionResult result;
+    result.ok = action();
+    for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : reporter.accumulated_messages())
+        result.messages.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
+    if (const char* text = reporter.accumulated_text())
+        result.text = text;
+    reporter.remove_accumulator();
+    return result;
+}
+
+bool CSimulationSession::startCompiled(const std::string& path,
+                                       const std::vector<std::string>& groups,
+                                       const CCompiledLimits& limits) {
+    ruleIndex_ = RULE_INDEX{};
+    forgetDuration();
+    if (running() || currentModel() != nullptr)
+        return !process_reporter().report("FS_already_running");
+    std::vector<std::string> names = groups;
+    // Without a record, the service's own limits stand but for the options given, as they
+    // always did for a compiled model.
+    const std::int32_t turns = limits.maxTurns.value_or(0); // 0 keeps the limit
+    const std::int32_t fixedTurns = limits.maxTurnsFixed.value_or(0);
+    const std::int32_t simultaneity = limits.forbidSimultaneous ? -1 : 0;
+    const std::int32_t independence = limits.checkIndependence ? -1 : 0;
+    if (!loadRir(path.c_str()) || !selectGroups(names, false) ||
+        !setParameter(PARAMETER_MAX_TURNS, &turns) ||
+        (limits.maxTurnsFixed && !setParameter(PARAMETER_MAX_TURNS_FIXED, &fixedTurns)) ||
+        !setParameter(PARAMETER_SIMULTANEITY, &simultaneity) ||
+        !setParameter(PARAMETER_DEPENDENCE, &independence) || !startRun()) {
+        stop();
+        return false;
+    }
+    compiledOnly_ = true;
+    return true;
+}
+
+bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
+    // An entered duration stays: the advance gives it to what is designated then.
+    TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    return ruleIndex >= 1 && transition >= 0 &&
+           state->setTransition(static_cast<std::uint32_t>(ruleIndex),
+                                static_cast<std::uint32_t>(transition));
+}
+
+bool CSimulationSession::chooseTransition(const std::string& object, const std::string& rule,
+                                          const std::string& transition) {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    ACTION_ARGUMENTS arguments;
+    arguments.object = object.c_str();
+    arguments.rule = rule.empty() ? nullptr : rule.c_str();
+    arguments.transition = transition.empty() ? nullptr : transition.c_str();
+    // The state's own designation: the simulation object's adds "Action completed" to what
+    // is, for the one who chose, a choice that succeeded or not.
+    return currentState()->chooseTransitionByNames(arguments.object, arguments.rule,
+                                                   arguments.transition);
+}
+
+double CSimulationSession::durationBound() const {
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return -1.0;
+    const double bound = nextConstantTimeDate(*state);
+    return bound <= 0.0 ? -1.0 : bound - state->date;
+}
+
+double CSimulationSession::defaultDuration() const {
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return 0.0;
+    const double sojourn = constantTimeSojourn(*state);
+    return sojourn <= 0.0 ? 0.0 : sojourn - state->date;
+}
+
+bool CSimulationSession::enterDuration(double duration) {
+    TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    if (!state->setTransitionDuration(duration, true)) {
+        // What would have been accepted; a sojourn bounded by no constant-time event has no
+        // bound to give.
+        const double bound = state->stateKind == STATE_INSTANTANEOUS ? 0.0 : durationBound();
+        if (bound >= 0.0)
+            process_reporter().report("FS_duration_bound", bound);
+        return false;
+    }
+    entered_ = ENTERED_DURATION{state, duration};
+    return true;
+}
+
+bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDuration) {
+    TLV_SEQUENCE_INT* s = sequence();
+    TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
     if (!state->paused()) {
         ACTION_ARGUMENTS none;
-        if (!doAction(ACTION_CHOOSE_TRANSITION, none))
+        if (!doAction(ACTION_CHOOSE_TRANSITION, none)) {
+            forgetDuration();
             return !process_reporter().report("FS_choose_transition");
+        }
+        const bool entered = entered_.state == state;
         const double bound = nextConstantTimeDate(*state);
         const double sojourn = constantTimeSojourn(*state);
         const bool unbounded = bound < 0.0;
-        if (sojourn < bound || (unbounded && askDuration)) {
+        if (entered) {
+            // The duration entered for this state is the sojourn of what is designated now,
+            // which a choice made since the entry may have replanned: it is given again, or
+            // refused with its bound.
+            const double duration = entered_.duration;
+            forgetDuration();
+            if (!enterDuration(duration))
+                return false;
+        } else if (sojourn < bound || (unbounded && askDuration)) {
             double duration = sojourn;
             if (askDuration) {
-                const std::optional<double> entered = askDuration(bound <= 0.0 ? -1.0 : bound);
-                if (!entered)
+                // The bound is asked and checked as a duration, from the state's date: the
+                // date of the constant-time event itself would let through, in a state
+                // entered after 0, durations the state then refuses.
+                const double limit = durationBound();
+                const std::optional<double> asked = askDuration(limit);
+                if (!asked)
                     return true;
-                duration = *entered;
-                if (duration < 0.0 || duration > (bound <= 0.0 ? unboundedDuration : bound))
-                    return !process_reporter().report("TLVSEQ_error_trans_duration");
+                duration = *asked;
+                if (!(duration >= 0.0) || duration > (limit < 0.0 ? unboundedDuration : limit)) {
+                    process_reporter().report("TLVSEQ_error_trans_duration");
+                    if (limit >= 0.0)
+                        process_reporter().report("FS_duration_bound", limit);
+                    return false;
+                }
             }
             ACTION_ARGUMENTS arguments;
             arguments.duration = duration;
@@ -161,7 +280,160 @@ bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration) {
                 return false;
         }
     }
-    return sequence->advance(mode);
+    forgetDuration();
+    watchedBefore_.clear();
+    const TLV_MODEL& engine = *currentModel();
+    if (engine.attributes.watchedCount() != 0)
+        for (std::size_t i = 0; i < engine.attributes.size(); ++i)
+            if (engine.attributes[i].watched())
+                watchedBefore_.emplace_back(i, state->storedValue(engine.attributes[i]));
+    return s->advance(static_cast<std::int32_t>(mode));
+}
+
+bool CSimulationSession::back() {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    // The service's action succeeds at the first state too, after saying that it cannot go
+    // back: for the one who asked, nothing was done.
+    if (currentState()->predecessor == nullptr)
+        return !process_reporter().report("TLVSEQ_error_no_backtrack");
+    return doAction(ACTION_BACKTRACK);
+}
+
+bool CSimulationSession::first() {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    return doAction(ACTION_GO_TO_BEGINNING);
+}
+
+bool CSimulationSession::restart(bool stepInitialPhase) {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    forgetDuration();
+    TLV_MODEL& engine = *currentModel();
+    // The breakpoint holds the new initial phase for stepping only during the restart.
+    const bool held =
+        stepInitialPhase && !engine.interactions.empty() && !engine.interactionBreakpoint(1);
+    if (held)
+        setInteractionBreakpoint(1, true);
+    const bool ok = doAction(ACTION_RESTART);
+    if (held)
+        setInteractionBreakpoint(1, false);
+    return ok;
+}
+
+CStateStatus CSimulationSession::status() const {
+    CStateStatus status;
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return status;
+    status.building = state->paused();
+    status.kind = state->stateKind;
+    status.date = state->date;
+    status.nextDate = state->nextDate;
+    status.meanDate = state->cumulativeMeanDate;
+    status.stepProbability = state->stepProbability;
+    status.cumulativeProbability = state->cumulativeProbability;
+    status.stateNumber = sequence()->stepRecords.size();
+    return status;
+}
+
+RECORD_NUMBER CSimulationSession::interactionRuleNamed(const std::string& rule,
+                                                       const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return 0;
+    const SYMBOL r = engine->symbols.find(rule.c_str());
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->interactions.size(); ++i)
+        if (engine->interactions[i].name == r && engine->interactions[i].object == o)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+RECORD_NUMBER CSimulationSession::occurrenceRuleNamed(const std::string& rule,
+                                                      const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return 0;
+    const SYMBOL r = engine->symbols.find(rule.c_str());
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->occurrences.size(); ++i)
+        if (engine->occurrences[i].name == r && engine->occurrences[i].object == o)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+long CSimulationSession::attributeNamed(const std::string& attribute,
+                                        const std::string& object) const {
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return -1;
+    const SYMBOL o = engine->symbols.find(object.c_str());
+    const SYMBOL a = engine->symbols.find(attribute.c_str());
+    const RECORD_NUMBER number = o == 0 ? 0 : engine->object_number(o);
+    for (const ATTRIBUTE_INFO& info : engine->attributes)
+        if (number != 0 && a != 0 && info.object == number && info.name == a)
+            return static_cast<long>(engine->attributes.indexOf(info));
+    return -1;
+}
+
+bool CSimulationSession::interactionBreakpoint(RECORD_NUMBER rule) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && engine->interactionBreakpoint(rule);
+}
+
+bool CSimulationSession::occurrenceBreakpoint(RECORD_NUMBER rule) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && engine->occurrenceBreakpoint(rule);
+}
+
+namespace {
+
+void setFlag(std::vector<std::uint8_t>& flags, std::size_t count, RECORD_NUMBER rule, bool set) {
+    if (rule < 1 || rule > count)
+        return;
+    if (flags.size() < count)
+        flags.resize(count, 0);
+    flags[rule - 1] = set ? 1 : 0;
+}
+
+} // namespace
+
+void CSimulationSession::setInteractionBreakpoint(RECORD_NUMBER rule, bool set) {
+    if (TLV_MODEL* engine = currentModel())
+        setFlag(engine->interactionBreakpoints, engine->interactions.size(), rule, set);
+}
+
+void CSimulationSession::setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set) {
+    if (TLV_MODEL* engine = currentModel())
+        setFlag(engine->occurrenceBreakpoints, engine->occurrences.size(), rule, set);
+}
+
+bool CSimulationSession::watched(std::size_t attribute) const {
+    const TLV_MODEL* engine = currentModel();
+    return engine != nullptr && attribute < engine->attributes.size() &&
+           engine->attributes[attribute].watched();
+}
+
+bool CSimulationSession::setWatched(std::size_t attribute, bool set) {
+    TLV_MODEL* engine = currentModel();
+    return engine != nullptr && attribute < engine->attributes.size() &&
+           engine->attributes.setWatched(engine->attributes[attribute], set);
+}
+
+bool CSimulationSession::clearBreakpoints() {
+    TLV_MODEL* engine = currentModel();
+    if (engine == nullptr)
+        return true;
+    engine->interactionBreakpoints.clear();
+    engine->occurrenceBreakpoints.clear();
+    bool cleared = true;
+    for (ATTRIBUTE_INFO& info : engine->attributes)
+        cleared = engine->attributes.setWatched(info, false) && cleared;
+    return cleared;
 }
 
 // --- CSequenceSession ---
@@ -207,6 +479,7 @@ CSequenceTransition CSimulationSession::transitionNames(int rule, int transition
 }
 
 bool CSimulationSession::goToBeginning() {
+    forgetDuration();
     return running() && doAction(ACTION_GO_TO_BEGINNING);
 }
 
@@ -292,6 +565,7 @@ double CSimulationSession::stateDate() const {
 }
 
 bool CSimulationSession::setTransition(int ruleIndex, int transition) {
+    forgetDuration();
     TLV_STATE_INT* state = currentState();
     return state != nullptr && ruleIndex >= 1 && transition >= 0 &&
            state->setTransition(static_cast<std::uint32_t>(ruleIndex),
@@ -299,11 +573,13 @@ bool CSimulationSession::setTransition(int ruleIndex, int transition) {
 }
 
 bool CSimulationSession::setTransitionDuration(double duration, bool report) {
+    forgetDuration();
     TLV_STATE_INT* state = currentState();
     return state != nullptr && state->setTransitionDuration(duration, report);
 }
 
 bool CSimulationSession::advance(int mode) {
+    forgetDuration();
     TLV_SEQUENCE_INT* s = sequence();
     return s != nullptr && s->advance(mode);
 }

@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "debugger/constant_overrides.h"
 #include "debugger/sequence_session.h"
 #include "debugger/user_expression.h"
+#include "exec/attr_values.h"
 #include "foundations/catalogue.h"
 #include "frontend/parse_param.h"
 
@@ -30,6 +32,15 @@ const ERROR_MESSAGE_ROW* session_message_rows();
 void registerSessionMessages();
 
 /// What a start needs besides the model: the calculation options of the model's record.
+/// The limits a compiled model is started with: what is not given keeps the simulation
+/// service's own.
+struct CCompiledLimits {
+    std::optional<std::int32_t> maxTurns;
+    std::optional<std::int32_t> maxTurnsFixed;
+    bool forbidSimultaneous = false;
+    bool checkIndependence = false;
+};
+
 struct CStartOptions {
     /// Group names to simulate, in list order; none is refused ("FS_no_group").
     std::vector<std::string> groups;
@@ -54,11 +65,38 @@ std::vector<std::string> modelGroupNames(const PARSE_PARAM& model);
 /// duration, or nothing when the engineer cancels.
 using DURATION_REQUEST = std::function<std::optional<double>(double bound)>;
 
-/// One advance of `mode` (0 rule, 1 breakpoint, 2 stage, 3 state) of the simulation service's
-/// running sequence. A complete state must have a chosen transition ("FS_choose_transition");
-/// its duration is the default one, or the one `askDuration` gives when set (a cancel gives
-/// success without advancing).
-bool advanceCurrentSimulation(int mode, const DURATION_REQUEST& askDuration = {});
+/// How far one advance goes: one rule, to the next breakpoint or watched change, to the next
+/// stage, or the whole state.
+enum class CStepMode : std::int32_t { rule = 0, breakpoint = 1, stage = 2, state = 3 };
+
+/// What the status line tells of the current state.
+struct CStateStatus {
+    bool building = false; ///< an advance is paused in it
+    std::int32_t kind = 0; ///< STATE_KIND
+    double date = 0.0;
+    double nextDate = -1.0;
+    double meanDate = -1.0; ///< cumulative; negative when unknown
+    double stepProbability = 0.0;
+    double cumulativeProbability = 0.0;
+    std::size_t stateNumber = 0; ///< its place in the sequence, 1 for the first state
+};
+
+/// What one action reported: its success and each message, in order.
+struct CActionMessage {
+    std::string key; ///< empty for a text without key
+    int criticity = 0;
+    std::string text;                 ///< without the criticity keyword
+    std::vector<std::string> context; ///< the context lines shown before it
+};
+struct CActionResult {
+    bool ok = false;
+    std::vector<CActionMessage> messages;
+    /// The messages as the reporter writes them, keywords and context lines included.
+    std::string text;
+};
+/// Runs `action` with the reporter collecting what it reports, as each command of the window
+/// does, and gives what it collected.
+CActionResult runCollecting(const std::function<bool()>& action);
 
 class CSimulationSession : public CSequenceSession {
 public:
@@ -79,11 +117,66 @@ public:
     /// the simulation service, selects the groups, sets the parameters and starts a run.
     /// Every refusal is reported; a failed start leaves no simulation.
     bool start(const CStartOptions& startOptions);
+    /// Starts on a compiled model without its text, with the groups named (all for none):
+    /// nothing can be compiled, no expression read and no constant entered then.
+    bool startCompiled(const std::string& path, const std::vector<std::string>& groups,
+                       const CCompiledLimits& limits = {});
     /// Unloads the simulation and forgets what was added to the model since the start.
     void stop();
+    /// The running simulation came from the model text (not from a compiled file).
+    bool fromSource() const { return running() && !compiledOnly_; }
 
+    // Driving the current state.
+
+    /// Designates the rule (index from 1 in the selected rules) and transition that fire.
+    bool chooseTransition(int ruleIndex, int transition);
+    /// Designates the rule and transition by their names (an empty transition name: the
+    /// rule's transition without name; an empty rule name: any rule of the object).
+    bool chooseTransition(const std::string& object, const std::string& rule,
+                          const std::string& transition);
+    /// Enters the duration of the coming sojourn. The next advance of this state gives it to
+    /// the transition designated then, as long as the state stays current; a refusal, now or
+    /// then, is reported with the bound.
+    bool enterDuration(double duration);
+    /// The largest duration the coming sojourn accepts (the next constant-time date), or a
+    /// negative value without bound.
+    double durationBound() const;
+    /// The duration an advance takes when none is entered.
+    double defaultDuration() const;
+    /// One advance of the current sequence. A complete state must have a chosen transition
+    /// ("FS_choose_transition"); its duration is the one entered, or the one `askDuration`
+    /// gives when set (a cancel gives success without advancing), or the default one.
+    bool advance(CStepMode mode, const DURATION_REQUEST& askDuration = {});
     bool advanceSimulation(int mode, const DURATION_REQUEST& askDuration = {}) {
-        return advanceCurrentSimulation(mode, askDuration);
+        return advance(static_cast<CStepMode>(mode), askDuration);
+    }
+    /// Back one state; refused ("TLVSEQ_error_no_backtrack") at the first one.
+    bool back();
+    /// Back to the first state.
+    bool first();
+    /// A fresh first state; with `stepInitialPhase` it waits before its interaction rules.
+    bool restart(bool stepInitialPhase);
+    CStateStatus status() const;
+
+    // Breakpoints and watches.
+
+    /// The number (from 1) of the interaction or occurrence rule of these names, or 0.
+    RECORD_NUMBER interactionRuleNamed(const std::string& rule, const std::string& object) const;
+    RECORD_NUMBER occurrenceRuleNamed(const std::string& rule, const std::string& object) const;
+    /// The model-order index of the attribute of these names, or -1.
+    long attributeNamed(const std::string& attribute, const std::string& object) const;
+    bool interactionBreakpoint(RECORD_NUMBER rule) const;
+    bool occurrenceBreakpoint(RECORD_NUMBER rule) const;
+    void setInteractionBreakpoint(RECORD_NUMBER rule, bool set);
+    void setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set);
+    bool watched(std::size_t attribute) const;
+    bool setWatched(std::size_t attribute, bool set);
+    /// Removes every breakpoint and watch.
+    bool clearBreakpoints();
+    /// The watched attributes (model-order indexes) and their values in the current state
+    /// when the last advance began: what a watch that stopped it is compared with.
+    const std::vector<std::pair<std::size_t, ValueRecord>>& watchedBefore() const {
+        return watchedBefore_;
     }
 
     bool running() const;
@@ -113,10 +206,19 @@ public:
 
 private:
     bool compile(const CStartOptions& startOptions, const std::string& path);
+    /// The duration entered for the current state, forgotten once it is no longer current.
+    struct ENTERED_DURATION {
+        const void* state = nullptr;
+        double duration = 0.0;
+    };
+    void forgetDuration() { entered_ = ENTERED_DURATION{}; }
 
     PARSE_PARAM& model_;
     LANGUAGE language_;
     bool marked_ = false;
+    bool compiledOnly_ = false;
+    ENTERED_DURATION entered_;
+    std::vector<std::pair<std::size_t, ValueRecord>> watchedBefore_;
     std::unique_ptr<CUserExpressions> expressions_;
 
     /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at

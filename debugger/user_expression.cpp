@@ -106,6 +106,7 @@ EXPR_NUMBER parseUserExpression(PARSE_PARAM& model, LANGUAGE modelLanguage, cons
     if (!ok) {
         const char* collected = reporter.accumulated_text();
         result.messages = collected != nullptr ? collected : "";
+        result.messageRecords = reporter.accumulated_messages();
         result.compiled = 0;
         result.domain = DOMAIN_NONE;
         reporter.reset_counts();
@@ -156,9 +157,11 @@ const CUserExpressions::ENTRY* CUserExpressions::entry(std::size_t index) const 
 
 std::size_t CUserExpressions::add(const std::string& text, std::int32_t domain) {
     lastMessages_.clear();
+    lastMessageRecords_.clear();
     CUserExpressionParse parsed;
     if (parseUserExpression(frontEnd_, language_, text.c_str(), domain, parsed) == 0) {
         lastMessages_ = parsed.messages;
+        lastMessageRecords_ = parsed.messageRecords;
         return 0;
     }
     ENTRY added;

@@ -39,6 +39,7 @@
 #include "exec/attr_values.h"
 #include "exec/eval_expr.h"
 #include "foundations/catalogue.h"
+#include "foundations/error_reporter.h"
 #include "frontend/parse_param.h"
 
 #include <cstddef>
@@ -62,6 +63,8 @@ struct CUserExpressionParse {
     std::int32_t domain = DOMAIN_NONE;
     /// The messages collected while the text was refused; empty for an accepted text.
     std::string messages;
+    /// The same, one record per message.
+    std::vector<ERROR_REPORTER::ACCUMULATED_MESSAGE> messageRecords;
 };
 
 /// Reads `text` as an expression of the model language against the loaded, verified `model`,
@@ -114,6 +117,9 @@ public:
     std::size_t add(const std::string& text, std::int32_t domain = DOMAIN_NONE);
     /// The messages of the last refused `add`; empty after an accepted one.
     const std::string& lastMessages() const { return lastMessages_; }
+    const std::vector<ERROR_REPORTER::ACCUMULATED_MESSAGE>& lastMessageRecords() const {
+        return lastMessageRecords_;
+    }
 
     /// True when `index` designates an expression of this list.
     bool valid(std::size_t index) const { return entry(index) != nullptr; }
@@ -163,4 +169,5 @@ private:
     std::vector<ENTRY> entries_;
     std::size_t firstIndex_ = 1; // index of entries_[0]
     std::string lastMessages_;
+    std::vector<ERROR_REPORTER::ACCUMULATED_MESSAGE> lastMessageRecords_;
 };

@@ -115,6 +115,7 @@ public:
 
     void print_model();
     void print_actions(const std::vector<RECORD_NUMBER>& actions);
+    void print_law(const RIR_OCCURRENCE& rule, const RIR_TRANSITION& transition);
 
 private:
     const char* name(SYMBOL symbol) const { return model_.symbols.text(symbol); }
@@ -367,8 +368,16 @@ void MODEL_PRINTER::print_occurrence(const RIR_OCCURRENCE& rule) {
 }
 
 void MODEL_PRINTER::print_transition(const RIR_OCCURRENCE& rule, const RIR_TRANSITION& transition) {
-    out_ << transition_word(transition.kind) << name(transition.name) << kw_law << lawName(rule.law)
-         << '(';
+    out_ << transition_word(transition.kind) << name(transition.name) << kw_law;
+    print_law(rule, transition);
+    if (!transition.inducing.empty()) {
+        out_ << kw_inducing;
+        print_actions(transition.inducing);
+    }
+}
+
+void MODEL_PRINTER::print_law(const RIR_OCCURRENCE& rule, const RIR_TRANSITION& transition) {
+    out_ << lawName(rule.law) << '(';
     // Pair laws have no fixed count and show no parameters; a transition holding fewer
     // parameters than its rule's law shows the ones it has.
     int count = lawParameterCount(rule.law);
@@ -381,10 +390,6 @@ void MODEL_PRINTER::print_transition(const RIR_OCCURRENCE& rule, const RIR_TRANS
         expression(transition.law_parameters[i - 1]);
     }
     out_ << ')';
-    if (!transition.inducing.empty()) {
-        out_ << kw_inducing;
-        print_actions(transition.inducing);
-    }
 }
 
 void MODEL_PRINTER::print_equation(std::size_t index) {
@@ -455,6 +460,14 @@ void printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& acti
 std::string printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& actions) {
     std::string out;
     printActions(model, actions, out);
+    return out;
+}
+
+std::string printLaw(const RIR_MODEL& model, const RIR_OCCURRENCE& rule,
+                     const RIR_TRANSITION& transition) {
+    std::string out;
+    TEXT_SINK sink(out);
+    MODEL_PRINTER(model, sink).print_law(rule, transition);
     return out;
 }
 

@@ -18,6 +18,10 @@ void printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& acti
                   std::FILE* stream);
 std::string printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER>& actions);
 
+/// The law of a transition as the model text writes it: the law's name and its parameters.
+std::string printLaw(const RIR_MODEL& model, const RIR_OCCURRENCE& rule,
+                     const RIR_TRANSITION& transition);
+
 /// Writes the whole model as text in the French keywords of the language; only the domain
 /// words, the constant-time law names and the keywords inside expressions follow the
 /// model-keyword language. Reads the tables as they are and reports nothing.

@@ -165,15 +165,19 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
     };
     find_context_formats();
 
+    std::vector<std::string> context;
     for (std::size_t i = 0; i < depth_; ++i) {
         const MESSAGE_CONTEXT& c = contexts_[i];
-        if (c.line != 0)
-            output(context_file(c) + "(" + std::to_string(c.line) +
-                       ") : " + shown(context_text(c)) + "\n",
-                   false);
-        else
-            output(shown(context_text(c)) + "\n", false);
+        std::string line = c.line != 0 ? context_file(c) + "(" + std::to_string(c.line) +
+                                             ") : " + shown(context_text(c))
+                                       : shown(context_text(c));
+        output(line + "\n", false);
+        if (accumulator_ != nullptr)
+            context.push_back(std::move(line));
     }
+    if (accumulator_ != nullptr)
+        accumulated_messages_.push_back(
+            {emitting_key_ != nullptr ? emitting_key_ : "", criticity, text, std::move(context)});
     if (form == FORM::keyword)
         output(keyword + shown(text) + "\n", true);
     else
@@ -195,7 +199,10 @@ void ERROR_REPORTER::output(const std::string& line, bool flush) {
 
 bool ERROR_REPORTER::vreport(const char* key, std::va_list args) {
     const ERROR_MESSAGE& m = message(key);
-    return emit(m.criticity, m.text(language()), args, FORM::keyword);
+    emitting_key_ = key;
+    const bool result = emit(m.criticity, m.text(language()), args, FORM::keyword);
+    emitting_key_ = nullptr;
+    return result;
 }
 
 bool ERROR_REPORTER::report(const char* key, ...) {
@@ -210,7 +217,9 @@ bool ERROR_REPORTER::report_plain(const char* key, ...) {
     const ERROR_MESSAGE& m = message(key);
     std::va_list args;
     va_start(args, key);
+    emitting_key_ = key;
     bool result = emit(m.criticity, m.text(language()), args, FORM::plain);
+    emitting_key_ = nullptr;
     va_end(args);
     return result;
 }
@@ -361,9 +370,15 @@ int ERROR_REPORTER::pop_context(int depth) {
     return context_depth();
 }
 
-void ERROR_REPORTER::install_accumulator() { accumulator_ = std::make_unique<std::string>(); }
+void ERROR_REPORTER::install_accumulator() {
+    accumulator_ = std::make_unique<std::string>();
+    accumulated_messages_.clear();
+}
 
-void ERROR_REPORTER::remove_accumulator() { accumulator_.reset(); }
+void ERROR_REPORTER::remove_accumulator() {
+    accumulator_.reset();
+    accumulated_messages_.clear();
+}
 
 const char* ERROR_REPORTER::accumulated_text() {
     if (accumulator_ == nullptr)

@@ -85,6 +85,18 @@ public:
     bool has_accumulator() const { return accumulator_ != nullptr; }
     /// Null without an accumulator, else a copy of its text valid until the next call.
     const char* accumulated_text();
+    /// One report the accumulator took: its key (empty for an uncatalogued text), criticity
+    /// and text, without the keyword and the context lines that its text holds.
+    struct ACCUMULATED_MESSAGE {
+        std::string key;
+        int criticity = 0;
+        std::string text;
+        std::vector<std::string> context; ///< the context lines written before it
+    };
+    /// The reports of the accumulator, in order; empty without one.
+    const std::vector<ACCUMULATED_MESSAGE>& accumulated_messages() const {
+        return accumulated_messages_;
+    }
 
     std::FILE* stream() const { return stream_; }
     void set_stream(std::FILE* stream) { stream_ = stream; }
@@ -141,6 +153,9 @@ private:
     std::uint64_t report_count_ = 0;
     std::FILE* stream_;
     std::unique_ptr<std::string> accumulator_;
+    std::vector<ACCUMULATED_MESSAGE> accumulated_messages_;
+    /// The key of the report being emitted; null for an uncatalogued text.
+    const char* emitting_key_ = nullptr;
     std::string handed_out_;
 };
 

@@ -83,26 +83,26 @@ bool TLV_SIMULATION::setParameter(std::int32_t identifier, const void* value) {
         return notLoaded();
     if (value == nullptr)
         return true;
-    if (identifier == 3) {
+    if (identifier == PARAMETER_REAL) {
         std::memcpy(&realParameter, value, sizeof realParameter);
         return true;
     }
     std::int32_t v = 0;
     std::memcpy(&v, value, sizeof v);
     switch (identifier) {
-    case 1:
+    case PARAMETER_MAX_TURNS:
         if (v != 0)
             model_->maxTurns = v;
         break;
-    case 4:
-    case 5:
-    case 6:
-        ownParameters[identifier - 4] = v;
+    case PARAMETER_OWN_FIRST:
+    case PARAMETER_OWN_FIRST + 1:
+    case PARAMETER_OWN_LAST:
+        ownParameters[identifier - PARAMETER_OWN_FIRST] = v;
         break;
-    case 10:
+    case PARAMETER_SIMULTANEITY:
         model_->simultaneityMode = v;
         break;
-    case 11:
+    case PARAMETER_DEPENDENCE:
         model_->dependenceMode = v;
         break;
     default:
@@ -157,7 +157,7 @@ bool TLV_SIMULATION::startRun() {
     if (sequence_ != nullptr)
         return !process_reporter().report("TLVSEQ_error_simu_already_started");
     sequence_ = new TLV_SEQUENCE_INT(*model_);
-    integerParameters[7] = 1;
+    integerParameters[PARAMETER_STARTED] = 1;
     if (!model_->completeModel(true) || !sequence_->start()) {
         unloadModel();
         return false;

@@ -22,6 +22,18 @@ enum SIMULATION_ACTION : std::int32_t {
     ACTION_SET_DURATION = 10, // duration
 };
 
+/// Identifiers of `setParameter`; the others are stored without effect.
+enum SIMULATION_PARAMETER : std::int32_t {
+    PARAMETER_MAX_TURNS = 1,       // turns of a stage; 0 keeps the previous maximum
+    PARAMETER_MAX_TURNS_FIXED = 2, // turns in fixed-time rules
+    PARAMETER_REAL = 3,            // the one real parameter
+    PARAMETER_OWN_FIRST = 4,       // 4, 5 and 6: the simulation object's own
+    PARAMETER_OWN_LAST = 6,
+    PARAMETER_STARTED = 7,
+    PARAMETER_SIMULTANEITY = 10, // 0 off, 1 warn, 2 error
+    PARAMETER_DEPENDENCE = 11,   // 0 off, 1 warn, 2 error
+};
+
 /// The arguments of an action; names may be null.
 struct ACTION_ARGUMENTS {
     const char* object = nullptr;

@@ -87,18 +87,23 @@ TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
     process_reporter().install_accumulator();
     ASSERT_EQ(tlv0_main({"compile", fixture, "-o", compiled}), 0);
     process_reporter().remove_accumulator();
+    PARSE_PARAM none;
+    CSimulationSession session(none, LANG_ENGLISH);
     process_reporter().install_accumulator();
-    ASSERT_TRUE(loadRir(compiled.c_str()) && selectGroups({}, false) && startRun());
+    ASSERT_TRUE(session.startCompiled(compiled, {}));
     process_reporter().remove_accumulator();
-    TLV0_STEPPER stepper(nullptr, nullptr, out, true);
+    TLV0_STEPPER stepper(session, out, true);
     const std::string text = run(stepper, out, {"next state", "eval fed(GLOBAL)", "record"});
     EXPECT_EQ(text,
-              "{\"command\":\"next\",\"date\":0.0,\"messages\":[\"Info    : Action completed\"],"
+              "{\"command\":\"next\",\"date\":0.0,\"messages\":[{\"criticity\":2,\"key\":"
+              "\"TLVSEQ_info_action_completed\",\"text\":\"Action completed\"}],"
               "\"ok\":true,\"paused\":false}\n"
-              "{\"command\":\"eval\",\"messages\":[\"Error   : Expressions are read against the "
-              "model text: give the .tv file.\"],\"ok\":false}\n"
-              "{\"command\":\"record\",\"messages\":[\"Error   : Sequences are replayed on the "
-              "model text: give the .tv file.\"],\"ok\":false}\n");
+              "{\"command\":\"eval\",\"messages\":[{\"criticity\":6,\"key\":"
+              "\"CLI_eval_needs_source\",\"text\":\"Expressions are read against the "
+              "model text: give the .tv file.\"}],\"ok\":false}\n"
+              "{\"command\":\"record\",\"messages\":[{\"criticity\":6,\"key\":"
+              "\"CLI_step_needs_source\",\"text\":\"Sequences are replayed on the "
+              "model text: give the .tv file.\"}],\"ok\":false}\n");
 }
 
 TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
@@ -106,7 +111,7 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     const auto started = startSession(fixture, model);
     ASSERT_NE(started, nullptr);
     CSimulationSession& session = *started;
-    TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+    TLV0_STEPPER stepper(session, out, false);
     // The blanks around the file's name are not part of it.
     run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
                        "save \t" + saved + " \t "});
@@ -128,6 +133,22 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     EXPECT_EQ(session.currentState()->date, date);
     std::fseek(out, before, SEEK_SET);
     EXPECT_NE(run(stepper, out, {}).find("replayed\n"), std::string::npos);
+}
+
+TEST_F(STEPPER_TEST, AnEnteredDurationIsTheOneRecordedBesideAConstantTimeEvent) {
+    // The timer is due at 5: a default sojourn exists, and must not replace the one entered.
+    PARSE_PARAM model;
+    const auto started =
+        startSession(std::string(FIXTURES_DIR) + "/simulation/timer.tv", model);
+    ASSERT_NE(started, nullptr);
+    TLV0_STEPPER stepper(*started, out, false);
+    run(stepper, out, {"choose 2", "duration 3", "next state", "record", "save " + saved});
+    EXPECT_EQ(started->currentState()->date, 3.0);
+    CSequenceList read;
+    ASSERT_TRUE(loadSequenceFile(saved, read));
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].branches.size(), 1u);
+    EXPECT_EQ(read[0].branches[0].duration, 3.0);
 }
 
 TEST_F(STEPPER_TEST, VerificationWritesEachSequenceWithItsValidity) {
@@ -194,7 +215,7 @@ TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
     PARSE_PARAM source;
     const auto session = startSession(model, source);
     ASSERT_NE(session, nullptr);
-    TLV0_STEPPER stepper(session->expressions(), session.get(), out, false);
+    TLV0_STEPPER stepper(*session, out, false);
     stepper.modelFile = model;
     EXPECT_EQ(run(stepper, out, {"record", "save " + link}),
               "sequence 1 recorded, 0 branches\n"

@@ -11,14 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "debugger/sequence_ops.h"
+#include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
 #include "debugger/value_text.h"
-#include "exec/laws.h"
 #include "exec/tlv_model.h"
+#include "exec/tlv_state.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "simulation/sequence.h"
 #include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
@@ -28,10 +30,15 @@ struct TLV0_STEPPER::REPLY {
     std::string command;
     bool ok = true;
     std::vector<std::string> messages;
+    /// The same messages, each with its key and criticity, for the JSON form.
+    std::vector<CActionMessage> records;
     std::vector<std::string> lines; // the text form
     std::string usage;              // for a command given wrongly
     /// Messages collected apart (a refused expression's), after the reporter's.
     std::vector<std::string> laterMessages;
+    std::vector<CActionMessage> laterRecords;
+    /// The command paused an advance: the service's "Action completed" is not its outcome.
+    bool paused = false;
     json data = json::object();     // the fields of the JSON form besides the common ones
 };
 
@@ -124,14 +131,9 @@ std::vector<std::string> messageLines(const char* text) {
     return lines;
 }
 
-/// Stage name of a used-rules marker entry.
-bool isStageMarker(std::int32_t entry) {
-    return entry >= (1 << 24);
-}
-
 const char* usageOf(const std::string& command) {
     static const char* const usages[][2] = {
-        {"choose", "usage: choose INDEX [TRANSITION]"},
+        {"choose", "usage: choose INDEX [TRANSITION] | choose RULE OBJECT [TRANSITION]"},
         {"duration", "usage: duration D"},
         {"next", "usage: next rule|bp|stage|state"},
         {"state", "usage: state [OBJECT]"},
@@ -145,15 +147,17 @@ const char* usageOf(const std::string& command) {
     for (const auto& usage : usages)
         if (command == usage[0])
             return usage[1];
-    return "usage: plan | choose INDEX [TRANSITION] | duration D | next rule|bp|stage|state | "
-           "back | first | restart | state [OBJECT] | changed | used | eval EXPRESSION | "
-           "break RULE OBJECT | watch ATTRIBUTE OBJECT | clear | prob T [EPS1 EPS2 EPS3] | "
-           "record | save FILE | sequences | replay N | help | quit";
+    return "usage: plan | choose INDEX [TRANSITION] | choose RULE OBJECT [TRANSITION] | "
+           "duration D | next rule|bp|stage|state | back | first | restart | state [OBJECT] | "
+           "changed | used | eval EXPRESSION | break RULE OBJECT | watch ATTRIBUTE OBJECT | "
+           "clear | prob T [EPS1 EPS2 EPS3] | record [NAME] | save FILE | sequences | "
+           "replay N | help | quit";
 }
 
 const char* const helpLines[] = {
     "plan                      the current state and its planned rules",
     "choose INDEX [TRANSITION] designate the rule (and transition) that fires next",
+    "choose RULE OBJECT [TRANSITION]  the same by the rule's names",
     "duration D                the sojourn duration before the next firing",
     "next rule|bp|stage|state  advance by one rule, to a breakpoint, by a stage, a state",
     "back                      back to the previous state",
@@ -167,25 +171,74 @@ const char* const helpLines[] = {
     "watch ATTRIBUTE OBJECT    set or remove a watchpoint on an attribute",
     "clear                     remove every breakpoint and watchpoint",
     "prob T [EPS1 EPS2 EPS3]   the probability of the sequence before T",
-    "record                    add the current sequence to the sequences",
+    "record [NAME]             add the current sequence to the sequences",
     "save FILE                 write the sequences to a sequence file",
     "sequences                 list the sequences",
     "replay N                  replay sequence N from the first state",
     "help                      this list",
     "quit                      end the session",
+    "# TEXT                    a comment",
 };
 
-/// The object number of a name in the engine model; 0 when none.
-RECORD_NUMBER objectNamed(const TLV_MODEL& model, const std::string& name) {
-    const SYMBOL symbol = model.symbols.find(name.c_str());
-    return symbol == 0 ? 0 : model.object_number(symbol);
+/// Where an advance stands, named as the model declares its rules.
+std::string pauseText(const CPausePlace& place) {
+    if (place.beforePhase)
+        return "paused before the interaction rules";
+    const std::string rule = place.ruleName + "(" + place.object + ")";
+    const char* side = place.after ? "after " : "before ";
+    if (place.stage == 0)
+        return std::string("paused ") + side + "firing " + rule;
+    if (place.rule == 0)
+        return "paused before stage " + place.stageName;
+    return "paused in stage " + place.stageName + " " + side + rule;
+}
+
+json pauseJson(const CPausePlace& place) {
+    json pause = json::object();
+    const bool firing = !place.beforePhase && place.stage == 0;
+    pause["stage"] = place.stage == 0 ? json(nullptr) : json(utf8(place.stageName));
+    pause["rule"] = place.rule == 0 ? json(nullptr) : json(utf8(place.ruleName));
+    pause["object"] = place.rule == 0 ? json(nullptr) : json(utf8(place.object));
+    pause["after"] = place.after;
+    pause["firing"] = firing;
+    pause["before_rules"] = place.beforePhase;
+    return pause;
+}
+
+/// A value as JSON: a number as a number, a boolean as a boolean, a symbol as its name.
+json typedValue(std::int32_t domain, const ValueRecord& value, const std::string& text) {
+    if (value.present == 0)
+        return nullptr;
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return value.payload.boolean != 0;
+    case DOMAIN_ENTIER:
+        return value.payload.integer;
+    case DOMAIN_REEL:
+        // JSON has no infinity and no not-a-number.
+        return std::isfinite(value.payload.real) ? json(value.payload.real) : json(nullptr);
+    case DOMAIN_SYMBOLIC:
+        return utf8(text.size() >= 2 && text.front() == '\'' && text.back() == '\''
+                        ? text.substr(1, text.size() - 2)
+                        : text);
+    default:
+        return utf8(text);
+    }
 }
 
 } // namespace
 
-TLV0_STEPPER::TLV0_STEPPER(CUserExpressions* expressions, CSequenceSession* session,
-                           std::FILE* out, bool json)
-    : expressions_(expressions), session_(session), out_(out), json_(json) {}
+TLV0_STEPPER::TLV0_STEPPER(CSimulationSession& session, std::FILE* out, bool json)
+    : session_(session), out_(out), json_(json) {}
+
+TLV0_STEPPER::~TLV0_STEPPER() = default;
+
+const CStateRows& TLV0_STEPPER::stateRows() {
+    // The rows hold for the model of the start; a step changes values only.
+    if (stateRows_ == nullptr)
+        stateRows_ = std::make_unique<CStateRows>(session_);
+    return *stateRows_;
+}
 
 void TLV0_STEPPER::run(std::FILE* in) {
     std::string line;
@@ -208,7 +261,7 @@ void TLV0_STEPPER::run(std::FILE* in) {
 
 bool TLV0_STEPPER::execute(const std::string& line) {
     const std::vector<std::string> words = split(line);
-    if (words.empty())
+    if (words.empty() || words.front().front() == '#')
         return true;
     REPLY reply;
     reply.command = words.front();
@@ -219,67 +272,96 @@ bool TLV0_STEPPER::execute(const std::string& line) {
         return false;
     }
 
-    ERROR_REPORTER& reporter = process_reporter();
-    reporter.install_accumulator();
-    if (currentSequence() == nullptr) {
-        reply.ok = !reporter.report("FS_no_simulation");
-    } else if (command == "plan" && words.size() == 1) {
-        plan(reply);
-    } else if (command == "choose" && (words.size() == 2 || words.size() == 3)) {
-        choose(words, reply);
-    } else if (command == "duration" && words.size() == 2) {
-        duration(words, reply);
-    } else if (command == "next" && words.size() == 2) {
-        next(words, reply);
-    } else if (command == "back" && words.size() == 1) {
-        action(ACTION_BACKTRACK, reply);
-    } else if (command == "first" && words.size() == 1) {
-        action(ACTION_GO_TO_BEGINNING, reply);
-    } else if (command == "restart" && words.size() == 1) {
-        action(ACTION_RESTART, reply);
-    } else if (command == "state" && words.size() <= 2) {
-        state(words, false, reply);
-    } else if (command == "changed" && words.size() == 1) {
-        state(words, true, reply);
-    } else if (command == "used" && words.size() == 1) {
-        used(reply);
-    } else if (command == "eval" && words.size() >= 2) {
-        const std::size_t at = line.find("eval") + 4;
-        evaluate(line.substr(at), reply);
-    } else if (command == "break" && words.size() == 3) {
-        breakpoint(words, reply);
-    } else if (command == "watch" && words.size() == 3) {
-        watch(words, reply);
-    } else if (command == "clear" && words.size() == 1) {
-        clear(reply);
-    } else if (command == "prob" && (words.size() == 2 || words.size() == 5)) {
-        probability(words, reply);
-    } else if (command == "record" && words.size() == 1) {
-        record(reply);
-    } else if (command == "save" && words.size() >= 2) {
-        // The name may hold blanks, but not at its ends: a blank left at the end of a script's
-        // line would make a file that no one can find by its name.
-        const std::size_t at = line.find("save") + 4;
-        const std::size_t start = line.find_first_not_of(" \t", at);
-        const std::size_t end = line.find_last_not_of(" \t");
-        save(line.substr(start, end + 1 - start), reply);
-    } else if (command == "replay" && words.size() == 2) {
-        replay(words, reply);
-    } else if (command == "sequences" && words.size() == 1) {
-        listSequences(reply);
-    } else if (command == "help" && words.size() == 1) {
-        for (const char* help : helpLines)
-            reply.lines.emplace_back(help);
-    } else {
-        reply.ok = false;
-        reply.usage = usageOf(command);
-    }
-    reply.messages = messageLines(reporter.accumulated_text());
+    const CActionResult collected = runCollecting([&]() {
+        ERROR_REPORTER& reporter = process_reporter();
+        if (!session_.running()) {
+            reply.ok = !reporter.report("FS_no_simulation");
+        } else if (command == "plan" && words.size() == 1) {
+            plan(reply);
+        } else if (command == "choose" && words.size() >= 2 && words.size() <= 4) {
+            choose(words, reply);
+        } else if (command == "duration" && words.size() == 2) {
+            duration(words, reply);
+        } else if (command == "next" && words.size() == 2) {
+            next(words, reply);
+        } else if (command == "back" && words.size() == 1) {
+            reply.ok = session_.back();
+        } else if (command == "first" && words.size() == 1) {
+            reply.ok = session_.first();
+        } else if (command == "restart" && words.size() == 1) {
+            reply.ok = session_.restart(false);
+        } else if (command == "state" && words.size() <= 2) {
+            state(words, false, reply);
+        } else if (command == "changed" && words.size() == 1) {
+            state(words, true, reply);
+        } else if (command == "used" && words.size() == 1) {
+            used(reply);
+        } else if (command == "eval" && words.size() >= 2) {
+            const std::size_t at = line.find("eval") + 4;
+            evaluate(line.substr(at), reply);
+        } else if (command == "break" && words.size() == 3) {
+            breakpoint(words, reply);
+        } else if (command == "watch" && words.size() == 3) {
+            watch(words, reply);
+        } else if (command == "clear" && words.size() == 1) {
+            clear(reply);
+        } else if (command == "prob" && (words.size() == 2 || words.size() == 5)) {
+            probability(words, reply);
+        } else if (command == "record") {
+            // The name may hold blanks, as a sequence file's names do.
+            const std::size_t at = line.find("record") + 6;
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            const std::size_t end = line.find_last_not_of(" \t");
+            record(start == std::string::npos ? std::string() : line.substr(start, end + 1 - start),
+                   reply);
+        } else if (command == "save" && words.size() >= 2) {
+            // The name may hold blanks, but not at its ends: a blank left at the end of a
+            // script's line would make a file that no one can find by its name.
+            const std::size_t at = line.find("save") + 4;
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            const std::size_t end = line.find_last_not_of(" \t");
+            save(line.substr(start, end + 1 - start), reply);
+        } else if (command == "replay" && words.size() == 2) {
+            replay(words, reply);
+        } else if (command == "sequences" && words.size() == 1) {
+            listSequences(reply);
+        } else if (command == "help" && words.size() == 1) {
+            for (const char* help : helpLines)
+                reply.lines.emplace_back(help);
+        } else {
+            reply.ok = false;
+            reply.usage = usageOf(command);
+        }
+        return reply.ok;
+    });
+    reply.messages = messageLines(collected.text.c_str());
     reply.messages.insert(reply.messages.end(), reply.laterMessages.begin(),
                           reply.laterMessages.end());
-    reporter.remove_accumulator();
+    reply.records = collected.messages;
+    reply.records.insert(reply.records.end(), reply.laterRecords.begin(), reply.laterRecords.end());
+    if (!reply.ok || reply.paused)
+        dropCompletion(reply);
+    failed_ = failed_ || !reply.ok;
     write(reply);
     return true;
+}
+
+void TLV0_STEPPER::dropCompletion(REPLY& reply) {
+    static const char* const completed = "TLVSEQ_info_action_completed";
+    for (auto record = reply.records.begin(); record != reply.records.end();) {
+        if (record->key != completed) {
+            ++record;
+            continue;
+        }
+        const std::string end = ": " + record->text;
+        for (auto m = reply.messages.begin(); m != reply.messages.end(); ++m)
+            if (m->size() >= end.size() &&
+                m->compare(m->size() - end.size(), end.size(), end) == 0) {
+                reply.messages.erase(m);
+                break;
+            }
+        record = reply.records.erase(record);
+    }
 }
 
 void TLV0_STEPPER::write(const REPLY& reply) {
@@ -288,8 +370,19 @@ void TLV0_STEPPER::write(const REPLY& reply) {
         object["command"] = utf8(reply.command);
         object["ok"] = reply.ok;
         json messages = json::array();
-        for (const std::string& m : reply.messages)
-            messages.push_back(utf8(m));
+        for (const CActionMessage& m : reply.records) {
+            json message = json::object();
+            message["key"] = m.key;
+            message["criticity"] = m.criticity;
+            message["text"] = utf8(m.text);
+            if (!m.context.empty()) {
+                json context = json::array();
+                for (const std::string& line : m.context)
+                    context.push_back(utf8(line));
+                message["context"] = context;
+            }
+            messages.push_back(message);
+        }
         object["messages"] = messages;
         for (const auto& [key, value] : reply.data.items())
             object[key] = value;
@@ -311,82 +404,109 @@ void TLV0_STEPPER::write(const REPLY& reply) {
 }
 
 void TLV0_STEPPER::plan(REPLY& reply) {
-    const TLV_STATE_INT& s = *currentSequence()->currentState();
-    const TLV_MODEL& model = *s.model;
-    const bool building = s.paused();
-    reply.lines.push_back(std::string("kind: ") + (building ? "being built" : kindName(s.stateKind)));
-    reply.lines.push_back("date: " + number(s.date));
-    reply.lines.push_back("next date: " + number(s.nextDate));
-    reply.lines.push_back("step probability: " + number(s.stepProbability));
-    reply.lines.push_back("cumulative probability: " + number(s.cumulativeProbability));
-    reply.data["kind"] = kindName(s.stateKind);
+    const CStateStatus status = session_.status();
+    const bool building = status.building;
+    reply.lines.push_back(std::string("kind: ") +
+                          (building ? "being built" : kindName(status.kind)));
+    reply.lines.push_back("date: " + number(status.date));
+    reply.lines.push_back("next date: " + number(status.nextDate));
+    reply.lines.push_back("step probability: " + number(status.stepProbability));
+    reply.lines.push_back("cumulative probability: " + number(status.cumulativeProbability));
+    reply.data["kind"] = kindName(status.kind);
     reply.data["paused"] = building;
-    reply.data["date"] = s.date;
-    reply.data["next_date"] = s.nextDate;
-    reply.data["step_probability"] = s.stepProbability;
-    reply.data["cumulative_probability"] = s.cumulativeProbability;
+    reply.data["date"] = status.date;
+    reply.data["next_date"] = status.nextDate;
+    reply.data["step_probability"] = status.stepProbability;
+    reply.data["cumulative_probability"] = status.cumulativeProbability;
     json candidates = json::array();
     if (!building) {
         reply.lines.emplace_back("candidates:");
-        for (std::uint32_t index : s.active()) {
-            const RIR_OCCURRENCE& rule = s.ruleAt(index);
-            const RULE_RECORD& record = s.records()[index];
+        for (const CPlanningRule& rule : planningRows(session_).candidates) {
             json transitions = json::array();
             std::string names;
-            for (const RIR_TRANSITION& t : rule.transitions) {
-                const std::string name = t.name == 0 ? std::string() : model.symbols.text(t.name);
+            for (const std::string& name : rule.transitions) {
                 transitions.push_back(utf8(name));
                 names += (names.empty() ? "" : "|") + name;
             }
             std::string chosen;
-            if (record.choice >= 1 && record.choice <= rule.transitions.size() &&
-                rule.transitions[record.choice - 1].name != 0)
-                chosen = model.symbols.text(rule.transitions[record.choice - 1].name);
-            const std::string object = model.symbols.text(rule.object);
-            const std::string ruleName = model.symbols.text(rule.name);
-            const char* law = lawName(rule.law);
-            reply.lines.push_back("  " + std::to_string(index + 1) + " " + law + " " + ruleName +
-                                  "(" + object + ") " + names + " date " +
-                                  dateText(record.date) + " chosen " +
-                                  (chosen.empty() ? std::string("-") : chosen));
+            if (rule.chosen >= 1 &&
+                static_cast<std::size_t>(rule.chosen) <= rule.transitions.size())
+                chosen = rule.transitions[static_cast<std::size_t>(rule.chosen - 1)];
+            std::string line = "  " + std::to_string(rule.ruleIndex) + " " + rule.law + " " +
+                               rule.rule + "(" + rule.object + ") " + names + " date " +
+                               dateText(rule.date) + " chosen " +
+                               (chosen.empty() ? std::string("-") : chosen);
+            json probabilities = json::array();
+            if (rule.instantaneous) {
+                std::string shown;
+                for (const CPlanningOutcome& outcome : rule.outcomes) {
+                    shown += (shown.empty() ? "" : "|") + number(outcome.probability);
+                    probabilities.push_back(outcome.probability);
+                }
+                line += " probabilities " + shown;
+            }
+            reply.lines.push_back(line);
             json candidate = json::object();
-            candidate["index"] = index + 1;
-            candidate["rule"] = utf8(ruleName);
-            candidate["object"] = utf8(object);
-            candidate["law"] = utf8(law);
-            candidate["date"] = dateJson(record.date);
+            candidate["index"] = rule.ruleIndex;
+            candidate["rule"] = utf8(rule.rule);
+            candidate["object"] = utf8(rule.object);
+            candidate["law"] = utf8(rule.law);
+            candidate["date"] = dateJson(rule.date);
             candidate["chosen"] = utf8(chosen);
             candidate["transitions"] = transitions;
+            if (rule.instantaneous)
+                candidate["probabilities"] = probabilities;
             candidates.push_back(candidate);
         }
     } else {
-        reply.lines.push_back("paused at stage " + std::to_string(s.position.stage) + " rule " +
-                              std::to_string(s.position.rule));
+        const CPausePlace place = pausePlace(session_);
+        reply.lines.push_back(pauseText(place));
+        reply.data["pause"] = pauseJson(place);
     }
     reply.data["candidates"] = candidates;
 }
 
 void TLV0_STEPPER::choose(const std::vector<std::string>& words, REPLY& reply) {
-    TLV_STATE_INT& s = *currentSequence()->currentState();
     std::uint32_t index = 0;
     std::uint32_t transition = 1;
-    if (!readIndex(words[1], index) || index == 0) {
-        reply.ok = false;
-        reply.usage = usageOf("choose");
+    int rule = 0;
+    std::size_t transitionWord = 2;
+    if (readIndex(words[1], index)) {
+        if (index == 0 || words.size() > 3) {
+            reply.ok = false;
+            reply.usage = usageOf("choose");
+            return;
+        }
+        rule = static_cast<int>(index);
+    } else {
+        // By names: the rule, its object, and the transition when it is not the first.
+        if (words.size() < 3) {
+            reply.ok = false;
+            reply.usage = usageOf("choose");
+            return;
+        }
+        rule = session_.findRule(words[1], words[2]);
+        if (rule < 0) {
+            reply.ok = !process_reporter().report("CLI_step_unknown_rule", words[1].c_str(),
+                                                  words[2].c_str());
+            return;
+        }
+        transitionWord = 3;
+    }
+    bool planned = false;
+    for (const CPlanningRule& candidate : planningRows(session_).candidates)
+        planned = planned || candidate.ruleIndex == rule;
+    if (!planned) {
+        reply.ok = !process_reporter().report(
+            "CLI_step_rule_not_planned",
+            transitionWord == 2 ? words[1].c_str() : (words[1] + "(" + words[2] + ")").c_str());
         return;
     }
-    if (words.size() == 3 && !readIndex(words[2], transition)) {
+    if (words.size() > transitionWord && !readIndex(words[transitionWord], transition))
         // A transition by its name, among the rule's.
-        transition = 0;
-        if (index <= s.records().size()) {
-            const RIR_OCCURRENCE& rule = s.ruleAt(index - 1);
-            for (std::size_t t = 0; t < rule.transitions.size(); ++t)
-                if (rule.transitions[t].name != 0 &&
-                    words[2] == s.model->symbols.text(rule.transitions[t].name))
-                    transition = static_cast<std::uint32_t>(t + 1);
-        }
-    }
-    reply.ok = transition != 0 && s.setTransition(index, transition);
+        transition =
+            static_cast<std::uint32_t>(session_.findTransition(rule, words[transitionWord]));
+    reply.ok = transition != 0 && session_.chooseTransition(rule, static_cast<int>(transition));
     if (transition == 0)
         process_reporter().report("TLVSEQ_error_choose_transition");
 }
@@ -398,11 +518,13 @@ void TLV0_STEPPER::duration(const std::vector<std::string>& words, REPLY& reply)
         reply.usage = usageOf("duration");
         return;
     }
-    reply.ok = currentSequence()->currentState()->setTransitionDuration(d, true);
+    reply.ok = session_.enterDuration(d);
 }
 
 void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
     static const char* const modes[] = {"rule", "bp", "stage", "state"};
+    static const CStepMode stepModes[] = {CStepMode::rule, CStepMode::breakpoint, CStepMode::stage,
+                                          CStepMode::state};
     int mode = -1;
     for (int m = 0; m < 4; ++m)
         if (words[1] == modes[m])
@@ -412,55 +534,82 @@ void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
         reply.usage = usageOf("next");
         return;
     }
-    reply.ok = advanceCurrentSimulation(mode);
-    const TLV_STATE_INT& s = *currentSequence()->currentState();
-    reply.data["paused"] = s.paused();
-    reply.data["date"] = s.date;
-    if (s.paused())
-        reply.lines.push_back("paused at stage " + std::to_string(s.position.stage) + " rule " +
-                              std::to_string(s.position.rule));
-}
-
-void TLV0_STEPPER::action(int identifier, REPLY& reply) {
-    reply.ok = doAction(identifier);
+    const std::size_t before = session_.status().stateNumber;
+    reply.ok = session_.advance(stepModes[mode]);
+    const CStateStatus status = session_.status();
+    reply.data["paused"] = status.building;
+    reply.data["date"] = status.date;
+    reply.paused = status.building;
+    // A stage at a time, the end of a state is not seen otherwise.
+    if (stepModes[mode] == CStepMode::stage && status.stateNumber != before) {
+        reply.lines.push_back("entered state " + std::to_string(status.stateNumber) + " at date " +
+                              number(status.date));
+        reply.data["new_state"] = status.stateNumber;
+    }
+    if (status.building) {
+        const CPausePlace place = pausePlace(session_);
+        reply.lines.push_back(pauseText(place));
+        reply.data["pause"] = pauseJson(place);
+        json watches = json::array();
+        const SYMBOL_TAB& symbols = session_.engineModel()->symbols;
+        for (const CWatchChange& change : triggeredWatches(session_)) {
+            const std::string was =
+                valueText(change.domain, change.before, symbols, CBooleanWords::english);
+            const std::string is =
+                valueText(change.domain, change.after, symbols, CBooleanWords::english);
+            reply.lines.push_back("watch " + change.name + "(" + change.object + ") " + was +
+                                  " -> " + is);
+            json watch = json::object();
+            watch["object"] = utf8(change.object);
+            watch["name"] = utf8(change.name);
+            watch["previous"] = typedValue(change.domain, change.before, was);
+            watch["value"] = typedValue(change.domain, change.after, is);
+            watches.push_back(watch);
+        }
+        if (!watches.empty())
+            reply.data["watches"] = watches;
+    }
 }
 
 void TLV0_STEPPER::state(const std::vector<std::string>& words, bool changedOnly, REPLY& reply) {
-    TLV_STATE_INT& s = *currentSequence()->currentState();
-    TLV_MODEL& model = *s.model;
-    RECORD_NUMBER only = 0;
-    if (words.size() == 2) {
-        only = objectNamed(model, words[1]);
-        if (only == 0) {
+    const CStateRows& view = stateRows();
+    const std::vector<CStateRow>& rows = view.rows();
+    std::vector<std::size_t> listed;
+    if (changedOnly) {
+        if (view.hasPredecessor())
+            listed = view.changed(true);
+    } else {
+        const bool one = words.size() == 2;
+        // An object without attributes is known all the same: it has nothing to list.
+        const TLV_MODEL& model = *session_.engineModel();
+        const SYMBOL name = one ? model.symbols.find(words[1].c_str()) : 0;
+        const bool known = !one || (name != 0 && model.object_number(name) != 0);
+        for (std::size_t row = 0; known && row < rows.size(); ++row)
+            if ((!one || rows[row].object == words[1]) && rows[row].displayed)
+                listed.push_back(row);
+        if (!known) {
             reply.ok = !process_reporter().report("TLVSEQ_error_object_not_defined",
                                                   words[1].c_str());
             return;
         }
     }
-    std::vector<const ATTRIBUTE_INFO*> listed;
-    if (changedOnly) {
-        if (s.predecessor != nullptr)
-            s.differingAttributes(*s.predecessor, true, listed);
-    } else {
-        for (const ATTRIBUTE_INFO& info : model.attributes)
-            if (info.displayed && (only == 0 || info.object == only))
-                listed.push_back(&info);
-    }
+    // In model order, as the model declares them.
+    std::sort(listed.begin(), listed.end(), [&rows](std::size_t a, std::size_t b) {
+        return rows[a].attribute < rows[b].attribute;
+    });
     json attributes = json::array();
-    for (const ATTRIBUTE_INFO* info : listed) {
-        const std::string object = model.symbols.text(model.objects[info->object - 1].name);
-        const std::string name = model.symbols.text(info->name);
-        const std::string value =
-            valueText(info->domain, s.storedValue(*info), model.symbols, CBooleanWords::english);
+    for (std::size_t row : listed) {
+        const std::string& object = rows[row].object;
+        const std::string& name = rows[row].name;
+        const std::string value = view.valueText(row, CBooleanWords::english);
         std::string line = object + "." + name + " = " + value;
         json attribute = json::object();
         attribute["object"] = utf8(object);
         attribute["name"] = utf8(name);
-        attribute["value"] = utf8(value);
-        if (s.predecessor != nullptr) {
-            const std::string previous = valueText(info->domain, s.predecessor->storedValue(*info),
-                                                   model.symbols, CBooleanWords::english);
-            attribute["previous"] = utf8(previous);
+        attribute["value"] = typedValue(rows[row].domainCode, view.value(row), value);
+        if (view.hasPredecessor()) {
+            const std::string previous = view.previousText(row, CBooleanWords::english);
+            attribute["previous"] = typedValue(rows[row].domainCode, view.previous(row), previous);
             if (changedOnly || previous != value)
                 line += " (was " + previous + ")";
         } else {
@@ -473,89 +622,60 @@ void TLV0_STEPPER::state(const std::vector<std::string>& words, bool changedOnly
 }
 
 void TLV0_STEPPER::used(REPLY& reply) {
-    const TLV_STATE_INT& s = *currentSequence()->currentState();
-    const TLV_MODEL& model = *s.model;
     json stages = json::array();
-    json* current = nullptr;
-    std::int32_t lastMarker = 0;
-    for (std::int32_t entry : s.usedRules()) {
-        if (isStageMarker(entry)) {
-            if (entry == lastMarker)
-                continue;
-            lastMarker = entry;
-            const auto number = static_cast<RECORD_NUMBER>(entry >> 24);
-            std::string name;
-            for (const SUB_MODEL_STAGE& stage : model.stages)
-                if (stage.number == number && stage.name != 0)
-                    name = model.symbols.text(stage.name);
-            reply.lines.push_back("stage " + name);
-            json stage = json::object();
-            stage["stage"] = utf8(name);
-            stage["rules"] = json::array();
-            stages.push_back(stage);
-            current = &stages.back();
-            continue;
-        }
-        const RECORD_NUMBER number = static_cast<RECORD_NUMBER>(entry < 0 ? -entry : entry);
-        if (number == 0 || number > model.interactions.size())
-            continue;
-        const RIR_INTERACTION& rule = model.interactions[number - 1];
-        const std::string ruleName = model.symbols.text(rule.name);
-        const std::string object = model.symbols.text(rule.object);
-        const char* branch = entry > 0 ? "THEN" : "ELSE";
-        reply.lines.push_back("  " + ruleName + "(" + object + ") " + branch);
-        if (current != nullptr) {
+    const std::vector<CUsedStage> rows = usedRows(session_, true);
+    for (const CUsedStage& stage : rows) {
+        reply.lines.push_back("stage " + stage.name);
+        json entry = json::object();
+        entry["stage"] = utf8(stage.name);
+        entry["rules"] = json::array();
+        for (const CUsedRule& rule : stage.rules) {
+            const char* branch = rule.thenBranch ? "THEN" : "ELSE";
+            reply.lines.push_back("  " + rule.name + "(" + rule.object + ") " + branch);
             json used = json::object();
-            used["rule"] = utf8(ruleName);
-            used["object"] = utf8(object);
+            used["rule"] = utf8(rule.name);
+            used["object"] = utf8(rule.object);
             used["branch"] = branch;
-            (*current)["rules"].push_back(used);
+            entry["rules"].push_back(used);
         }
+        stages.push_back(entry);
     }
-    if (s.usedRules().empty())
+    if (rows.empty())
         process_reporter().report("TLVSEQ_info_no_used_rules");
     reply.data["stages"] = stages;
 }
 
 void TLV0_STEPPER::evaluate(const std::string& text, REPLY& reply) {
-    if (expressions_ == nullptr) {
+    CUserExpressions* expressions = session_.expressions();
+    if (expressions == nullptr) {
         reply.ok = !process_reporter().report("CLI_eval_needs_source");
         return;
     }
-    const std::size_t index = expressions_->add(text);
+    const std::size_t index = expressions->add(text);
     if (index == 0) {
         reply.ok = false;
-        reply.laterMessages = messageLines(expressions_->lastMessages().c_str());
+        reply.laterMessages = messageLines(expressions->lastMessages().c_str());
+        for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : expressions->lastMessageRecords())
+            reply.laterRecords.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
         return;
     }
-    const CUserValue value = expressions_->evaluate(index, *currentSequence()->currentState());
-    const std::string shown = expressions_->valueText(value, CBooleanWords::english);
+    const CUserValue value = expressions->evaluate(index, *session_.currentState());
+    const std::string shown = expressions->valueText(value, CBooleanWords::english);
     reply.ok = value.ok;
     reply.lines.push_back(shown);
-    reply.data["value"] = utf8(shown);
+    reply.data["value"] = typedValue(value.domain, value.value, shown);
     reply.data["domain"] = domainName(value.domain);
 }
 
 void TLV0_STEPPER::breakpoint(const std::vector<std::string>& words, REPLY& reply) {
-    TLV_MODEL& model = *currentModel();
-    const SYMBOL rule = model.symbols.find(words[1].c_str());
-    const SYMBOL object = model.symbols.find(words[2].c_str());
-    bool found = false;
     bool set = false;
-    const auto toggle = [&](std::vector<std::uint8_t>& flags, std::size_t count, std::size_t i) {
-        if (flags.size() < count)
-            flags.resize(count, 0);
-        flags[i] = flags[i] != 0 ? 0 : 1;
-        set = flags[i] != 0;
-        found = true;
-    };
-    for (std::size_t i = 0; i < model.interactions.size() && !found; ++i)
-        if (rule != 0 && model.interactions[i].name == rule && model.interactions[i].object == object)
-            toggle(model.interactionBreakpoints, model.interactions.size(), i);
-    for (std::size_t i = 0; i < model.occurrences.size() && !found; ++i)
-        if (rule != 0 && model.occurrences[i].name == rule && model.occurrences[i].object == object)
-            toggle(model.occurrenceBreakpoints, model.occurrences.size(), i);
-    if (!found) {
+    if (const RECORD_NUMBER rule = session_.interactionRuleNamed(words[1], words[2])) {
+        set = !session_.interactionBreakpoint(rule);
+        session_.setInteractionBreakpoint(rule, set);
+    } else if (const RECORD_NUMBER occurrence = session_.occurrenceRuleNamed(words[1], words[2])) {
+        set = !session_.occurrenceBreakpoint(occurrence);
+        session_.setOccurrenceBreakpoint(occurrence, set);
+    } else {
         reply.ok = !process_reporter().report("CLI_step_unknown_rule", words[1].c_str(),
                                               words[2].c_str());
         return;
@@ -565,30 +685,26 @@ void TLV0_STEPPER::breakpoint(const std::vector<std::string>& words, REPLY& repl
 }
 
 void TLV0_STEPPER::watch(const std::vector<std::string>& words, REPLY& reply) {
-    TLV_MODEL& model = *currentModel();
-    const RECORD_NUMBER object = objectNamed(model, words[2]);
-    const SYMBOL name = model.symbols.find(words[1].c_str());
-    for (ATTRIBUTE_INFO& info : model.attributes)
-        if (object != 0 && name != 0 && info.object == object && info.name == name) {
-            if (!model.attributes.setWatched(info, !info.watched())) {
-                reply.ok = false;
-                return;
-            }
-            reply.lines.emplace_back(info.watched() ? "watchpoint set" : "watchpoint removed");
-            reply.data["set"] = info.watched();
-            return;
-        }
-    reply.ok = !process_reporter().report("CLI_step_unknown_attribute", words[1].c_str(),
-                                          words[2].c_str());
+    const long attribute = session_.attributeNamed(words[1], words[2]);
+    if (attribute < 0) {
+        reply.ok = !process_reporter().report("CLI_step_unknown_attribute", words[1].c_str(),
+                                              words[2].c_str());
+        return;
+    }
+    const auto index = static_cast<std::size_t>(attribute);
+    if (!session_.setWatched(index, !session_.watched(index))) {
+        reply.ok = false;
+        return;
+    }
+    reply.lines.emplace_back(session_.watched(index) ? "watchpoint set" : "watchpoint removed");
+    reply.data["set"] = session_.watched(index);
 }
 
 void TLV0_STEPPER::clear(REPLY& reply) {
-    TLV_MODEL& model = *currentModel();
-    model.interactionBreakpoints.clear();
-    model.occurrenceBreakpoints.clear();
-    for (ATTRIBUTE_INFO& info : model.attributes)
-        if (!model.attributes.setWatched(info, false))
-            reply.ok = false;
+    if (!session_.clearBreakpoints()) {
+        reply.ok = false;
+        return;
+    }
     reply.lines.emplace_back("breakpoints and watchpoints removed");
 }
 
@@ -609,10 +725,9 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
         bounds.smallValueBound = eps[1];
         bounds.mergeTolerance = eps[2];
     }
-    TLV_SEQUENCE_INT& sequence = *currentSequence();
     // Without a mission time the sequence's probability is that of its current state.
-    const double p = t == 0.0 ? sequence.currentState()->cumulativeProbability
-                              : sequence.sequenceProbability(t);
+    const double p = t == 0.0 ? session_.status().cumulativeProbability
+                              : session_.sequence()->sequenceProbability(t);
     if (std::isnan(p)) {
         // Not computed (a rate that is no finite number of at least 0): said so, rather than
         // printed as a number.
@@ -625,16 +740,17 @@ void TLV0_STEPPER::probability(const std::vector<std::string>& words, REPLY& rep
     reply.data["probability"] = p;
 }
 
-void TLV0_STEPPER::record(REPLY& reply) {
-    if (session_ == nullptr) {
+void TLV0_STEPPER::record(const std::string& name, REPLY& reply) {
+    if (!session_.fromSource()) {
         reply.ok = !process_reporter().report("CLI_step_needs_source");
         return;
     }
-    std::optional<CRecordedSequence> sequence = sequenceFromSession(*session_);
+    std::optional<CRecordedSequence> sequence = sequenceFromSession(session_);
     if (!sequence) {
         reply.ok = !process_reporter().report("FS_no_simulation");
         return;
     }
+    sequence->name = name;
     sequences.push_back(std::move(*sequence));
     reply.lines.push_back("sequence " + std::to_string(sequences.size()) + " recorded, " +
                           std::to_string(sequences.back().branches.size()) + " branches");
@@ -655,16 +771,21 @@ void TLV0_STEPPER::save(const std::string& path, REPLY& reply) {
 
 void TLV0_STEPPER::replay(const std::vector<std::string>& words, REPLY& reply) {
     std::uint32_t n = 0;
-    if (!readIndex(words[1], n) || n == 0 || n > sequences.size()) {
+    if (!readIndex(words[1], n) || n == 0) {
         reply.ok = false;
         reply.usage = usageOf("replay");
         return;
     }
-    if (session_ == nullptr) {
+    if (n > sequences.size()) {
+        reply.ok = !process_reporter().report("CLI_step_no_sequence", words[1].c_str(),
+                                              static_cast<int>(sequences.size()));
+        return;
+    }
+    if (!session_.fromSource()) {
         reply.ok = !process_reporter().report("CLI_step_needs_source");
         return;
     }
-    const CReplayStop stop = replaySequence(*session_, sequences[n - 1], true);
+    const CReplayStop stop = replaySequence(session_, sequences[n - 1], true);
     reply.ok = stop.kind == CReplayStop::Kind::none;
     std::string text = reply.ok ? "replayed" : failureText(stop);
     reply.lines.push_back(text);

@@ -4,21 +4,21 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/sequence_file.h"
 
-class CSequenceSession;
-class CUserExpressions;
+class CSimulationSession;
+class CStateRows;
 
 class TLV0_STEPPER {
 public:
-    /// Works on the simulation service's running simulation. `expressions` and `session` are
-    /// null when the model came compiled, without its text: expressions cannot be read and
-    /// sequences cannot be recorded or replayed then.
-    TLV0_STEPPER(CUserExpressions* expressions, CSequenceSession* session, std::FILE* out,
-                 bool json);
+    /// Works on the session's running simulation. Started from a compiled model, without its
+    /// text, it reads no expression and records or replays no sequence.
+    TLV0_STEPPER(CSimulationSession& session, std::FILE* out, bool json);
+    ~TLV0_STEPPER();
 
     /// The sequences `replay` chooses from; `record` adds to them and `save` writes them.
     CSequenceList sequences;
@@ -29,6 +29,8 @@ public:
     bool execute(const std::string& line);
     /// Runs every line of `in` until `quit` or its end.
     void run(std::FILE* in);
+    /// A command failed (refused, reported an error, or was given wrongly).
+    bool failed() const { return failed_; }
 
 private:
     struct REPLY;
@@ -45,14 +47,18 @@ private:
     void watch(const std::vector<std::string>& words, REPLY& reply);
     void clear(REPLY& reply);
     void probability(const std::vector<std::string>& words, REPLY& reply);
-    void record(REPLY& reply);
+    void record(const std::string& name, REPLY& reply);
     void save(const std::string& path, REPLY& reply);
     void replay(const std::vector<std::string>& words, REPLY& reply);
     void listSequences(REPLY& reply);
     void write(const REPLY& reply);
+    /// Leaves out the service's "Action completed" of a command that failed or paused.
+    static void dropCompletion(REPLY& reply);
+    const CStateRows& stateRows();
 
-    CUserExpressions* expressions_;
-    CSequenceSession* session_;
+    CSimulationSession& session_;
+    std::unique_ptr<CStateRows> stateRows_;
     std::FILE* out_;
     bool json_;
+    bool failed_ = false;
 };

@@ -433,17 +433,15 @@ public:
             if (!options.sourceOnly.empty())
                 return !reporter.report("CLI_option_needs_source",
                                         options.sourceOnly.front().c_str());
-            // Without a record, the service's own limits stand but for the options given, as
-            // they always did for a compiled model.
             const CCalculationChoices& given = options.calculation;
-            const std::int32_t turns = given.maxTurns.value_or(0); // 0 keeps the limit
-            const std::int32_t fixedTurns = given.maxTurnsFixed.value_or(0);
-            const std::int32_t simultaneity = given.forbidSimultaneous.value_or(false) ? -1 : 0;
-            const std::int32_t independence = given.checkIndependence.value_or(false) ? -1 : 0;
-            return loadRir(path.c_str()) && selectGroups(options.groups, false) &&
-                   setParameter(1, &turns) &&
-                   (!given.maxTurnsFixed || setParameter(2, &fixedTurns)) &&
-                   setParameter(10, &simultaneity) && setParameter(11, &independence) && startRun();
+            CCompiledLimits limits;
+            limits.maxTurns = given.maxTurns;
+            limits.maxTurnsFixed = given.maxTurnsFixed;
+            limits.forbidSimultaneous = given.forbidSimultaneous.value_or(false);
+            limits.checkIndependence = given.checkIndependence.value_or(false);
+            session_ = std::make_unique<CSimulationSession>(source_,
+                                                            model_keyword_catalogue().language());
+            return session_->startCompiled(path, options.groups, limits);
         }
         int errors = reporter.total_error_count();
         if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
@@ -462,7 +460,7 @@ public:
     }
 
     CUserExpressions* expressions() { return session_ ? session_->expressions() : nullptr; }
-    CSequenceSession* session() { return session_.get(); }
+    CSimulationSession& session() { return *session_; }
 
 private:
     PARSE_PARAM source_;
@@ -486,11 +484,11 @@ int tlv0_step(const std::vector<std::string>& args) {
     CONSOLE_SIMULATION simulation;
     if (!simulation.start(options))
         return 1;
-    TLV0_STEPPER stepper(simulation.expressions(), simulation.session(), stdout, options.json);
+    TLV0_STEPPER stepper(simulation.session(), stdout, options.json);
     stepper.sequences = std::move(sequences);
     stepper.modelFile = options.files.front();
     stepper.run(stdin);
-    return 0;
+    return stepper.failed() ? 1 : 0;
 }
 
 int tlv0_eval(const std::vector<std::string>& args) {

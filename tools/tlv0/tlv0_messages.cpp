@@ -30,6 +30,10 @@ const ERROR_MESSAGE_ROW message_rows[] = {
     {"CLI_step_unknown_rule", 6, "La règle %s(%s) n'existe pas.", "There is no rule %s(%s)."},
     {"CLI_step_unknown_attribute", 6, "L'attribut %s(%s) n'existe pas.",
      "There is no attribute %s(%s)."},
+    {"CLI_step_rule_not_planned", 6, "Aucune règle %s n'est planifiée dans cet état.",
+     "No rule %s is planned in this state."},
+    {"CLI_step_no_sequence", 6, "Il n'y a pas de séquence %s : %d séquence(s) sont listées.",
+     "There is no sequence %s: %d sequence(s) are listed."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
@@ -170,8 +174,10 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "Démarre une simulation du modèle et lit une commande par ligne sur l'entrée standard\n"
      "(help les décrit) ; chaque commande reçoit une réponse, en texte ou, avec --json, en un\n"
-     "objet JSON par ligne. Les expressions (eval) demandent le texte du modèle (.tv).\n"
-     "Code de sortie : 0 après quit ou la fin de l'entrée, 1 si la simulation ne démarre pas.\n"
+     "objet JSON par ligne. Les lignes commençant par # sont des commentaires. Les expressions\n"
+     "(eval) et les séquences (record, replay) demandent le texte du modèle (.tv).\n"
+     "Code de sortie : 0 quand toutes les commandes ont réussi, 1 si la simulation ne démarre\n"
+     "pas ou si une commande a échoué.\n"
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
@@ -182,8 +188,10 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "Starts a simulation of the model and reads one command a line from standard input\n"
      "(help lists them); every command gets a reply, as text or, with --json, as one JSON\n"
-     "object a line. Expressions (eval) need the model text (.tv).\n"
-     "Exit status: 0 after quit or the end of the input, 1 when the simulation does not start.\n"
+     "object a line. Lines beginning with # are comments. Expressions (eval) and sequences\n"
+     "(record, replay) need the model text (.tv).\n"
+     "Exit status: 0 when every command succeeded, 1 when the simulation does not start or a\n"
+     "command failed.\n"
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
