@@ -139,14 +139,13 @@ void CSimulationSession::stop() {
 
 CActionResult runCollecting(const std::function<bool()>& action) {
     ERROR_REPORTER& reporter = process_reporter();
-    reporter.install_accumulator();
+    const COLLECTION_SCOPE collection(reporter);
     CActionResult result;
     result.ok = action();
     for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : reporter.accumulated_messages())
         result.messages.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
     if (const char* text = reporter.accumulated_text())
         result.text = text;
-    reporter.remove_accumulator();
     return result;
 }
 

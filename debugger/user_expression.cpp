@@ -83,10 +83,11 @@ EXPR_NUMBER parseUserExpression(PARSE_PARAM& model, LANGUAGE modelLanguage, cons
     (void)registered;
     PARSE_EXPR_TAB& expressions = model.expressions;
     const PARSE_OBJECT* owner = globalObject(model);
+    // The parse collects on its own: what a caller was collecting around it stays.
+    COLLECTION_SCOPE collection(reporter);
     bool ok;
     {
         KEYWORD_LANGUAGE keywords(modelLanguage);
-        reporter.install_accumulator();
         // A step of the parse may report and still go on: the error count decides.
         const int errors = reporter.total_error_count();
         EXPR_NUMBER number =
@@ -111,7 +112,6 @@ EXPR_NUMBER parseUserExpression(PARSE_PARAM& model, LANGUAGE modelLanguage, cons
         result.domain = DOMAIN_NONE;
         reporter.reset_counts();
     }
-    reporter.remove_accumulator();
     return result.compiled;
 }
 

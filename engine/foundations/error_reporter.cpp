@@ -380,6 +380,27 @@ void ERROR_REPORTER::remove_accumulator() {
     accumulated_messages_.clear();
 }
 
+ERROR_REPORTER::COLLECTION ERROR_REPORTER::take_collection() {
+    COLLECTION taken{std::move(accumulator_), std::move(accumulated_messages_)};
+    accumulator_.reset();
+    accumulated_messages_.clear();
+    return taken;
+}
+
+void ERROR_REPORTER::restore_collection(COLLECTION&& collection) {
+    accumulator_ = std::move(collection.text);
+    accumulated_messages_ = std::move(collection.messages);
+}
+
+COLLECTION_SCOPE::COLLECTION_SCOPE(ERROR_REPORTER& reporter)
+    : reporter_(reporter), outer_(reporter.take_collection()) {
+    reporter_.install_accumulator();
+}
+
+COLLECTION_SCOPE::~COLLECTION_SCOPE() {
+    reporter_.restore_collection(std::move(outer_));
+}
+
 const char* ERROR_REPORTER::accumulated_text() {
     if (accumulator_ == nullptr)
         return nullptr;

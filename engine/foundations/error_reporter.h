@@ -98,6 +98,17 @@ public:
         return accumulated_messages_;
     }
 
+    /// What an accumulator holds, taken out so that a nested piece of work can collect on its
+    /// own and the outer collection be given back as it was.
+    struct COLLECTION {
+        std::unique_ptr<std::string> text;
+        std::vector<ACCUMULATED_MESSAGE> messages;
+    };
+    /// Takes the accumulator out (none stays) and returns it.
+    COLLECTION take_collection();
+    /// Puts `collection` back as the accumulator, dropping the one in place.
+    void restore_collection(COLLECTION&& collection);
+
     std::FILE* stream() const { return stream_; }
     void set_stream(std::FILE* stream) { stream_ = stream; }
     DISPLAY_CATALOGUE& catalogue() const { return catalogue_; }
@@ -170,6 +181,21 @@ public:
 private:
     ERROR_REPORTER& reporter_;
     int depth_;
+};
+
+/// A collection of its own for one piece of work inside whatever was collecting before: the
+/// outer accumulator (or the stream) is given back when the scope ends, so that an operation
+/// that gathers its own messages never drops those its caller was gathering.
+class COLLECTION_SCOPE {
+public:
+    explicit COLLECTION_SCOPE(ERROR_REPORTER& reporter);
+    ~COLLECTION_SCOPE();
+    COLLECTION_SCOPE(const COLLECTION_SCOPE&) = delete;
+    COLLECTION_SCOPE& operator=(const COLLECTION_SCOPE&) = delete;
+
+private:
+    ERROR_REPORTER& reporter_;
+    ERROR_REPORTER::COLLECTION outer_;
 };
 
 /// Writes the internal-inconsistency line "unit line N: Assertion <tag> failed" on standard

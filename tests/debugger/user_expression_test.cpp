@@ -3,6 +3,7 @@
 /// vocabulary, the messages of refused texts, expected domains, evaluation in states of a real
 /// sequence (sequence functions included), forgetting them when the simulation stops, and the
 /// value texts of every domain.
+#include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
 #include "debugger/value_text.h"
 #include "debugger_test_support.h"
@@ -459,7 +460,7 @@ TEST_P(USER_EXPRESSION_TEST, ClearForgetsTheNamesAndNodesAddedAndEveryIndex) {
     EXPECT_EQ(expressions->valueText(expressions->evaluate(again, *first)), "2");
 }
 
-TEST_P(USER_EXPRESSION_TEST, ReadingReplacesTheCollectionAndLeavesNone) {
+TEST_P(USER_EXPRESSION_TEST, ReadingCollectsOnItsOwnAndGivesTheOuterCollectionBack) {
     ERROR_REPORTER& reporter = process_reporter();
     reporter.install_accumulator();
     reporter.report("VER_unknown_object", 1, "before");
@@ -467,7 +468,8 @@ TEST_P(USER_EXPRESSION_TEST, ReadingReplacesTheCollectionAndLeavesNone) {
     EXPECT_EQ(parseUserExpression(front, language, text({"vitesse(x)", "speed(x)"}), 0, parsed),
               0u);
     EXPECT_EQ(parsed.messages.find("before"), std::string::npos);
-    EXPECT_FALSE(reporter.has_accumulator());
+    ASSERT_TRUE(reporter.has_accumulator());
+    reporter.report("VER_unknown_object", 1, "after");
 
     EXPECT_NE(parseUserExpression(front, language, text({"niveau", "level"}), DOMAIN_REEL, parsed),
               0u);
@@ -476,9 +478,33 @@ TEST_P(USER_EXPRESSION_TEST, ReadingReplacesTheCollectionAndLeavesNone) {
     // The index is the compiled root in the container, widened to the domain asked.
     ASSERT_TRUE(front.expressions.compiled().valid(parsed.compiled));
     EXPECT_EQ(front.expressions.compiled()[parsed.compiled].code, OP_INTEGER_TO_REAL);
-    EXPECT_FALSE(reporter.has_accumulator());
+
+    // What the caller collected around both readings is still there, and nothing of theirs.
+    const std::string outer = reporter.accumulated_text();
+    EXPECT_TRUE(contains(outer, "before"));
+    EXPECT_TRUE(contains(outer, "after"));
+    EXPECT_FALSE(contains(outer, "(x)"));
+    ASSERT_EQ(reporter.accumulated_messages().size(), 2u);
+    EXPECT_EQ(reporter.accumulated_messages()[1].key, "VER_unknown_object");
+    reporter.remove_accumulator();
     // The keyword catalogue goes back to what it was.
     EXPECT_EQ(model_keyword_catalogue().language(), language);
+}
+
+TEST_P(USER_EXPRESSION_TEST, AnActionCollectingAroundAReadingKeepsEveryMessageOfItsOwn) {
+    ERROR_REPORTER& reporter = process_reporter();
+    CUserExpressionParse parsed;
+    const CActionResult result = runCollecting([&] {
+        reporter.report("VER_unknown_object", 1, "first");
+        parseUserExpression(front, language, text({"vitesse(x)", "speed(x)"}), 0, parsed);
+        reporter.report("VER_unknown_object", 1, "last");
+        return true;
+    });
+    EXPECT_FALSE(reporter.has_accumulator());
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_TRUE(contains(result.messages[0].text, "first"));
+    EXPECT_TRUE(contains(result.messages[1].text, "last"));
+    EXPECT_NE(parsed.messages, "");
 }
 
 TEST_P(USER_EXPRESSION_TEST, AttributesAreReadTheWayTheEngineReadsThem) {
