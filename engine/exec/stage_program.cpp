@@ -633,7 +633,7 @@ void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
 }
 
 void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RULES& used) const {
-    const std::size_t room = used.capacity() - used.size();
+    const std::size_t room = used.room();
     if (from >= to || room == 0)
         return;
     if (packedStale_) {
