@@ -21,5 +21,6 @@ void register_engine_benchmarks(const std::string& folder);
 void register_replay_benchmarks(const std::string& folder);
 
 /// One whole fault-tree run for the loss of the unit of the chains models of 100, 1 000 and
-/// 10 000 components; a model that is absent or a run that fails is reported as an error.
+/// 10 000 components, and of the faults of 3 000, 30 000 and 300 000 sensors tested at once; a
+/// model that is absent or a run that fails is reported as an error.
 void register_dendrix_benchmarks(const std::string& folder);
