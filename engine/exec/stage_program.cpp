@@ -116,7 +116,6 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     for (std::uint32_t i = 0; i < count; ++i)
         setSticky(i, rules_[i].always);
     entries_.assign(count, 0);
-    packedStale_ = true;
     numbers_ = stage.rules;
     before_.assign(targets_.size(), 0);
     oneWriter_ = hasOneWriterPerTarget(owners);
@@ -152,10 +151,9 @@ std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
     return sizeof *this + of(rules_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
            of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
-           of(packed_) + of(packedBefore_) + of(numbers_) + of(replayWords_) + of(replayStarts_) +
-           of(reads_) + of(readStarts_) + of(owners_) + of(ownerStarts_) + of(written_) +
-           of(appliedBits_) + of(sticky_) + of(start_) + of(seen_) + of(seenConstants_) +
-           index_.heldBytes();
+           of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
+           of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
+           of(start_) + of(seen_) + of(seenConstants_) + index_.heldBytes();
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
@@ -636,19 +634,29 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     const std::size_t room = used.room();
     if (from >= to || room == 0)
         return;
-    if (packedStale_) {
-        packed_.clear();
-        packedBefore_.resize(entries_.size() + 1);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            packedBefore_[i] = static_cast<std::uint32_t>(packed_.size());
-            if (entries_[i] != 0)
-                packed_.push_back(entries_[i]);
-        }
-        packedBefore_[entries_.size()] = static_cast<std::uint32_t>(packed_.size());
-        packedStale_ = false;
-    }
-    // Within the room the list does not move; a rule without entry takes none of it.
-    const std::int32_t* const first = packed_.data() + packedBefore_[from];
-    const std::size_t count = std::min<std::size_t>(room, packedBefore_[to] - packedBefore_[from]);
-    used.insert(used.end(), first, first + count);
+    // The rules with an entry are those of `recorded_`: a run of replayed rules costs its
+    // words and the entries the room takes, not a pass over the stage when one of its rules
+    // starts or stops having an entry.
+    const std::size_t first = from >> 6;
+    const std::size_t last = (to - 1) >> 6;
+    const auto wordBits = [&](std::size_t w) {
+        std::uint64_t bits = recorded_[w];
+        if (w == first)
+            bits &= ~std::uint64_t{0} << (from & 63);
+        const std::uint32_t kept = to - static_cast<std::uint32_t>(last * 64);
+        if (w == last && kept < 64)
+            bits &= (std::uint64_t{1} << kept) - 1;
+        return bits;
+    };
+    std::size_t count = 0;
+    for (std::size_t w = first; w <= last && count < room; ++w)
+        count += static_cast<std::size_t>(std::popcount(wordBits(w)));
+    count = std::min(count, room);
+    const std::size_t at = used.size();
+    used.resize(at + count);
+    std::int32_t* into = used.data() + at;
+    std::int32_t* const end = into + count;
+    for (std::size_t w = first; into != end; ++w)
+        for (std::uint64_t bits = wordBits(w); bits != 0 && into != end; bits &= bits - 1)
+            *into++ = entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
 }

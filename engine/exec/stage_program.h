@@ -125,10 +125,6 @@ public:
         if (old == entry)
             return;
         entries_[index] = entry;
-        if ((old != 0) != (entry != 0))
-            packedStale_ = true;
-        else if (!packedStale_)
-            packed_[packedBefore_[index]] = entry;
         const std::uint64_t bit = std::uint64_t{1} << (index & 63);
         if (entry != 0)
             recorded_[index >> 6] |= bit;
@@ -274,12 +270,6 @@ private:
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
     std::vector<std::int32_t> entries_;
-    /// The entries that are not 0, in rule order, and before rule i `packedBefore_[i]` of
-    /// them: a run of replayed rules records its entries as one copy. Made again when an entry
-    /// becomes 0 or stops being 0.
-    mutable std::vector<std::int32_t> packed_;
-    mutable std::vector<std::uint32_t> packedBefore_;
-    mutable bool packedStale_ = true;
     std::vector<RECORD_NUMBER> numbers_; // the stage's rules
     /// The words a replay writes, target after target in rule order (variable-part word and
     /// bits); those of rule i run from `replayStarts_[i]` to `replayStarts_[i + 1]`.
