@@ -41,6 +41,38 @@ bool write_parameters(const std::string& path, bool english) {
     return std::fclose(file) == 0 && written;
 }
 
+/// The tests of every sensor's fault, in the model's vocabulary.
+bool write_sensor_parameters(const std::string& path, bool english, int sensors) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                       "<FAULT_TREE PREFIX=\"FT_\">\n"
+                       "  <TREE_NAME>sensors</TREE_NAME>\n"
+                       "  <SIMPLIFICATION>TOTALE</SIMPLIFICATION>\n"
+                       "  <COHERENCY>PARTIELLE</COHERENCY>\n"
+                       "  <UNLOOP>VRAI</UNLOOP>\n");
+    for (int i = 1; i <= sensors; ++i)
+        std::fprintf(file, "  <TEST_VARIABLE OBJECT=\"%s%d\" VARIABLE=\"%s\"/>\n",
+                     english ? "sensor" : "capteur", i, english ? "fault" : "defaut");
+    std::fprintf(file, "  <TREE>\n    <TITLE>Sensor faults</TITLE>\n  </TREE>\n</FAULT_TREE>\n");
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
+}
+
+/// Compiles the model text beside itself; `english` tells the vocabulary it used.
+bool compile_case(const std::string& text_path, const DENDRIX_CASE& files, bool& english) {
+    process_reporter().install_accumulator();
+    bool ok;
+    {
+        PARSE_PARAM container;
+        ok = bench_load(container, text_path) && write_rir(container, files.rir.c_str());
+    }
+    english = model_keyword_catalogue().language() == LANG_ENGLISH;
+    process_reporter().remove_accumulator();
+    return ok;
+}
+
 } // namespace
 
 DENDRIX_CASE dendrix_case(const std::string& text_path) {
@@ -49,15 +81,15 @@ DENDRIX_CASE dendrix_case(const std::string& text_path) {
 }
 
 bool prepare_dendrix_case(const std::string& text_path, const DENDRIX_CASE& files) {
-    process_reporter().install_accumulator();
-    bool ok;
-    {
-        PARSE_PARAM container;
-        ok = bench_load(container, text_path) && write_rir(container, files.rir.c_str());
-    }
-    const bool english = model_keyword_catalogue().language() == LANG_ENGLISH;
-    process_reporter().remove_accumulator();
-    return ok && write_parameters(files.parameters, english);
+    bool english = false;
+    return compile_case(text_path, files, english) && write_parameters(files.parameters, english);
+}
+
+bool prepare_dendrix_sensors_case(const std::string& text_path, const DENDRIX_CASE& files,
+                                  int sensors) {
+    bool english = false;
+    return compile_case(text_path, files, english) &&
+           write_sensor_parameters(files.parameters, english, sensors);
 }
 
 bool run_dendrix_case(const DENDRIX_CASE& files, std::string& reason) {

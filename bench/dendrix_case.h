@@ -21,6 +21,11 @@ DENDRIX_CASE dendrix_case(const std::string& text_path);
 /// does not load or a file cannot be written.
 bool prepare_dendrix_case(const std::string& text_path, const DENDRIX_CASE& files);
 
+/// The same for a model of the shape sensors of `sensors` sensors: the parameter file tests
+/// every sensor's fault, one top gate each.
+bool prepare_dendrix_sensors_case(const std::string& text_path, const DENDRIX_CASE& files,
+                                  int sensors);
+
 /// One whole run into the case's output file, as the console program does it. On failure,
 /// `reason` holds the errors the run reported, in UTF-8; what the run reports is never shown.
 bool run_dendrix_case(const DENDRIX_CASE& files, std::string& reason);

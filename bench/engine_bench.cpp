@@ -1,7 +1,7 @@
 /// @file
 /// Engine benchmarks: initial values and the initial saturation of a large model, stage
-/// saturation against a hand-written loop doing the same work, and the probability of a
-/// whole sequence.
+/// saturation against a hand-written loop doing the same work, the preparation of a stage
+/// whose rules all write one attribute, and the probability of a whole sequence.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "bench_models.h"
 #include "bench_suites.h"
+#include "exec/stage_program.h"
 #include "exec/stages.h"
 #include "exec/tlv_model.h"
 #include "foundations/process.h"
@@ -130,6 +131,38 @@ void initial_saturation(benchmark::State& state, std::string path) {
     state.counters["objects"] = static_cast<double>(model->objects.size());
     state.counters["rules"] = static_cast<double>(rule_count(*model));
     state.counters["variable_bytes"] = static_cast<double>(model->referenceValues.variableSize());
+}
+
+/// The first saturation of a stage whose rules all write one attribute, its program made
+/// afresh each time as at a simulation start: the cost of preparing a stage, which must grow
+/// with its rules.
+void stage_preparation(benchmark::State& state, std::string path) {
+    auto model = compiled_model(path);
+    if (model == nullptr || !prepare(*model) || !model->completeModel(true) ||
+        model->stages.size() != 1) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    std::vector<std::unique_ptr<STAGE_PROGRAM>>& programs = model->actionTable.stagePrograms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        programs.clear();
+        ATTR_VALUES values(model->referenceValues);
+        state.ResumeTiming();
+        if (!runInteractionRules(model->actionTable, values)) {
+            state.SkipWithError("the saturation fails");
+            break;
+        }
+        state.PauseTiming();
+        if (programs.empty() || programs.front() == nullptr || !programs.front()->usable()) {
+            state.SkipWithError("the stage ran without its program");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["rules"] = static_cast<double>(rule_count(*model));
+    if (!programs.empty() && programs.front() != nullptr)
+        state.counters["program_MB"] = static_cast<double>(programs.front()->heldBytes()) / 1e6;
 }
 
 /// The never-stabilising stage run up to the turn limit, which it reports; `per_application`
@@ -354,6 +387,15 @@ void register_engine_benchmarks(const std::string& folder) {
             ->Arg(2000)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("StageTurn/1000rules", stage_turn, unstable);
+    }
+    for (int rules : {1000, 10000, 100000}) {
+        const std::string alarms =
+            (dir / ("model-" + std::to_string(rules) + "alarms.tv")).string();
+        if (std::filesystem::exists(alarms, error))
+            benchmark::RegisterBenchmark(
+                ("StagePreparation/" + std::to_string(rules) + "writersOfOneAlarm").c_str(),
+                stage_preparation, alarms)
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("HandWrittenLoop/1000rules", hand_written_loop)
         ->ArgNames({"rules", "turns"})

@@ -174,14 +174,32 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
 
 void register_replay_benchmarks(const std::string& folder) {
     const std::string path = folder + "/model-1000comp.tv";
-    if (!std::filesystem::exists(path) || !std::filesystem::exists(REPLAY_FIXTURE::sequencePath(path)))
-        return;
-    for (int steps : {1000, 10000})
+    const bool chains = std::filesystem::exists(path) &&
+                        std::filesystem::exists(REPLAY_FIXTURE::sequencePath(path));
+    for (int steps : {1000, 10000}) {
+        if (!chains)
+            break;
         benchmark::RegisterBenchmark(("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
                                      [path, steps](benchmark::State& s) { replay(s, path, steps); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
-    for (bool oldestFirst : {false, true})
+    }
+    // Steps that each fire one of many independent occurrence rules: what a step costs beyond
+    // what it touches grows with the model.
+    for (int components : {500, 5000, 25000}) {
+        const std::string flat = folder + "/model-" + std::to_string(components) + "flat.tv";
+        if (!std::filesystem::exists(flat) ||
+            !std::filesystem::exists(REPLAY_FIXTURE::sequencePath(flat)))
+            continue;
+        benchmark::RegisterBenchmark(
+            ("ReplayOccurrences/" + std::to_string(2 * components) + "rules/2000steps").c_str(),
+            [flat](benchmark::State& s) { replay(s, flat, 2000); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    for (bool oldestFirst : {false, true}) {
+        if (!chains)
+            break;
         benchmark::RegisterBenchmark(
             (std::string("ReadStates/1000components/10000steps/") +
              (oldestFirst ? "oldestFirst" : "newestFirst"))
@@ -189,4 +207,5 @@ void register_replay_benchmarks(const std::string& folder) {
             [path, oldestFirst](benchmark::State& s) { readStates(s, path, 10000, oldestFirst); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    }
 }

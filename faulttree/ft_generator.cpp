@@ -11,6 +11,7 @@
 #include "ft_messages.h"
 #include "ft_output.h"
 #include "rir/rir_file.h"
+#include "tree/ft_attribute_lookup.h"
 #include "tree/ft_builder.h"
 
 #include <algorithm>
@@ -100,14 +101,18 @@ bool FT_GENERATOR::loadModel() {
 
 bool FT_GENERATOR::checkTests() {
     bool ok = true;
+    FT_ATTRIBUTE_LOOKUP lookup;
     for (const VARIABLE_TEST& test : parameters.tests) {
         const RIR_OBJECT& object = model.objects[test.object - 1];
-        for (const RIR_ATTRIBUTE& attribute : object.attributes)
-            if (attribute.name == test.attribute && attribute.domain != DOMAIN_BOOLEEN) {
+        lookup.forEach(model.objects, test.object, test.attribute, [&](std::size_t i) {
+            const RIR_ATTRIBUTE& attribute = object.attributes[i];
+            if (attribute.domain != DOMAIN_BOOLEEN) {
                 process_reporter().report("FT_test_not_boolean", model.symbols.text(attribute.name),
                                           model.symbols.text(object.name));
                 ok = false;
             }
+            return false;
+        });
     }
     return ok;
 }

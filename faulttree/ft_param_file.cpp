@@ -3,6 +3,7 @@
 #include "ft_param_file.h"
 
 #include "foundations/process.h"
+#include "tree/ft_attribute_lookup.h"
 
 #include <cerrno>
 #include <climits>
@@ -158,11 +159,14 @@ private:
         return symbol != 0 ? symbol : model_.symbols.find(name);
     }
 
-    static RECORD_NUMBER attribute_number(const RIR_OBJECT& object, SYMBOL name) {
-        for (std::size_t i = 0; i < object.attributes.size(); ++i)
-            if (name != 0 && object.attributes[i].name == name)
-                return static_cast<RECORD_NUMBER>(i + 1);
-        return 0;
+    RECORD_NUMBER attribute_number(RECORD_NUMBER object, SYMBOL name) {
+        RECORD_NUMBER number = 0;
+        if (name != 0)
+            attributes_.forEach(model_.objects, object, name, [&](std::size_t i) {
+                number = static_cast<RECORD_NUMBER>(i + 1);
+                return true;
+            });
+        return number;
     }
 
     void read_test(const XML_NODE& test) {
@@ -187,11 +191,10 @@ private:
             fail(reporter_.report("NO_GOOD_OBJECT_NAME_IN_TEST", line, object));
             return;
         }
-        const RIR_OBJECT& record = model_.objects[number - 1];
         SYMBOL attribute = model_.symbols.find(prefix_ + variable);
-        if (attribute_number(record, attribute) == 0) {
+        if (attribute_number(number, attribute) == 0) {
             attribute = model_.symbols.find(variable);
-            if (attribute_number(record, attribute) == 0) {
+            if (attribute_number(number, attribute) == 0) {
                 fail(reporter_.report("NO_GOOD_VAR_NAME_IN_TEST", line, object, variable));
                 return;
             }
@@ -221,6 +224,7 @@ private:
     FT_PARAM_FILE& result_;
     ERROR_REPORTER& reporter_;
     std::string prefix_;
+    FT_ATTRIBUTE_LOOKUP attributes_;
     bool ok_ = true; // no error reported yet
 };
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "exec/tlv_model.h"
 
@@ -106,20 +107,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
         into.writes |= from.writes;
     });
 
-    // The rules a change of each target by its own rule makes dirty, found once.
-    markStarts_.assign(targets_.size() + 1, 0);
-    for (std::uint32_t t = 0; t < targets_.size(); ++t) {
-        const TARGET& target = targets_[t];
-        const std::size_t first = marks_.size();
-        for (std::uint32_t w = 0; w < target.words; ++w)
-            for (const READER& reader : index_.of(target.word + w))
-                if (((reader.reads & target.mask) != 0 ||
-                     (reader.rule != owners[t] && (reader.writes & target.mask) != 0)) &&
-                    std::find(marks_.begin() + static_cast<std::ptrdiff_t>(first), marks_.end(),
-                              reader.rule) == marks_.end())
-                    marks_.push_back(reader.rule);
-        markStarts_[t + 1] = static_cast<std::uint32_t>(marks_.size());
-    }
+    prepareMarks(owners);
 
     const std::size_t bitWords = (count + 63) / 64;
     dirty_.assign(bitWords, 0);
@@ -128,32 +116,94 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
     for (std::uint32_t i = 0; i < count; ++i)
         setSticky(i, rules_[i].always);
     entries_.assign(count, 0);
-    packedStale_ = true;
     numbers_ = stage.rules;
     before_.assign(targets_.size(), 0);
     oneWriter_ = hasOneWriterPerTarget(owners);
     if (oneWriter_) {
         replayStarts_.reserve(count + 1);
+        // Where each word of the variable part stands among the rule's words, while they are
+        // made: the rule's bits of one word are written at once.
+        constexpr std::uint32_t absent = 0xFFFFFFFFu;
+        std::vector<std::uint32_t> at(totalWords_ - constantWords_, absent);
         for (std::uint32_t i = 0; i < count; ++i) {
             replayStarts_.push_back(static_cast<std::uint32_t>(replayWords_.size()));
             const std::size_t first = replayWords_.size();
             for (std::uint32_t t = rules_[i].thenTargets; t < rules_[i].endTargets; ++t)
                 for (std::uint32_t w = 0; w < targets_[t].words; ++w) {
                     const std::uint32_t word = targets_[t].word + w - constantWords_;
-                    // The rule's bits of one word are written at once.
-                    auto same = std::find_if(
-                        replayWords_.begin() + static_cast<std::ptrdiff_t>(first),
-                        replayWords_.end(), [&](const REPLAY_WORD& r) { return r.word == word; });
-                    if (same != replayWords_.end())
-                        same->mask |= targets_[t].mask;
-                    else
+                    if (at[word] != absent) {
+                        replayWords_[at[word]].mask |= targets_[t].mask;
+                    } else {
+                        at[word] = static_cast<std::uint32_t>(replayWords_.size());
                         replayWords_.push_back({word, targets_[t].mask});
+                    }
                 }
+            for (std::size_t k = first; k < replayWords_.size(); ++k)
+                at[replayWords_[k].word] = absent;
         }
         replayStarts_.push_back(static_cast<std::uint32_t>(replayWords_.size()));
         prepareReplayAtTheEnd();
     }
     usable_ = true;
+}
+
+std::size_t STAGE_PROGRAM::heldBytes() const {
+    const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
+    return sizeof *this + of(rules_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
+           of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
+           of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
+           of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
+           of(start_) + of(seen_) + of(seenConstants_) + index_.heldBytes();
+}
+
+void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
+    // Targets in one place share one list of its readers and writers: a list per target
+    // would hold every other writer of the place for each writer, and a stage whose rules
+    // all write one attribute would grow with the square of its rules.
+    const auto targetCount = static_cast<std::uint32_t>(targets_.size());
+    std::vector<std::uint32_t> order(targetCount);
+    for (std::uint32_t t = 0; t < targetCount; ++t)
+        order[t] = t;
+    const auto place = [this](std::uint32_t t) {
+        const TARGET& target = targets_[t];
+        return std::tuple(target.word, target.mask, target.words);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return place(a) < place(b); });
+    targetOwners_ = owners;
+    targetPlaces_.assign(targetCount, 0);
+    markStarts_.assign(1, 0);
+    marks_.clear();
+    // Where each rule stands in the list being made, so that it enters it once.
+    constexpr std::uint32_t absent = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> at(rules_.size(), absent);
+    std::uint32_t places = 0;
+    for (std::uint32_t k = 0; k < targetCount; ++k) {
+        const std::uint32_t t = order[k];
+        if (k != 0 && place(order[k - 1]) == place(t)) {
+            targetPlaces_[t] = places - 1;
+            continue;
+        }
+        const TARGET& target = targets_[t];
+        const std::size_t first = marks_.size();
+        for (std::uint32_t w = 0; w < target.words; ++w)
+            for (const READER& reader : index_.of(target.word + w)) {
+                const bool reads = (reader.reads & target.mask) != 0;
+                if (!reads && (reader.writes & target.mask) == 0)
+                    continue;
+                std::uint32_t& slot = at[reader.rule];
+                if (slot == absent) {
+                    slot = static_cast<std::uint32_t>(marks_.size());
+                    marks_.push_back(reader.rule);
+                }
+                if (reads)
+                    marks_[slot] |= markReads;
+            }
+        for (std::size_t m = first; m < marks_.size(); ++m)
+            at[marks_[m] & ~markReads] = absent;
+        markStarts_.push_back(static_cast<std::uint32_t>(marks_.size()));
+        targetPlaces_[t] = places++;
+    }
 }
 
 void STAGE_PROGRAM::prepareReplayAtTheEnd() {
@@ -291,11 +341,6 @@ bool STAGE_PROGRAM::addBranch(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
                 always = true;
                 continue;
             }
-            // Two writes to one attribute may change it and change it back: the first is a
-            // change (and a watch may see it) however the values compare after the branch.
-            for (std::uint32_t t = first; t < targets_.size(); ++t)
-                if (targets_[t].info == target)
-                    always = true;
             if (!addTarget(target))
                 return false;
             if (!table.collectReads(table[action.operand], 0, reads))
@@ -320,6 +365,24 @@ bool STAGE_PROGRAM::addBranch(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
             return false;
         }
     }
+    // Two writes to one attribute may change it and change it back: the first is a change
+    // (and a watch may see it) however the values compare after the branch. A solve is
+    // applied at every visit already, so only the assignments' targets need comparing.
+    const std::size_t added = targets_.size() - first;
+    if (always || added < 2)
+        return true;
+    if (added <= 8) {
+        for (std::size_t t = first + 1; t < targets_.size() && !always; ++t)
+            for (std::size_t u = first; u < t && !always; ++u)
+                always = targets_[t].info == targets_[u].info;
+        return true;
+    }
+    std::vector<const ATTRIBUTE_INFO*> infos;
+    infos.reserve(added);
+    for (std::size_t t = first; t < targets_.size(); ++t)
+        infos.push_back(targets_[t].info);
+    std::sort(infos.begin(), infos.end());
+    always = std::adjacent_find(infos.begin(), infos.end()) != infos.end();
     return true;
 }
 
@@ -568,22 +631,32 @@ void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
 }
 
 void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RULES& used) const {
-    const std::size_t room = used.capacity() - used.size();
+    const std::size_t room = used.room();
     if (from >= to || room == 0)
         return;
-    if (packedStale_) {
-        packed_.clear();
-        packedBefore_.resize(entries_.size() + 1);
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            packedBefore_[i] = static_cast<std::uint32_t>(packed_.size());
-            if (entries_[i] != 0)
-                packed_.push_back(entries_[i]);
-        }
-        packedBefore_[entries_.size()] = static_cast<std::uint32_t>(packed_.size());
-        packedStale_ = false;
-    }
-    // Within the room the list does not move; a rule without entry takes none of it.
-    const std::int32_t* const first = packed_.data() + packedBefore_[from];
-    const std::size_t count = std::min<std::size_t>(room, packedBefore_[to] - packedBefore_[from]);
-    used.insert(used.end(), first, first + count);
+    // The rules with an entry are those of `recorded_`: a run of replayed rules costs its
+    // words and the entries the room takes, not a pass over the stage when one of its rules
+    // starts or stops having an entry.
+    const std::size_t first = from >> 6;
+    const std::size_t last = (to - 1) >> 6;
+    const auto wordBits = [&](std::size_t w) {
+        std::uint64_t bits = recorded_[w];
+        if (w == first)
+            bits &= ~std::uint64_t{0} << (from & 63);
+        const std::uint32_t kept = to - static_cast<std::uint32_t>(last * 64);
+        if (w == last && kept < 64)
+            bits &= (std::uint64_t{1} << kept) - 1;
+        return bits;
+    };
+    std::size_t count = 0;
+    for (std::size_t w = first; w <= last && count < room; ++w)
+        count += static_cast<std::size_t>(std::popcount(wordBits(w)));
+    count = std::min(count, room);
+    const std::size_t at = used.size();
+    used.resize(at + count);
+    std::int32_t* into = used.data() + at;
+    std::int32_t* const end = into + count;
+    for (std::size_t w = first; into != end; ++w)
+        for (std::uint64_t bits = wordBits(w); bits != 0 && into != end; bits &= bits - 1)
+            *into++ = entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
 }

@@ -74,6 +74,8 @@ public:
     STAGE_PROGRAM& operator=(const STAGE_PROGRAM&) = delete;
 
     const KEY& key() const { return key_; }
+    /// The memory the program's own tables hold, in bytes.
+    std::size_t heldBytes() const;
     bool usable() const { return usable_; }
     std::uint32_t count() const { return static_cast<std::uint32_t>(rules_.size()); }
 
@@ -123,10 +125,6 @@ public:
         if (old == entry)
             return;
         entries_[index] = entry;
-        if ((old != 0) != (entry != 0))
-            packedStale_ = true;
-        else if (!packedStale_)
-            packed_[packedBefore_[index]] = entry;
         const std::uint64_t bit = std::uint64_t{1} << (index & 63);
         if (entry != 0)
             recorded_[index >> 6] |= bit;
@@ -218,6 +216,8 @@ private:
     /// Whether no two rules write the same bits, and every target lies in the variable part;
     /// `owners` gives each target's rule.
     bool hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const;
+    /// Makes the lists markAfterChange reads; `owners` gives each target's rule.
+    void prepareMarks(const std::vector<std::uint32_t>& owners);
     /// Makes what replaysAtTheEnd needs, when it holds.
     void prepareReplayAtTheEnd();
     /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
@@ -227,8 +227,11 @@ private:
     /// What markReaders does for a change of a target by its own rule, from the list made
     /// with the program.
     void markAfterChange(std::uint32_t target) {
-        for (std::uint32_t m = markStarts_[target]; m < markStarts_[target + 1]; ++m)
-            setDirty(marks_[m]);
+        const std::uint32_t owner = targetOwners_[target];
+        const std::uint32_t place = targetPlaces_[target];
+        for (std::uint32_t m = markStarts_[place]; m < markStarts_[place + 1]; ++m)
+            if (marks_[m] != owner)
+                setDirty(marks_[m] & ~markReads);
     }
     /// Marks the rules that read the changed bits `mask` of `word`, and those that write them
     /// but `writer`: a rule's own change is what its next application would write again.
@@ -255,19 +258,18 @@ private:
     std::vector<RULE> rules_;
     std::vector<TARGET> targets_;
     std::vector<std::uint64_t> before_; // per target, while its branch is applied
-    /// Per target, the rules to mark when its own rule changes it: `marks_` from
-    /// `markStarts_[t]` to `markStarts_[t + 1]`.
+    /// Per place of the buffer that targets take (word, bits, words), the rules that read or
+    /// write it: `marks_` from `markStarts_[p]` to `markStarts_[p + 1]`, a reader with
+    /// `markReads` set. A change of a target by its own rule marks them all but that rule when
+    /// it only writes the place.
+    static constexpr std::uint32_t markReads = 0x80000000u;
     std::vector<std::uint32_t> markStarts_;
     std::vector<std::uint32_t> marks_;
+    std::vector<std::uint32_t> targetPlaces_; // per target, its place
+    std::vector<std::uint32_t> targetOwners_; // per target, the index of its rule
     std::vector<std::uint64_t> dirty_;
     std::vector<std::uint64_t> recorded_; // the rules whose entry is not 0
     std::vector<std::int32_t> entries_;
-    /// The entries that are not 0, in rule order, and before rule i `packedBefore_[i]` of
-    /// them: a run of replayed rules records its entries as one copy. Made again when an entry
-    /// becomes 0 or stops being 0.
-    mutable std::vector<std::int32_t> packed_;
-    mutable std::vector<std::uint32_t> packedBefore_;
-    mutable bool packedStale_ = true;
     std::vector<RECORD_NUMBER> numbers_; // the stage's rules
     /// The words a replay writes, target after target in rule order (variable-part word and
     /// bits); those of rule i run from `replayStarts_[i]` to `replayStarts_[i + 1]`.

@@ -16,7 +16,7 @@ namespace {
 
 inline void recordRule(USED_RULES* used, std::int32_t entry) {
     // Only markers may grow the list: rule entries beyond its room are dropped.
-    if (used != nullptr && used->size() < used->capacity())
+    if (used != nullptr && used->hasRoom())
         used->push_back(entry);
 }
 
@@ -289,9 +289,8 @@ template <bool TRACKING>
 int PROGRAM_WALK::walk(std::uint32_t i) {
     for (;; ++i) {
         if (TRACKING && !visitAll) {
-            // Markers are written only at the start of a turn, so the room of the list only
-            // shrinks until the next one.
-            const bool recording = used_ != nullptr && used_->size() < used_->capacity();
+            // The room of the list only shrinks.
+            const bool recording = used_ != nullptr && used_->hasRoom();
             if (i > count_ || !program_.mustVisit(i - 1, recording))
                 i = program_.nextVisit(i - 1, recording) + 1;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exec/tlv_model.h"
+#include "exec/used_rules.h"
 
 /// Where an interactive saturation (or an interactive firing, while `stage` is 0) stands.
 /// All zero between phases.
@@ -24,8 +25,7 @@ enum STEPPING_MODE : std::int32_t {
     STEP_BY_STAGE = 2,
 };
 
-/// Stage markers and +n (THEN) / -n (ELSE) rule entries.
-using USED_RULES = std::vector<std::int32_t>;
+/// The room of a state's used-rules list at the start of each phase.
 constexpr std::size_t usedRulesReserve = 2000;
 
 inline std::int32_t stageMarker(RECORD_NUMBER stage) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exec/rule_record.h"
+#include "exec/used_rules.h"
 
 /// One list as the edits that make it from another: runs copied from the other, runs of
 /// the other passed over, and runs of its own entries. An encoder that keeps its room from
@@ -86,7 +87,7 @@ private:
 struct HELD_PLANNING {
     std::vector<RULE_RECORD> records;
     std::vector<std::uint32_t> active;
-    std::vector<std::int32_t> usedRules;
+    USED_RULES usedRules;
 };
 
 /// A state's planning as what differs from its successor's, packed: every state behind the

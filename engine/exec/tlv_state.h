@@ -157,11 +157,11 @@ protected:
 
     /// The used-rules list lives here with the rest of the planning, so that it is kept as
     /// differences with it; only TLV_STATE_INT gives access to it.
-    const std::vector<std::int32_t>& usedRulesList() const {
+    const USED_RULES& usedRulesList() const {
         restore();
         return planning_->usedRules;
     }
-    std::vector<std::int32_t>& usedRulesListForWriting() {
+    USED_RULES& usedRulesListForWriting() {
         prepareForWriting();
         return planning_->usedRules;
     }

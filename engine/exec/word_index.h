@@ -65,6 +65,11 @@ public:
     }
     /// Every reader, by word then rule.
     const std::vector<READER>& all() const { return readers_; }
+    /// The memory its lists hold, in bytes.
+    std::size_t heldBytes() const {
+        return readers_.capacity() * sizeof(READER) +
+               (starts_.capacity() + constantsRead_.capacity()) * sizeof(std::uint32_t);
+    }
     /// The words of the constant block read, in increasing order.
     const std::vector<std::uint32_t>& constantsRead() const { return constantsRead_; }
 

@@ -9,6 +9,7 @@
 #include "foundations/process.h"
 #include "frontend/operator_table.h"
 #include "foundations/platform/machine_stack.h"
+#include "tree/ft_attribute_lookup.h"
 #include "tree/ft_builder.h"
 
 #include <algorithm>
@@ -514,12 +515,7 @@ SYMBOL FT_EXPLAINER::topGateName(const ATTRIBUTE_EXPLANATION& a) {
     // The output refers to gates by name, and the top gate's name may pass to the attribute's
     // gate, which other gates refer to: a second test of an attribute of the same name is
     // told apart by its object, then by a number.
-    auto taken = [&](SYMBOL name) {
-        for (const FT_TREE_LINK& top : root_->children)
-            if (top.element()->name == name)
-                return true;
-        return false;
-    };
+    auto taken = [&](SYMBOL name) { return topNames_.contains(name); };
     if (!taken(a.attributeName))
         return a.attributeName;
     const std::string base = symbolText(a.attributeName) + "_" + symbolText(a.objectName);
@@ -536,21 +532,21 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
     root_->name = params_.treeName;
     push(root_);
 
+    FT_ATTRIBUTE_LOOKUP lookup;
+    topNames_.clear();
     for (const VARIABLE_TEST& test : tests) {
         std::uint32_t index = 0;
         bool found = false;
-        if (test.object >= 1 && test.object <= model_.objects.size()) {
-            const RIR_OBJECT& o = model_.objects[test.object - 1];
-            for (std::size_t i = 0; i < o.attributes.size() && !found; ++i)
-                if (o.attributes[i].name == test.attribute) {
-                    const ATTRIBUTE_INFO* info =
-                        model_.attributes.find(test.object, static_cast<RECORD_NUMBER>(i + 1));
-                    if (info != nullptr) {
-                        index = static_cast<std::uint32_t>(model_.attributes.indexOf(*info));
-                        found = true;
-                    }
+        if (test.object >= 1 && test.object <= model_.objects.size())
+            lookup.forEach(model_.objects, test.object, test.attribute, [&](std::size_t i) {
+                const ATTRIBUTE_INFO* info =
+                    model_.attributes.find(test.object, static_cast<RECORD_NUMBER>(i + 1));
+                if (info != nullptr) {
+                    index = static_cast<std::uint32_t>(model_.attributes.indexOf(*info));
+                    found = true;
                 }
-        }
+                return found;
+            });
         if (!found || attrs_[index].domain != DOMAIN_BOOLEEN)
             return false;
         ATTRIBUTE_EXPLANATION& a = attrs_[index];
@@ -566,6 +562,7 @@ bool FT_EXPLAINER::build(const std::vector<VARIABLE_TEST>& tests) {
             applyLabel(g1, a.label, a.labelObject, a.attributeName);
             a.label = 0;
         }
+        topNames_.insert(g1->name);
     }
 
     auto userStages = [&] {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <span>
 #include <vector>
 
@@ -193,6 +194,8 @@ private:
     int traceLevel_ = 0;
     FT_TREE tree_;
     FT_TREE_ELT_RECUP* root_ = nullptr;
+    /// The names of the root's top gates, as topGateName looks them up once per test.
+    std::unordered_set<SYMBOL> topNames_;
     /// Expression table the explanation evaluates in: the model's nodes, then the ones the
     /// explanation adds (the same numbers as in the model's table).
     EVAL_EXPR_TAB evalTable_;

@@ -348,7 +348,7 @@ TEST_F(OCCURRENCE_TEST, AnOccurrenceInvalidatedByAnEarlierOneOfTheSameStep) {
 // The room of the used-rules list at the start of a phase decides which rule entries it
 // keeps: 2000, whatever the list grew to in the phase it was copied from or in its own last
 // phase. Here the first stage applies 2 500 rules, so its entries stop at the room, and the
-// second stage's marker grows the list for its own.
+// second stage's marker is written beyond it, without the entries of that stage's rules.
 TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
     std::string text = "STEPS_ORDER s1 1 ; s2 1 ;\nGLOBAL\n  ATTRIBUTE\n";
     for (int i = 0; i < 2500; ++i)
@@ -373,7 +373,8 @@ TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
     ASSERT_FALSE(firstPhase.empty());
     EXPECT_EQ(firstPhase.front(), stageMarker(1));
     EXPECT_EQ(firstStageEntries(firstPhase), usedRulesReserve - 1);
-    EXPECT_EQ(firstPhase.size(), usedRulesReserve + 11); // the second marker and its 10 rules
+    EXPECT_EQ(firstPhase.size(), usedRulesReserve + 1); // the second marker alone
+    EXPECT_EQ(firstPhase.back(), stageMarker(2));
 
     TLV_STATE_INT* next = step(*first);
     ASSERT_NE(next, nullptr);
@@ -382,6 +383,49 @@ TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
     ASSERT_TRUE(first->runInteractionRules());
     EXPECT_EQ(first->usedRules(), firstPhase);
 }
+
+// A phase keeps the rule entries that fit in the list's room at its start and then only one
+// marker a turn, however many turns its stages run: the markers beyond the room make room for
+// themselves alone. Here a stage of ten rules that each change their value at every turn runs
+// its turn count.
+class USED_RULES_ROOM : public OCCURRENCE_TEST, public ::testing::WithParamInterface<int> {};
+
+TEST_P(USED_RULES_ROOM, RuleEntriesStopAtTheRoomWhateverTheTurns) {
+    const int turns = GetParam();
+    constexpr int rules = 10;
+    std::string text = "STEPS_ORDER s " + std::to_string(turns) + " ;\nGLOBAL\n  ATTRIBUTE\n";
+    for (int i = 1; i <= rules; ++i)
+        text += "    b" + std::to_string(i) + " = FALSE DOMAIN BOOLEAN ;\n";
+    text += "  OCCURRENCE o MAY_OCCUR FAULT f DIST EXP (1.0) ;\n  INTERACTION\n";
+    for (int i = 1; i <= rules; ++i)
+        text += "    r" + std::to_string(i) + " STEP s THEN b" + std::to_string(i) + " <-- NOT b" +
+                std::to_string(i) + " ;\n";
+    ASSERT_TRUE(start(text));
+    const USED_RULES& used = first->usedRules();
+    const std::int32_t marker = stageMarker(1);
+    // Every turn writes its marker and then rules 1 to 10, as long as the room lasts.
+    const std::size_t whole = static_cast<std::size_t>(turns) * (rules + 1);
+    std::size_t markersInRoom = 0;
+    for (std::size_t k = 0; k < std::min(used.size(), usedRulesReserve); ++k) {
+        const auto expected =
+            k % (rules + 1) == 0 ? marker : static_cast<std::int32_t>(k % (rules + 1));
+        ASSERT_EQ(used[k], expected) << "entry " << k;
+        markersInRoom += used[k] == marker ? 1 : 0;
+    }
+    for (std::size_t k = usedRulesReserve; k < used.size(); ++k)
+        ASSERT_EQ(used[k], marker) << "entry " << k << " of " << used.size();
+    const std::size_t expectedSize =
+        whole <= usedRulesReserve
+            ? whole
+            : usedRulesReserve + static_cast<std::size_t>(turns) - markersInRoom;
+    EXPECT_EQ(used.size(), expectedSize);
+    // The same from a successor's phase.
+    TLV_STATE_INT* next = step(*first);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->usedRules().size(), expectedSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, USED_RULES_ROOM, ::testing::Values(100, 2000, 20000));
 
 TEST_F(OCCURRENCE_TEST, ADryRunFiresNothingAndResetPlanningDropsTheSuccessors) {
     ASSERT_TRUE(start(twoRates));

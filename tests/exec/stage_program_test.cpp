@@ -569,4 +569,80 @@ TEST_F(STAGE_PROGRAM_TEST, ARuleThatStoresANaNIsAppliedAgain) {
     EXPECT_EQ(run(true), everyRule) << everyRule;
 }
 
+/// Stages whose rules all write one attribute, by the shape of a rule: rule i of a stage of n.
+struct MANY_WRITERS {
+    const char* name;
+    std::string (*rule)(int i, int n);
+};
+
+std::ostream& operator<<(std::ostream& out, const MANY_WRITERS& shape) {
+    return out << shape.name;
+}
+
+class STAGE_OF_MANY_WRITERS : public STAGE_PROGRAM_TEST,
+                              public ::testing::WithParamInterface<MANY_WRITERS> {
+protected:
+    /// A model of one stage of `n` rules of the shape, its sensors s1 to sn (the last on).
+    std::string text(int n) const {
+        std::string t = "STEPS_ORDER s ;\nGLOBAL\n  ATTRIBUTE\n    x = TRUE DOMAIN BOOLEAN ;\n"
+                        "    y = FALSE DOMAIN BOOLEAN ;\n    n = 0 DOMAIN INTEGER ;\n"
+                        "    z = 0.0 DOMAIN REAL ;\n";
+        for (int i = 1; i <= n; ++i)
+            t += "    s" + std::to_string(i) + (i == n ? " = TRUE" : " = FALSE") +
+                 " DOMAIN BOOLEAN ;\n";
+        t += "  INTERACTION\n";
+        for (int i = 1; i <= n; ++i)
+            t += "    r" + std::to_string(i) + " STEP s " + GetParam().rule(i, n) + " ;\n";
+        return t;
+    }
+    /// The memory of the stage's program for `n` rules, once its first saturation, which
+    /// makes it, gave what applying every rule gives.
+    std::size_t programBytes(int n) {
+        const std::string model_text = text(n);
+        setStageProgramsEnabled(false);
+        if (!compile(model_text))
+            return 0;
+        ATTR_VALUES everyRule(model->referenceValues);
+        EXPECT_TRUE(runInteractionRules(model->actionTable, everyRule));
+        setStageProgramsEnabled(true);
+        if (!compile(model_text))
+            return 0;
+        ATTR_VALUES values(model->referenceValues);
+        EXPECT_TRUE(runInteractionRules(model->actionTable, values));
+        EXPECT_EQ(bytes(values.variablePart(), values.variableSize()),
+                  bytes(everyRule.variablePart(), everyRule.variableSize()));
+        const auto& programs = model->actionTable.stagePrograms;
+        if (programs.empty() || programs.front() == nullptr || !programs.front()->usable()) {
+            ADD_FAILURE() << "the stage runs without its program";
+            return 0;
+        }
+        return programs.front()->heldBytes();
+    }
+};
+
+// Each writer of an attribute marks the others when it changes it: the program must not keep
+// those marks once per writer, which grows with the square of the stage's rules.
+TEST_P(STAGE_OF_MANY_WRITERS, TheProgramGrowsWithTheRulesNotTheirSquare) {
+    const std::size_t small = programBytes(150);
+    const std::size_t large = programBytes(1500);
+    ASSERT_GT(small, 0u);
+    EXPECT_LT(large, 15 * small) << small << " bytes for 150 rules, " << large << " for 1500";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, STAGE_OF_MANY_WRITERS,
+    ::testing::Values(
+        MANY_WRITERS{"one_condition", [](int, int) { return std::string("IF x THEN y <-- TRUE"); }},
+        MANY_WRITERS{"alarms",
+                     [](int i, int) { return "IF s" + std::to_string(i) + " THEN y <-- TRUE"; }},
+        MANY_WRITERS{
+            "counter",
+            [](int i, int) { return "IF s" + std::to_string(i) + " AND n < 3 THEN n <-- n + 1"; }},
+        MANY_WRITERS{"real_and_else",
+                     [](int i, int n) {
+                         return "IF s" + std::to_string(i) + " THEN z <-- " + std::to_string(i) +
+                                ".0 ELSE y <-- s" + std::to_string(n);
+                     }}),
+    [](const ::testing::TestParamInfo<MANY_WRITERS>& info) { return info.param.name; });
+
 } // namespace

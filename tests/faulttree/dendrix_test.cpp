@@ -232,6 +232,24 @@ TEST_F(DENDRIX_TEST, FailedRunLeavesThePreviousOutput) {
     EXPECT_EQ(filesInWork(), 3); // the model, the parameters and the previous output
 }
 
+TEST_F(DENDRIX_TEST, ANonBooleanTestOfAnObjectOfManyAttributesIsReportedOnce) {
+    const std::string model = compiled("many_attributes.tv");
+    const std::string params = inWork("level.xml");
+    std::FILE* p = std::fopen(params.c_str(), "w");
+    ASSERT_NE(p, nullptr);
+    std::fputs("<P PREFIX=\"T_\"><TREE_NAME>t</TREE_NAME>"
+               "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"a39\"/>"
+               "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"level\"/><TREE/></P>",
+               p);
+    std::fclose(p);
+    EXPECT_EQ(run({"-lang", "e", model, params, "-o", inWork("out.xml")}), 1);
+    const std::string report =
+        "The variable test names the attribute level of the object GLOBAL, which is not boolean";
+    const std::size_t at = messages.find(report);
+    EXPECT_NE(at, std::string::npos) << messages;
+    EXPECT_EQ(messages.find(report, at + 1), std::string::npos) << messages;
+}
+
 /// The option of each file a run writes, and how its text starts.
 struct WRITTEN_FILE {
     const char* option;

@@ -62,6 +62,35 @@ protected:
     FT_PARAM_FILE result;
 };
 
+/// The same reader on a model whose object has more attributes than are scanned.
+class MANY_ATTRIBUTES_FILE_TEST : public PARAMETER_FILE_TEST {
+protected:
+    void SetUp() override {
+        FT_TEST::SetUp();
+        std::string messages;
+        model = ft_compile_fixture("many_attributes.tv", &messages);
+        ASSERT_NE(model, nullptr) << messages;
+    }
+};
+
+TEST_F(MANY_ATTRIBUTES_FILE_TEST, EachTestFindsItsAttributeWithThePrefixFirst) {
+    const std::string messages =
+        readText("<P PREFIX=\"T_\"><TREE_NAME>t</TREE_NAME>\n"
+                 "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"a39\"/>\n"
+                 "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"a5\"/>\n"
+                 "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"a0\"/>\n"
+                 "<TEST_VARIABLE OBJECT=\"GLOBAL\" VARIABLE=\"a40\"/><TREE/></P>");
+    EXPECT_EQ(messages, "Error   : Line 5 : The object 'GLOBAL' does not contain a variable "
+                        "named 'a40'\n");
+    const RECORD_NUMBER global = objectNumber("GLOBAL");
+    ASSERT_EQ(result.tests.size(), 3u);
+    const char* const names[] = {"a39", "T_a5", "a0"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(result.tests[i].object, global);
+        EXPECT_EQ(result.tests[i].attribute, model->symbols.find(names[i])) << names[i];
+    }
+}
+
 struct MESSAGE_CASE {
     const char* file;
     const char* messages; // everything reported, in English

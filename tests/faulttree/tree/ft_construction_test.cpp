@@ -436,6 +436,32 @@ TEST_F(CONSTRUCTION, TopGatesOfSameNamedAttributesGetNamesOfTheirOwn) {
     }
 }
 
+TEST_F(CONSTRUCTION, TestsOfAnObjectOfManyAttributesEachFindTheirOwn) {
+    // Past a few attributes an object's names are looked up through an index: each test
+    // must still explain its own attribute, and a second test of one its own top gate.
+    std::string model_text = "GLOBAL\n  ATTRIBUTE\n";
+    for (int i = 0; i < 40; ++i)
+        model_text += "    a" + std::to_string(i) + " = FALSE DOMAIN BOOLEAN ;\n";
+    model_text += "  OCCURRENCE\n";
+    for (int i = 0; i < 40; ++i)
+        model_text += "    o" + std::to_string(i) + " IF NOT a" + std::to_string(i) +
+                      " MAY_OCCUR FAULT f" + std::to_string(i) + " DIST EXP (1.0) INDUCING a" +
+                      std::to_string(i) + " <-- TRUE ;\n";
+    TREE_OPTIONS options;
+    options.simplification = FT_MODE_TOTAL;
+    ASSERT_TRUE(run(model_text, {"GLOBAL.a39", "GLOBAL.a0", "GLOBAL.a17", "GLOBAL.a0"}, options));
+    ASSERT_TRUE(built) << messages_;
+    ASSERT_EQ(builder->root()->children.size(), 4u);
+    const char* const names[] = {"a39", "a0", "a17", "a0_GLOBAL"};
+    const char* const events[] = {"f39", "f0", "f17", "f0"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(nameOf(topGate(i)), names[i]);
+        const std::vector<FT_TREE_ELT*> basic = reachableOfType(topGate(i), FT_TYPE_BASIC_EVENT);
+        ASSERT_EQ(basic.size(), 1u) << names[i];
+        EXPECT_EQ(eventKey(basic.front()), eventKey("GLOBAL", events[i]));
+    }
+}
+
 // --- comment mode ---
 
 struct COMMENT_CASE {
