@@ -273,10 +273,15 @@ private:
 
     bool verify_steps() {
         bool ok = true;
-        std::unordered_map<SYMBOL, RECORD_NUMBER> first_step_named;
+        // Every step holding a name, in step order and once each: a name shared by two steps
+        // is reported at each of them, naming the other.
+        std::unordered_map<SYMBOL, std::vector<RECORD_NUMBER>> steps_named;
         for (std::size_t s = 0; s < model_.steps.size(); ++s)
-            for (SYMBOL name : model_.steps[s].names)
-                first_step_named.emplace(name, static_cast<RECORD_NUMBER>(s + 1));
+            for (SYMBOL name : model_.steps[s].names) {
+                std::vector<RECORD_NUMBER>& holders = steps_named[name];
+                if (holders.empty() || holders.back() != s + 1)
+                    holders.push_back(static_cast<RECORD_NUMBER>(s + 1));
+            }
 
         for (std::size_t s = 0; s < model_.steps.size(); ++s) {
             PARSE_STEP& step = model_.steps[s];
@@ -288,11 +293,12 @@ private:
                         ok = false;
                     continue;
                 }
-                RECORD_NUMBER other = first_step_named[name];
-                if (other != s + 1) {
-                    const PARSE_STEP& first = model_.steps[other - 1];
-                    if (reporter_.report("SCAN_step_declared_twice", first.line, text(name),
-                                         text(first.names.front())))
+                for (RECORD_NUMBER other : steps_named[name]) {
+                    if (other == s + 1)
+                        continue;
+                    const PARSE_STEP& holder = model_.steps[other - 1];
+                    if (reporter_.report("SCAN_step_declared_twice", holder.line, text(name),
+                                         text(holder.names.front())))
                         ok = false;
                 }
             }
