@@ -179,8 +179,8 @@ private:
                         attribute.value =
                             expressions_.compile_expression(attribute.value, &object);
                 } else {
-                    ok = expressions_.check_and_compile(attribute.value, attribute.domain,
-                                                        &object) &&
+                    ok = expressions_.check_and_compile_value(attribute.value, attribute,
+                                                              &object) &&
                          ok;
                 }
             }
@@ -394,8 +394,8 @@ private:
                 target.record->variable = 1;
                 entry.target_object = target.object;
                 entry.target_attribute = target.attribute;
-                ok = expressions_.check_and_compile(action.value, target.record->domain,
-                                                    object_record(owner));
+                ok = expressions_.check_and_compile_value(action.value, *target.record,
+                                                          object_record(owner));
                 if (ok)
                     entry.operand = action.value;
             }
