@@ -895,6 +895,94 @@ TEST_F(ParserTest, OneRunReportsEveryErrorOfAFile) {
 // ---------------------------------------------------------------------------------------------
 // Syntax errors
 
+// A model text is UTF-8 or ISO-8859-1 as a whole: the same model written either way gives the
+// same Latin-1 texts, a character followed by a non-breaking space included.
+TEST_F(ParserTest, AModelIsReadInTheCharacterSetItIsWrittenIn) {
+    for (const char* fixture : {"utf8.tv", "latin1.tv"}) {
+        std::FILE* f = std::fopen((std::string(FIXTURES_DIR) + "/models/encodings/" + fixture).c_str(), "r");
+        ASSERT_NE(f, nullptr) << fixture;
+        PARSE_PARAM m;
+        scanner_set_restricted(true);
+        EXPECT_TRUE(parse_model_file(f, fixture, m)) << fixture;
+        std::fclose(f);
+        EXPECT_EQ(messages(), "") << fixture;
+        ASSERT_EQ(m.steps.size(), 1u);
+        ASSERT_EQ(m.objects.size(), 1u);
+        ASSERT_EQ(m.objects[0].attributes.size(), 1u);
+        ASSERT_EQ(m.interactions.size(), 1u);
+        const auto text = [&m](SYMBOL s) { return std::string(m.symbols.text(s)); };
+        EXPECT_EQ(text(m.steps[0].label), "\xC9tape unique") << fixture;
+        EXPECT_EQ(text(m.objects[0].description), "\xC0\xA0l'arr\xEAt, \xC9\xA0" "fin") << fixture;
+        const PARSE_ATTRIBUTE& state = m.objects[0].attributes[0];
+        EXPECT_EQ(text(state.label), "\xC9tat de la pompe") << fixture;
+        ASSERT_EQ(state.symbolic_values.size(), 2u);
+        EXPECT_EQ(text(state.symbolic_values[0]), "arr\xEAt") << fixture;
+        EXPECT_EQ(text(m.interactions[0].label), "Mise \xE0 l'arr\xEAt") << fixture;
+        forget_messages();
+    }
+}
+
+// What ISO-8859-1 lacks is reported once, named and placed; an accented letter, which is no
+// identifier character, is one error naming it.
+TEST_F(ParserTest, CharactersOfAUtf8ModelAreReportedOnceEach) {
+    struct CASE {
+        const char* text;
+        const char* output;
+    } cases[] = {
+        {"OBJET v ;\nDESCRIPTION \"\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xBB=1 \xE2\x82\xAC\" ;",
+         "Erreur  : m.tv(2) : Le caract\xE8re U+0141 n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+017A n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+03BB n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+20AC n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"},
+        // In place of a token, the replaced character is not reported a second time.
+        {"OBJET v ;\r\n\r\nATTRIBUT a \xE2\x82\xAC DOMAINE BOOLEEN ;",
+         "Erreur  : m.tv(3) : Le caract\xE8re U+20AC n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"},
+        {"OBJET v ;\nATTRIBUT d\xC3\xA9" "bit DOMAINE BOOLEEN ;",
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
+         // The name is cut in two, which the grammar refuses in its turn.
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur sur 'bit'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
+        // A Latin-1 text is read as it is: its letters are just as foreign to identifiers.
+        {"OBJET v ;\nATTRIBUT d\xE9" "bit DOMAINE BOOLEEN ;",
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
+         // The name is cut in two, which the grammar refuses in its turn.
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur sur 'bit'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
+    };
+    for (const CASE& c : cases) {
+        forget_messages();
+        PARSE_PARAM m;
+        parse(c.text, m);
+        EXPECT_EQ(messages(), c.output) << c.text;
+    }
+}
+
+// The plain ASCII beginning of a file is handed to the scanner as it is read; the character
+// set of the rest, after pieces of any size, is decided and its lines still counted right.
+TEST_F(ParserTest, AUtf8ModelAfterALongAsciiBeginning) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "(* ligne de commentaire *)\r\n";
+    text += "OBJET v ;\nDESCRIPTION \"d\xC3\xA9" "bit \xE2\x82\xAC\" ;";
+    PARSE_PARAM m;
+    EXPECT_TRUE(parse(text, m));
+    EXPECT_EQ(messages(), "Erreur  : m.tv(3002) : Le caract\xE8re U+20AC n'existe pas en "
+                          "ISO-8859-1 (Latin-1), le jeu de caract\xE8res des mod\xE8les.\n");
+    ASSERT_EQ(m.objects.size(), 1u);
+    EXPECT_STREQ(m.symbols.text(m.objects[0].description), "d\xE9" "bit \x1A");
+}
+
 TEST_F(ParserTest, SyntaxErrorsStopTheParse) {
     struct CASE {
         const char* text;
