@@ -38,6 +38,8 @@ const ERROR_MESSAGE_ROW rows[] = {
      "'tlv0 print' ou dendrix.",
      "The file %s is a compiled model (RIR), not a model source (.tv): read it with 'tlv0 "
      "print' or dendrix."},
+    {"SCAN_system_reason", 2, "Raison donnée par le système : %s",
+     "Reason given by the system: %s"},
     {nullptr, 0, nullptr, nullptr},
 };
 
