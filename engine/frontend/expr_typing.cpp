@@ -730,14 +730,18 @@ void PARSE_EXPR_TAB::warn_unlisted_comparison(const PARSE_EXPR& node) {
         warn_unlisted_symbols(*constant, *attribute, node.line);
 }
 
-bool PARSE_EXPR_TAB::check_and_compile_value(EXPR_NUMBER& number, const PARSE_ATTRIBUTE& target,
-                                             const PARSE_OBJECT* owner) {
-    if (!check_domain(number, target.domain, owner))
-        return false;
+void PARSE_EXPR_TAB::warn_unlisted_value(EXPR_NUMBER number, const PARSE_ATTRIBUTE& target) {
     if (symbolic(target.domain) && nodes_.valid(number)) {
         const PARSE_OPERAND root = node_operand(number, nodes_[number].line);
         warn_unlisted_symbols(root, target, nodes_[number].line);
     }
+}
+
+bool PARSE_EXPR_TAB::check_and_compile_value(EXPR_NUMBER& number, const PARSE_ATTRIBUTE& target,
+                                             const PARSE_OBJECT* owner) {
+    if (!check_domain(number, target.domain, owner))
+        return false;
+    warn_unlisted_value(number, target);
     number = compile_expression(number, owner);
     return true;
 }

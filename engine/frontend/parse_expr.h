@@ -302,6 +302,8 @@ public:
     /// value): a symbol literal that the target's domain does not list is warned about.
     bool check_and_compile_value(EXPR_NUMBER& number, const PARSE_ATTRIBUTE& target,
                                  const PARSE_OBJECT* owner);
+    /// The warning of check_and_compile_value alone, for a value already checked.
+    void warn_unlisted_value(EXPR_NUMBER number, const PARSE_ATTRIBUTE& target);
 
     /// Folds the typed tree of `number` at the table's fold level; true when the tree is now
     /// a constant node (a value code holding a constant).

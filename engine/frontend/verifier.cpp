@@ -175,9 +175,11 @@ private:
                     continue;
                 if (is_constant(attribute)) {
                     // Already checked against its domain; a failed one has been reported.
-                    if (failed_constants_.count(&attribute) == 0)
+                    if (failed_constants_.count(&attribute) == 0) {
+                        expressions_.warn_unlisted_value(attribute.value, attribute);
                         attribute.value =
                             expressions_.compile_expression(attribute.value, &object);
+                    }
                 } else {
                     ok = expressions_.check_and_compile_value(attribute.value, attribute,
                                                               &object) &&
