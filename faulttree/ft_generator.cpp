@@ -45,9 +45,9 @@ bool looks_like_model_source(BINFILE& file) {
     const auto blank = [&text](std::size_t at) {
         return at >= text.size() || std::strchr(" \t\r\n\f", text[at]) != nullptr;
     };
-    for (std::string_view keyword : {"OBJET", "OBJECT", "GLOBAL", "ORDRE_DES_ETAPES",
-                                     "STEPS_ORDER", "NOMS_DES_GROUPES", "GROUP_NAMES",
-                                     "NOMS_DES_SYSTEMES", "SYSTEM_NAMES", "TYPE", "CLASS"})
+    for (std::string_view keyword :
+         {"OBJET", "OBJECT", "GLOBAL", "ORDRE_DES_ETAPES", "STEPS_ORDER", "NOMS_DES_GROUPES",
+          "GROUP_NAMES", "NOMS_DES_SYSTEMES", "SYSTEM_NAMES", "TYPE", "CLASS"})
         for (std::size_t at = text.find(keyword); at != std::string_view::npos;
              at = text.find(keyword, at + 1))
             if ((at == 0 || blank(at - 1) || text[at - 1] == ';' || text[at - 1] == ')') &&

@@ -193,9 +193,9 @@ std::string expected_tokens_text(const std::vector<const char*>& symbol_names, L
             text += message_catalogue().text_of(spelling->french);
         } else {
             // The words common to both vocabularies are spelled as the grammar names them.
-            const char* word = spelling == nullptr             ? name
+            const char* word = spelling == nullptr        ? name
                                : keywords == LANG_ENGLISH ? spelling->english
-                                                              : spelling->french;
+                                                          : spelling->french;
             text += '\'';
             text += word;
             text += '\'';

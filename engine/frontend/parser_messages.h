@@ -27,4 +27,3 @@ const char* value_kind_text(VALUE_KIND kind);
 /// language.
 std::string expected_tokens_text(const std::vector<const char*>& symbol_names, LANGUAGE keywords,
                                  bool expression_text);
-

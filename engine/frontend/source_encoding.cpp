@@ -64,7 +64,9 @@ std::size_t first_high_byte(std::string_view text) {
 
 } // namespace
 
-std::size_t ascii_prefix_length(std::string_view text) { return first_high_byte(text); }
+std::size_t ascii_prefix_length(std::string_view text) {
+    return first_high_byte(text);
+}
 
 int count_line_ends(std::string_view text, bool& pending_cr) {
     if (text.empty())

@@ -181,9 +181,9 @@ private:
                             expressions_.compile_expression(attribute.value, &object);
                     }
                 } else {
-                    ok = expressions_.check_and_compile_value(attribute.value, attribute,
-                                                              &object) &&
-                         ok;
+                    ok =
+                        expressions_.check_and_compile_value(attribute.value, attribute, &object) &&
+                        ok;
                 }
             }
         }

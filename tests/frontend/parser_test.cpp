@@ -383,9 +383,10 @@ TEST_F(ParserTest, TheDisplayLanguageChoosesTheVocabulary) {
     forget_messages();
     PARSE_PARAM imposed;
     EXPECT_FALSE(parse("OBJET o ;", imposed));
-    EXPECT_EQ(messages(), "Error   : m.tv(1) : Error on 'o'. parse error.\n"
-                          "Info    : Expected here: the end of the file, '(', 'OR', 'AND', '>', "
-                          "'>=', '<', '<=', '=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n");
+    EXPECT_EQ(messages(),
+              "Error   : m.tv(1) : Error on 'o'. parse error.\n"
+              "Info    : Expected here: the end of the file, '(', 'OR', 'AND', '>', "
+              "'>=', '<', '<=', '=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n");
 }
 
 TEST_F(ParserTest, EmptyAndCommentOnlyFilesGiveAnEmptyModel) {
@@ -505,11 +506,10 @@ TEST_F(ParserTest, ExpressionTextErrors) {
          "Info    : Expected here: the end of the text, '(', 'OR', 'AND', '>', '>=', '<', '<=', "
          "'=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n"},
         // Paragraphs are part of the grammar, but must be complete.
-        {"OBJECT",
-         "While parsing\n"
-         "Error   : Error on 'OBJECT'. parse error.\n"
-         "While parsing\n"
-         "Info    : Expected here: a name\n"},
+        {"OBJECT", "While parsing\n"
+                   "Error   : Error on 'OBJECT'. parse error.\n"
+                   "While parsing\n"
+                   "Info    : Expected here: a name\n"},
     };
     for (const CASE& c : cases) {
         forget_messages();
@@ -899,7 +899,8 @@ TEST_F(ParserTest, OneRunReportsEveryErrorOfAFile) {
 // same Latin-1 texts, a character followed by a non-breaking space included.
 TEST_F(ParserTest, AModelIsReadInTheCharacterSetItIsWrittenIn) {
     for (const char* fixture : {"utf8.tv", "latin1.tv"}) {
-        std::FILE* f = std::fopen((std::string(FIXTURES_DIR) + "/models/encodings/" + fixture).c_str(), "r");
+        std::FILE* f =
+            std::fopen((std::string(FIXTURES_DIR) + "/models/encodings/" + fixture).c_str(), "r");
         ASSERT_NE(f, nullptr) << fixture;
         PARSE_PARAM m;
         scanner_set_restricted(true);
@@ -912,7 +913,9 @@ TEST_F(ParserTest, AModelIsReadInTheCharacterSetItIsWrittenIn) {
         ASSERT_EQ(m.interactions.size(), 1u);
         const auto text = [&m](SYMBOL s) { return std::string(m.symbols.text(s)); };
         EXPECT_EQ(text(m.steps[0].label), "\xC9tape unique") << fixture;
-        EXPECT_EQ(text(m.objects[0].description), "\xC0\xA0l'arr\xEAt, \xC9\xA0" "fin") << fixture;
+        EXPECT_EQ(text(m.objects[0].description), "\xC0\xA0l'arr\xEAt, \xC9\xA0"
+                                                  "fin")
+            << fixture;
         const PARSE_ATTRIBUTE& state = m.objects[0].attributes[0];
         EXPECT_EQ(text(state.label), "\xC9tat de la pompe") << fixture;
         ASSERT_EQ(state.symbolic_values.size(), 2u);
@@ -929,7 +932,8 @@ TEST_F(ParserTest, CharactersOfAUtf8ModelAreReportedOnceEach) {
         const char* text;
         const char* output;
     } cases[] = {
-        {"OBJET v ;\nDESCRIPTION \"\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xBB=1 \xE2\x82\xAC\" ;",
+        {"OBJET v ;\nDESCRIPTION \"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\xBB=1 \xE2\x82\xAC\" ;",
          "Erreur  : m.tv(2) : Le caract\xE8re U+0141 n'existe pas en ISO-8859-1 (Latin-1), le jeu "
          "de caract\xE8res des mod\xE8les.\n"
          "Erreur  : m.tv(2) : Le caract\xE8re U+017A n'existe pas en ISO-8859-1 (Latin-1), le jeu "
@@ -942,7 +946,8 @@ TEST_F(ParserTest, CharactersOfAUtf8ModelAreReportedOnceEach) {
         {"OBJET v ;\r\n\r\nATTRIBUT a \xE2\x82\xAC DOMAINE BOOLEEN ;",
          "Erreur  : m.tv(3) : Le caract\xE8re U+20AC n'existe pas en ISO-8859-1 (Latin-1), le jeu "
          "de caract\xE8res des mod\xE8les.\n"},
-        {"OBJET v ;\nATTRIBUT d\xC3\xA9" "bit DOMAINE BOOLEEN ;",
+        {"OBJET v ;\nATTRIBUT d\xC3\xA9"
+         "bit DOMAINE BOOLEEN ;",
          "m.tv(1) : Pendant la lecture de l'objet v\n"
          "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
          // The name is cut in two, which the grammar refuses in its turn.
@@ -951,7 +956,8 @@ TEST_F(ParserTest, CharactersOfAUtf8ModelAreReportedOnceEach) {
          "m.tv(1) : Pendant la lecture de l'objet v\n"
          "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
         // A Latin-1 text is read as it is: its letters are just as foreign to identifiers.
-        {"OBJET v ;\nATTRIBUT d\xE9" "bit DOMAINE BOOLEEN ;",
+        {"OBJET v ;\nATTRIBUT d\xE9"
+         "bit DOMAINE BOOLEEN ;",
          "m.tv(1) : Pendant la lecture de l'objet v\n"
          "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
          // The name is cut in two, which the grammar refuses in its turn.
@@ -974,13 +980,15 @@ TEST_F(ParserTest, AUtf8ModelAfterALongAsciiBeginning) {
     std::string text;
     for (int i = 0; i < 3000; ++i)
         text += "(* ligne de commentaire *)\r\n";
-    text += "OBJET v ;\nDESCRIPTION \"d\xC3\xA9" "bit \xE2\x82\xAC\" ;";
+    text += "OBJET v ;\nDESCRIPTION \"d\xC3\xA9"
+            "bit \xE2\x82\xAC\" ;";
     PARSE_PARAM m;
     EXPECT_TRUE(parse(text, m));
     EXPECT_EQ(messages(), "Erreur  : m.tv(3002) : Le caract\xE8re U+20AC n'existe pas en "
                           "ISO-8859-1 (Latin-1), le jeu de caract\xE8res des mod\xE8les.\n");
     ASSERT_EQ(m.objects.size(), 1u);
-    EXPECT_STREQ(m.symbols.text(m.objects[0].description), "d\xE9" "bit \x1A");
+    EXPECT_STREQ(m.symbols.text(m.objects[0].description), "d\xE9"
+                                                           "bit \x1A");
 }
 
 TEST_F(ParserTest, SyntaxErrorsStopTheParse) {
@@ -1037,11 +1045,10 @@ TEST_F(ParserTest, SyntaxErrorsStopTheParse) {
          "Erreur  : autre.tv(120) : Erreur sur 'SORTE_DE'. parse error.\n"
          "Info    : Attendu ici : la fin du fichier, 'ORDRE_DES_ETAPES', 'NOMS_DES_GROUPES', "
          "'NOMS_DES_SYSTEMES', 'TYPE', 'GLOBAL', 'OBJET', 'DESCRIPTION'\n"},
-        {"OBJET o EST_UN ;",
-         "m.tv(1) : Pendant la lecture de l'objet o\n"
-         "Erreur  : m.tv(1) : Erreur sur ';'. parse error.\n"
-         "m.tv(1) : Pendant la lecture de l'objet o\n"
-         "Info    : Attendu ici : un nom\n"},
+        {"OBJET o EST_UN ;", "m.tv(1) : Pendant la lecture de l'objet o\n"
+                             "Erreur  : m.tv(1) : Erreur sur ';'. parse error.\n"
+                             "m.tv(1) : Pendant la lecture de l'objet o\n"
+                             "Info    : Attendu ici : un nom\n"},
     };
     for (const CASE& c : cases) {
         forget_messages();

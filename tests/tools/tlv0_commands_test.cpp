@@ -66,14 +66,16 @@ TEST_F(Tlv0Commands, CheckingACompiledModelSaysWhichCommandsReadIt) {
         EXPECT_EQ(messages(), "Error   : The file " + path +
                                   " is a compiled model (RIR), not a model source (.tv): read it "
                                   "with 'tlv0 print' or dendrix.\n"
-                                  "Info    : The model " + path + " has 1 error(s).\n");
+                                  "Info    : The model " +
+                                  path + " has 1 error(s).\n");
     }
     process_reporter().install_accumulator();
     EXPECT_EQ(tlv0_main({"check", "-lang", "f", output}), 1);
     EXPECT_EQ(messages(), "Erreur  : Le fichier " + output +
                               " est un mod\xE8le compil\xE9 (RIR), pas un mod\xE8le source (.tv) : "
                               "lisez-le avec 'tlv0 print' ou dendrix.\n"
-                              "Info    : Le mod\xE8le " + output + " comporte 1 erreur(s).\n");
+                              "Info    : Le mod\xE8le " +
+                              output + " comporte 1 erreur(s).\n");
     platform::remove_file(renamed);
 }
 
