@@ -28,11 +28,6 @@ const ERROR_MESSAGE_ROW rows[] = {
      "des modèles.",
      "%s(%d) : the character U+%04X does not exist in ISO-8859-1 (Latin-1), the character set "
      "of the models."},
-    {"SCAN_character_not_latin1_expr", 6,
-     "Le caractère U+%04X n'existe pas en ISO-8859-1 (Latin-1), le jeu de caractères des "
-     "modèles.",
-     "The character U+%04X does not exist in ISO-8859-1 (Latin-1), the character set of the "
-     "models."},
     {"SCAN_file_is_rir", 6,
      "Le fichier %s est un modèle compilé (RIR), pas un modèle source (.tv) : lisez-le avec "
      "'tlv0 print' ou dendrix.",
