@@ -2,6 +2,11 @@
 /// The order of a fault-tree run.
 #include "ft_generator.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "exec/model_printer.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -79,16 +84,56 @@ FT_GENERATOR::FT_GENERATOR(const FT_RUN_OPTIONS& options) : options_(options) {
 
 FT_GENERATOR::~FT_GENERATOR() = default;
 
+namespace {
+
+/// True when the file begins as a model source does: text, no compiled model's header, and a
+/// paragraph keyword of either vocabulary near its start. Only a guess for the message: such a
+/// file is refused in any case.
+bool looks_like_model_source(BINFILE& file) {
+    char start[4096];
+    const long size = file.size();
+    const auto length = static_cast<std::size_t>(std::min<long>(size, sizeof start));
+    if (size <= 0 || !file.seek(0) || !file.read(start, length))
+        return false;
+    const std::string_view text(start, length);
+    if (is_rir_header(start, length) || text.find('\0') != std::string_view::npos)
+        return false;
+    // An XML document (a parameter file given in the model's place) names objects too.
+    const std::size_t first = text.find_first_not_of(" \t\r\n\f");
+    if (first == std::string_view::npos || text[first] == '<')
+        return false;
+    const auto blank = [&text](std::size_t at) {
+        return at >= text.size() || std::strchr(" \t\r\n\f", text[at]) != nullptr;
+    };
+    for (std::string_view keyword :
+         {"OBJET", "OBJECT", "GLOBAL", "ORDRE_DES_ETAPES", "STEPS_ORDER", "NOMS_DES_GROUPES",
+          "GROUP_NAMES", "NOMS_DES_SYSTEMES", "SYSTEM_NAMES", "TYPE", "CLASS"})
+        for (std::size_t at = text.find(keyword); at != std::string_view::npos;
+             at = text.find(keyword, at + 1))
+            if ((at == 0 || blank(at - 1) || text[at - 1] == ';' || text[at - 1] == ')') &&
+                blank(at + keyword.size()))
+                return true;
+    return false;
+}
+
+} // namespace
+
 bool FT_GENERATOR::loadModel() {
     ERROR_REPORTER& reporter = process_reporter();
     const char* path = options_.rirFile.c_str();
     BINFILE file;
+    errno = 0;
     if (!platform::file_exists(options_.rirFile) || !file.open(path, "rb")) {
+        const int reason = errno;
         reporter.report("ALL_error_in_open_file", path);
+        if (reason != 0)
+            reporter.report("FT_system_reason", std::strerror(reason));
         return false;
     }
     if (!read_rir(file, model)) {
-        reporter.report("FT_error_in_loading_rir", path);
+        reporter.report(looks_like_model_source(file) ? "FT_model_source_not_rir"
+                                                      : "FT_error_in_loading_rir",
+                        path);
         return false;
     }
     // Constants and law parameters are explained like any other attribute.

@@ -30,6 +30,12 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "End of the process, press a key to quit"},
     {"FT_error_in_loading_rir", 6, "Impossible de charger le modele RIR \"%s\"",
      "The RIR model \"%s\" can't be loaded"},
+    {"FT_model_source_not_rir", 6,
+     "Le fichier %s est un modèle source (.tv), pas un modèle compilé (RIR) : compilez-le "
+     "d'abord avec 'tlv0 compile'.",
+     "The file %s is a model source (.tv), not a compiled model (RIR): compile it first with "
+     "'tlv0 compile'."},
+    {"FT_system_reason", 2, "Raison donnée par le système : %s", "Reason given by the system: %s"},
     {"SIMPLIFICATION_VALUE_NOT_ALLOWED", 6,
      "Ligne %d : Valeur de simplification '%s' non autorisée",
      "Line %d : unknown simplification value '%s'"},

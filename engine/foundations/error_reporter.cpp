@@ -317,9 +317,19 @@ int ERROR_REPORTER::vpush_context(const char* file, int line, const char* key, s
 int ERROR_REPORTER::push_context(const SYMBOL_TAB& names, SYMBOL file, int line, const char* key,
                                  SYMBOL name) {
     MESSAGE_CONTEXT& c = new_context_entry();
-    c.file_names = &names;
-    c.file_symbol = file;
-    c.line = line;
+    if (file == 0 && depth_ >= 2) {
+        // Without a file of its own, an entry nested in two others is placed where the entry
+        // below the top is, as the entries pushed from file texts are.
+        const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
+        c.file = below.file;
+        c.file_names = below.file_names;
+        c.file_symbol = below.file_symbol;
+        c.line = below.line;
+    } else {
+        c.file_names = &names;
+        c.file_symbol = file;
+        c.line = line;
+    }
     // Even the key's record is looked up only when shown, or before rows are registered:
     // the text is then the one the entry would have had at once, in the language of now.
     c.key = key;

@@ -55,8 +55,9 @@ public:
     /// model never does: `file` and the key's string argument `name` are symbols of `names`,
     /// read at that time, so that the table may grow meanwhile. The key's text is the one of
     /// the language in force at the push; the key itself must stay valid while the entry is
-    /// in force (a catalogue key is). File symbol 0 is the empty file name, which keeps the
-    /// entry's own line as "" does for push_context.
+    /// in force (a catalogue key is). File symbol 0 is no file: as for push_context without
+    /// a file, an entry pushed over two or more takes the file and line of the one below the
+    /// top, and otherwise keeps its own line with an empty file name.
     int push_context(const SYMBOL_TAB& names, SYMBOL file, int line, const char* key, SYMBOL name);
     /// Removes the top entry; gives the new depth.
     int pop_context();

@@ -476,8 +476,11 @@ int PARSE_EXPR_TAB::binary_rule(PARSE_EXPR& node, int name_code, int symbol_code
     PARSE_OPERAND& b = node.operand2;
     if (a.domain == DOMAIN_ERROR || b.domain == DOMAIN_ERROR)
         return fail(node);
-    if (symbolic(a.domain) && symbolic(b.domain) && symbol_code >= 0)
+    if (symbolic(a.domain) && symbolic(b.domain) && symbol_code >= 0) {
+        if (name_code == UOP_EQ || name_code == UOP_NE)
+            warn_unlisted_comparison(node);
         return use(node, symbol_code);
+    }
     int unified = a.domain == DOMAIN_NONE || b.domain == DOMAIN_NONE || symbolic(a.domain) ||
                           symbolic(b.domain)
                       ? DOMAIN_NONE
@@ -677,6 +680,69 @@ bool PARSE_EXPR_TAB::check_domain(EXPR_NUMBER& number, int expected, const PARSE
         number = root.payload.node;
     }
     fold_expression(number);
+    return true;
+}
+
+void PARSE_EXPR_TAB::warn_unlisted_symbols(const PARSE_OPERAND& value,
+                                           const PARSE_ATTRIBUTE& attribute, int line) {
+    if (attribute.symbolic_values.empty())
+        return;
+    // Constants: a symbol literal, or the elements of a ?= choice, which a wrapper may hold.
+    // Any other operand (an attribute, another operator) is left to the run.
+    std::vector<const PARSE_OPERAND*> pending{&value};
+    while (!pending.empty()) {
+        const PARSE_OPERAND& operand = *pending.back();
+        pending.pop_back();
+        if (operand.kind == OPERAND_CONSTANT) {
+            if (!symbolic(operand.domain))
+                continue;
+            const SYMBOL symbol = operand.payload.symbol;
+            const std::vector<SYMBOL>& listed = attribute.symbolic_values;
+            if (std::find(listed.begin(), listed.end(), symbol) == listed.end())
+                process_reporter().report("VER_symbol_not_in_domain",
+                                          operand.line != 0 ? operand.line : line,
+                                          symbols_.text(symbol), symbols_.text(attribute.name),
+                                          symbols_.text(attribute.object));
+            continue;
+        }
+        if (operand.kind != OPERAND_NODE || !nodes_.valid(operand.payload.node))
+            continue;
+        const PARSE_EXPR& node = nodes_[operand.payload.node];
+        if (node.code == OP_SYMBOL_VALUE || node.code == UOP_WRAPPER) {
+            pending.push_back(&node.operand1);
+        } else if (node.code == OP_SYMBOL_SELECT) {
+            pending.push_back(&node.operand2);
+        } else if (node.code == OP_SYMBOL_LIST) {
+            pending.push_back(&node.operand2);
+            pending.push_back(&node.operand1);
+        }
+    }
+}
+
+void PARSE_EXPR_TAB::warn_unlisted_comparison(const PARSE_EXPR& node) {
+    const PARSE_OPERAND& a = node.operand1;
+    const PARSE_OPERAND& b = node.operand2;
+    const PARSE_OPERAND* identifier = a.kind == OPERAND_IDENTIFIER ? &a : &b;
+    const PARSE_OPERAND* constant = a.kind == OPERAND_IDENTIFIER ? &b : &a;
+    if (identifier->kind != OPERAND_IDENTIFIER || constant->kind != OPERAND_CONSTANT)
+        return;
+    if (const PARSE_ATTRIBUTE* attribute = attribute_of(*identifier))
+        warn_unlisted_symbols(*constant, *attribute, node.line);
+}
+
+void PARSE_EXPR_TAB::warn_unlisted_value(EXPR_NUMBER number, const PARSE_ATTRIBUTE& target) {
+    if (symbolic(target.domain) && nodes_.valid(number)) {
+        const PARSE_OPERAND root = node_operand(number, nodes_[number].line);
+        warn_unlisted_symbols(root, target, nodes_[number].line);
+    }
+}
+
+bool PARSE_EXPR_TAB::check_and_compile_value(EXPR_NUMBER& number, const PARSE_ATTRIBUTE& target,
+                                             const PARSE_OBJECT* owner) {
+    if (!check_domain(number, target.domain, owner))
+        return false;
+    warn_unlisted_value(number, target);
+    number = compile_expression(number, owner);
     return true;
 }
 

@@ -2,7 +2,9 @@
 /// Loading a model source file, or model text held in memory.
 #include "frontend/loader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "foundations/process.h"
 #include "frontend/parser.h"
@@ -27,9 +29,14 @@ bool load_stream(PARSE_PARAM& model, std::FILE* file, const char* name) {
 } // namespace
 
 bool load(PARSE_PARAM& model, const char* path) {
+    errno = 0;
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
     if (file == nullptr) {
-        process_reporter().report("ALL_error_in_open_file", path != nullptr ? path : "");
+        const int reason = errno;
+        ERROR_REPORTER& reporter = process_reporter();
+        reporter.report("ALL_error_in_open_file", path != nullptr ? path : "");
+        if (reason != 0)
+            reporter.report("SCAN_system_reason", std::strerror(reason));
         return false;
     }
     return load_stream(model, file, path);

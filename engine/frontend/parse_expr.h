@@ -298,6 +298,12 @@ public:
     bool check_domain(EXPR_NUMBER& number, int expected, const PARSE_OBJECT* owner);
     /// check_domain, then compiles: `number` becomes the compiled number.
     bool check_and_compile(EXPR_NUMBER& number, int expected, const PARSE_OBJECT* owner);
+    /// The same for a value given to `target` (its default, reinitialisation or assigned
+    /// value): a symbol literal that the target's domain does not list is warned about.
+    bool check_and_compile_value(EXPR_NUMBER& number, const PARSE_ATTRIBUTE& target,
+                                 const PARSE_OBJECT* owner);
+    /// The warning of check_and_compile_value alone, for a value already checked.
+    void warn_unlisted_value(EXPR_NUMBER number, const PARSE_ATTRIBUTE& target);
 
     /// Folds the typed tree of `number` at the table's fold level; true when the tree is now
     /// a constant node (a value code holding a constant).
@@ -395,6 +401,13 @@ private:
     int list_rule(PARSE_EXPR& node);
     void recode_list(PARSE_OPERAND& list, int list_code, int domain);
     std::size_t count_elements(const PARSE_OPERAND& operand) const;
+    /// Warns when `value`, a symbol literal or a choice among them, holds a symbol that the
+    /// domain of `attribute` does not list: the model still loads, as models did before.
+    void warn_unlisted_symbols(const PARSE_OPERAND& value, const PARSE_ATTRIBUTE& attribute,
+                               int line);
+    /// A comparison of a symbolic attribute with a symbol literal that its domain lacks is
+    /// never true (or never false): warned about.
+    void warn_unlisted_comparison(const PARSE_EXPR& node);
 
     // Folding (expr_fold.cpp).
     void inline_constant(PARSE_OPERAND& operand) const;

@@ -37,6 +37,10 @@ PARSER_WORK& work() { return process_work; }
 %define api.prefix {tlv_parse_}
 %define api.value.type {PARSE_VALUE}
 %define parse.error custom
+/* Without lookahead correction, a default reduction made before the error is found leaves a
+   state that knows only some of the tokens the text could have taken there; the syntax error's
+   list of expected tokens would be short of them. */
+%define parse.lac full
 
 /* Terminals in symbol order: their codes are part of the token interface. */
 %token LITERAL_INTEGER LITERAL_REAL ID FIN ORDREETAPES NOMS_DES_GROUPES NOMS_DES_SYSTEMES CONFIGURATION
@@ -558,8 +562,15 @@ facette_sinon
 static int tlv_parse_lex() { return scanner_next_token(tlv_parse_lval); }
 
 // Syntax errors: the first one ends the parse, as no production recovers.
-static int yyreport_syntax_error(const yypcontext_t*) {
+// The message keeps its catalogued text; the tokens the grammar could take there follow it.
+static int yyreport_syntax_error(const yypcontext_t* context) {
     work().syntax_error(parser_failure_text(PARSER_FAILURE::syntax));
+    yysymbol_kind_t expected[YYNTOKENS];
+    const int count = yypcontext_expected_tokens(context, expected, YYNTOKENS);
+    std::vector<const char*> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(yysymbol_name(expected[i]));
+    work().expected_tokens(names);
     return 0;
 }
 

@@ -3,6 +3,9 @@
 /// the context lines naming the construct being read.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "foundations/catalogue.h"
 
 const ERROR_MESSAGE_ROW* parser_message_rows();
@@ -17,3 +20,10 @@ const char* parser_failure_text(PARSER_FAILURE failure);
 /// The word naming the value an attribute already has when a second one is given.
 enum class VALUE_KIND { default_value, reinitialisation };
 const char* value_kind_text(VALUE_KIND kind);
+
+/// The tokens that a syntax error's place expected, from the grammar's symbol names, as a
+/// user writes them: keywords and signs spelled in the vocabulary `keywords`, the other tokens
+/// (a name, a number, the end of the file or of an expression text) described in the message
+/// language.
+std::string expected_tokens_text(const std::vector<const char*>& symbol_names, LANGUAGE keywords,
+                                 bool expression_text);

@@ -85,6 +85,16 @@ void PARSER_WORK::syntax_error(const char* generator_text) {
                                   scanner_token_text(), generator_text);
 }
 
+void PARSER_WORK::expected_tokens(const std::vector<const char*>& symbol_names) {
+    // A text whose vocabulary is not known yet is answered in the message language.
+    LANGUAGE keywords = static_cast<LANGUAGE>(scanner_language());
+    if (keywords == LANG_NONE)
+        keywords = message_catalogue().language();
+    const std::string names = expected_tokens_text(symbol_names, keywords, expression_text_);
+    if (!names.empty())
+        process_reporter().report("SCAN_parse_expected", names.c_str());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Name lists
 

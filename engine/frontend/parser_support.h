@@ -77,6 +77,9 @@ public:
 
     /// Reports the syntax error at the scanner's current token.
     void syntax_error(const char* generator_text);
+    /// After a syntax error, the information line naming the tokens the grammar could take
+    /// there (its symbol names), keywords in the vocabulary of the text; none when none is known.
+    void expected_tokens(const std::vector<const char*>& symbol_names);
 
     // Name lists.
     WORK_INDEX new_list();

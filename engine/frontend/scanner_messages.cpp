@@ -23,6 +23,18 @@ const ERROR_MESSAGE_ROW rows[] = {
      "%s(%d) : the integer %s is larger than 2147483647."},
     {"SCAN_integer_too_large_expr", 6, "L'entier %s dépasse 2147483647.",
      "The integer %s is larger than 2147483647."},
+    {"SCAN_character_not_latin1", 6,
+     "%s(%d) : Le caractère U+%04X n'existe pas en ISO-8859-1 (Latin-1), le jeu de caractères "
+     "des modèles.",
+     "%s(%d) : the character U+%04X does not exist in ISO-8859-1 (Latin-1), the character set "
+     "of the models."},
+    {"SCAN_file_is_rir", 6,
+     "Le fichier %s est un modèle compilé (RIR), pas un modèle source (.tv) : lisez-le avec "
+     "'tlv0 print' ou dendrix.",
+     "The file %s is a compiled model (RIR), not a model source (.tv): read it with 'tlv0 "
+     "print' or dendrix."},
+    {"SCAN_system_reason", 2, "Raison donnée par le système : %s",
+     "Reason given by the system: %s"},
     {nullptr, 0, nullptr, nullptr},
 };
 

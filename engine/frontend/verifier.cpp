@@ -175,13 +175,15 @@ private:
                     continue;
                 if (is_constant(attribute)) {
                     // Already checked against its domain; a failed one has been reported.
-                    if (failed_constants_.count(&attribute) == 0)
+                    if (failed_constants_.count(&attribute) == 0) {
+                        expressions_.warn_unlisted_value(attribute.value, attribute);
                         attribute.value =
                             expressions_.compile_expression(attribute.value, &object);
+                    }
                 } else {
-                    ok = expressions_.check_and_compile(attribute.value, attribute.domain,
-                                                        &object) &&
-                         ok;
+                    ok =
+                        expressions_.check_and_compile_value(attribute.value, attribute, &object) &&
+                        ok;
                 }
             }
         }
@@ -273,10 +275,15 @@ private:
 
     bool verify_steps() {
         bool ok = true;
-        std::unordered_map<SYMBOL, RECORD_NUMBER> first_step_named;
+        // Every step holding a name, in step order and once each: a name shared by two steps
+        // is reported at each of them, naming the other.
+        std::unordered_map<SYMBOL, std::vector<RECORD_NUMBER>> steps_named;
         for (std::size_t s = 0; s < model_.steps.size(); ++s)
-            for (SYMBOL name : model_.steps[s].names)
-                first_step_named.emplace(name, static_cast<RECORD_NUMBER>(s + 1));
+            for (SYMBOL name : model_.steps[s].names) {
+                std::vector<RECORD_NUMBER>& holders = steps_named[name];
+                if (holders.empty() || holders.back() != s + 1)
+                    holders.push_back(static_cast<RECORD_NUMBER>(s + 1));
+            }
 
         for (std::size_t s = 0; s < model_.steps.size(); ++s) {
             PARSE_STEP& step = model_.steps[s];
@@ -288,11 +295,12 @@ private:
                         ok = false;
                     continue;
                 }
-                RECORD_NUMBER other = first_step_named[name];
-                if (other != s + 1) {
-                    const PARSE_STEP& first = model_.steps[other - 1];
-                    if (reporter_.report("SCAN_step_declared_twice", first.line, text(name),
-                                         text(first.names.front())))
+                for (RECORD_NUMBER other : steps_named[name]) {
+                    if (other == s + 1)
+                        continue;
+                    const PARSE_STEP& holder = model_.steps[other - 1];
+                    if (reporter_.report("SCAN_step_declared_twice", holder.line, text(name),
+                                         text(holder.names.front())))
                         ok = false;
                 }
             }
@@ -388,8 +396,8 @@ private:
                 target.record->variable = 1;
                 entry.target_object = target.object;
                 entry.target_attribute = target.attribute;
-                ok = expressions_.check_and_compile(action.value, target.record->domain,
-                                                    object_record(owner));
+                ok = expressions_.check_and_compile_value(action.value, *target.record,
+                                                          object_record(owner));
                 if (ok)
                     entry.operand = action.value;
             }

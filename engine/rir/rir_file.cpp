@@ -786,6 +786,22 @@ bool write_rir(const PARSE_PARAM& model, const char* path) {
     return replace_file(path, bytes);
 }
 
+bool is_rir_header(const void* bytes, std::size_t size) {
+    if (size < 16)
+        return false;
+    const auto* b = static_cast<const unsigned char*>(bytes);
+    const auto i32 = [b](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[at]) |
+                                         static_cast<std::uint32_t>(b[at + 1]) << 8 |
+                                         static_cast<std::uint32_t>(b[at + 2]) << 16 |
+                                         static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    for (int i = 0; i < 3; ++i)
+        if (i32(4 * static_cast<std::size_t>(i)) != magic[i])
+            return false;
+    return i32(12) == RIR_DIRECTORY::section_count;
+}
+
 bool read_rir(BINFILE& file, RIR_MODEL& model) {
     long file_size = file.size();
     if (file_size < header_size || !file.seek(12) || !file.seek(0))

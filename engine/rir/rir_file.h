@@ -42,6 +42,11 @@ bool write_rir(const PARSE_PARAM& model, const char* path);
 /// that the file does not hold.
 bool read_rir(BINFILE& file, RIR_MODEL& model);
 
+/// True when `bytes`, the start of a file, begin as a RIR file's header does (its three
+/// format numbers and its count of sections): the other programs can then tell that they were
+/// given a compiled model instead of what they read.
+bool is_rir_header(const void* bytes, std::size_t size);
+
 /// Convenience: opens `path` and reads it.
 bool read_rir(const char* path, RIR_MODEL& model);
 

@@ -6,6 +6,7 @@
 #include "foundations/version.h"
 #include "ft_test_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -184,12 +185,21 @@ TEST_F(DENDRIX_TEST, WaitReadsOneCharacter) {
 TEST_F(DENDRIX_TEST, MissingOrBadModelFile) {
     const std::string missing = inWork("missing.rir");
     EXPECT_EQ(run({"-lang", "e", missing, ft_fixture("params/all_fields.xml")}), 1);
-    EXPECT_EQ(messages, banner() + "Error   : The file " + missing + " can't be open.\n");
+    EXPECT_EQ(messages, banner() + "Error   : The file " + missing + " can't be open.\n" +
+                            "Info    : Reason given by the system: " + std::strerror(ENOENT) +
+                            "\n");
 
     const std::string notModel = ft_fixture("params/template.xml");
     EXPECT_EQ(run({"-lang", "e", notModel, ft_fixture("params/all_fields.xml")}), 1);
     EXPECT_EQ(messages,
               banner() + "Error   : The RIR model \"" + notModel + "\" can't be loaded\n");
+
+    // A model source is told apart from other files that are no compiled model.
+    const std::string source = ft_fixture("models/valves.tv");
+    EXPECT_EQ(run({"-lang", "e", source, ft_fixture("params/all_fields.xml")}), 1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + source +
+                            " is a model source (.tv), not a compiled model (RIR): compile it "
+                            "first with 'tlv0 compile'.\n");
 }
 
 TEST_F(DENDRIX_TEST, ParameterFileWithoutPrefixWritesNothing) {

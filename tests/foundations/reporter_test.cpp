@@ -22,6 +22,7 @@ const ERROR_MESSAGE_ROW test_rows[] = {
     {"T_french_only", 6, "Seulement en français", nullptr},
     {"T_context", 2, "Lors de la lecture de %s (%d)", "While reading %s (%d)"},
     {"T_context_g", 2, "Valeur %g", "Value %g"},
+    {"T_named", 2, "Nomme %s", "Named %s"},
     {nullptr, 0, nullptr, nullptr},
 };
 
@@ -119,6 +120,30 @@ TEST_F(ReporterTest, PushWithoutFileCopiesTheEntryBelowTheTop) {
     EXPECT_EQ(out.text(), "first.tv(11) : Lors de la lecture de a (1)\n"
                           "second.tv(22) : Lors de la lecture de b (2)\n"
                           "first.tv(11) : Lors de la lecture de c (3)\n"
+                          "Ligne simple\n");
+}
+
+// The entries named by symbols follow the same rule: the verifier pushes them without a file.
+TEST_F(ReporterTest, SymbolPushWithoutFileCopiesTheEntryBelowTheTop) {
+    SYMBOL_TAB names;
+    const SYMBOL file = names.intern("m.tv");
+    reporter.push_context(names, 0, 3, "T_named", names.intern("pump"));
+    reporter.push_context(names, 0, 10, "T_named", names.intern("rule"));
+    reporter.push_context(names, 0, 12, "T_named", names.intern("d1"));
+    reporter.report("T_plain");
+    reporter.pop_context(0);
+    reporter.push_context(names, file, 5, "T_named", names.intern("a"));
+    reporter.push_context(names, 0, 6, "T_named", names.intern("b"));
+    reporter.push_context(names, 0, 7, "T_named", names.intern("c"));
+    reporter.report("T_plain");
+    reporter.pop_context(0);
+    EXPECT_EQ(out.text(), "(3) : Nomme pump\n"
+                          "(10) : Nomme rule\n"
+                          "(3) : Nomme d1\n"
+                          "Ligne simple\n"
+                          "m.tv(5) : Nomme a\n"
+                          "(6) : Nomme b\n"
+                          "m.tv(5) : Nomme c\n"
                           "Ligne simple\n");
 }
 

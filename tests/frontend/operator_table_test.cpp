@@ -245,7 +245,7 @@ TEST(FrontendMessages, EachTableEndsWithANullKey) {
     int count = 0;
     for (const ERROR_MESSAGE_ROW* r = frontend_message_rows(); r->key != nullptr; ++r)
         ++count;
-    EXPECT_EQ(count, 15);
+    EXPECT_EQ(count, 16);
     count = 0;
     for (const ERROR_MESSAGE_ROW* r = expr_arith_message_rows(); r->key != nullptr; ++r) {
         EXPECT_EQ(std::strncmp(r->key, "TLV_", 4), 0) << r->key;

@@ -383,7 +383,10 @@ TEST_F(ParserTest, TheDisplayLanguageChoosesTheVocabulary) {
     forget_messages();
     PARSE_PARAM imposed;
     EXPECT_FALSE(parse("OBJET o ;", imposed));
-    EXPECT_EQ(messages(), "Error   : m.tv(1) : Error on 'o'. parse error.\n");
+    EXPECT_EQ(messages(),
+              "Error   : m.tv(1) : Error on 'o'. parse error.\n"
+              "Info    : Expected here: the end of the file, '(', 'OR', 'AND', '>', "
+              "'>=', '<', '<=', '=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n");
 }
 
 TEST_F(ParserTest, EmptyAndCommentOnlyFilesGiveAnEmptyModel) {
@@ -484,11 +487,29 @@ TEST_F(ParserTest, ExpressionTextErrors) {
         const char* text;
         const char* output;
     } cases[] = {
-        {"VRAI ET", "While parsing\nError   : Error on 'ET'. parse error.\n"},
-        {"a = b = c", "While parsing\nError   : Error on '='. parse error.\n"},
-        {"a b", "While parsing\nError   : Error on 'b'. parse error.\n"},
+        {"VRAI ET",
+         "While parsing\n"
+         "Error   : Error on 'ET'. parse error.\n"
+         "While parsing\n"
+         "Info    : Expected here: the end of the text, '(', 'OR', 'AND', '>', '>=', '<', '<=', "
+         "'=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n"},
+        {"a = b = c",
+         "While parsing\n"
+         "Error   : Error on '='. parse error.\n"
+         "While parsing\n"
+         "Info    : Expected here: the end of the text, '(', 'OR', 'AND', '+', '-', '*', '/', "
+         "'%', '**', '?=', 'OF'\n"},
+        {"a b",
+         "While parsing\n"
+         "Error   : Error on 'b'. parse error.\n"
+         "While parsing\n"
+         "Info    : Expected here: the end of the text, '(', 'OR', 'AND', '>', '>=', '<', '<=', "
+         "'=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'OF'\n"},
         // Paragraphs are part of the grammar, but must be complete.
-        {"OBJECT", "While parsing\nError   : Error on 'OBJECT'. parse error.\n"},
+        {"OBJECT", "While parsing\n"
+                   "Error   : Error on 'OBJECT'. parse error.\n"
+                   "While parsing\n"
+                   "Info    : Expected here: a name\n"},
     };
     for (const CASE& c : cases) {
         forget_messages();
@@ -499,7 +520,44 @@ TEST_F(ParserTest, ExpressionTextErrors) {
     forget_messages();
     EXPECT_EQ(expression_text("VRAI ET"), 0u);
     EXPECT_EQ(messages(),
-              "Pendant l'analyse syntaxique\nErreur  : Erreur sur 'ET'. parse error.\n");
+              "Pendant l'analyse syntaxique\nErreur  : Erreur sur 'ET'. parse error.\n"
+              "Pendant l'analyse syntaxique\n"
+              "Info    : Attendu ici : un entier, un reel, un nom, 'AU_MOINS', '(', 'VRAI', "
+              "'FAUX', une valeur symbolique entre apostrophes, 'RAND', 'DATE_COURANTE', "
+              "'INTEGRALE', 'DEJA_REALISE', 'TEMPS_DE_SEJOUR', '-', 'NON'\n");
+}
+
+// The expected tokens are named in the message language, with the keywords of the text's own
+// vocabulary, whichever the messages use.
+TEST_F(ParserTest, SyntaxErrorsNameTheExpectedTokensInTheTextsVocabulary) {
+    struct CASE {
+        LANGUAGE messages;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {LANG_ENGLISH, "ORDRE_DES_ETAPES e ;\nOBJET o ;\nINTERACTION r ETAPE e SI a ALORS ALORS ;",
+         "Info    : Expected here: a name, 'RESOUDRE_SYSTEME'\n"},
+        {LANG_FRENCH, "STEPS_ORDER e ;\nOBJECT o ;\nINTERACTION r STEP e IF a THEN THEN ;",
+         "Info    : Attendu ici : un nom, 'SOLVE_SYSTEM'\n"},
+        {LANG_FRENCH, "OBJECT o ;\nATTRIBUTE a DOMAIN 'x' ;\nOCCURRENCE r MAY_OCCUR FAULT f DIST",
+         "Info    : Attendu ici : un nom\n"},
+        {LANG_ENGLISH, "OBJET o ;\nATTRIBUT a DOMAINE BOOLEEN LIBELLE ;",
+         "Info    : Expected here: a string in double quotes\n"},
+    };
+    for (const CASE& c : cases) {
+        // The messages' language is imposed; the vocabulary is the text's own.
+        set_process_language(LANG_NONE);
+        message_catalogue().set_language(c.messages);
+        forget_messages();
+        PARSE_PARAM m;
+        EXPECT_FALSE(parse(c.text, m)) << c.text;
+        const std::string out = messages();
+        const std::size_t info = out.rfind("Info    : ");
+        ASSERT_NE(info, std::string::npos) << out;
+        EXPECT_EQ(out.substr(info), c.expected) << c.text;
+        // The catalogued error text stays as it was, before the information line.
+        EXPECT_NE(out.find(". parse error.\n"), std::string::npos) << out;
+    }
 }
 
 TEST_F(ParserTest, ExpressionTextCannotChangeTheModel) {
@@ -837,37 +895,160 @@ TEST_F(ParserTest, OneRunReportsEveryErrorOfAFile) {
 // ---------------------------------------------------------------------------------------------
 // Syntax errors
 
+// A model text is UTF-8 or ISO-8859-1 as a whole: the same model written either way gives the
+// same Latin-1 texts, a character followed by a non-breaking space included.
+TEST_F(ParserTest, AModelIsReadInTheCharacterSetItIsWrittenIn) {
+    for (const char* fixture : {"utf8.tv", "latin1.tv"}) {
+        std::FILE* f =
+            std::fopen((std::string(FIXTURES_DIR) + "/models/encodings/" + fixture).c_str(), "r");
+        ASSERT_NE(f, nullptr) << fixture;
+        PARSE_PARAM m;
+        scanner_set_restricted(true);
+        EXPECT_TRUE(parse_model_file(f, fixture, m)) << fixture;
+        std::fclose(f);
+        EXPECT_EQ(messages(), "") << fixture;
+        ASSERT_EQ(m.steps.size(), 1u);
+        ASSERT_EQ(m.objects.size(), 1u);
+        ASSERT_EQ(m.objects[0].attributes.size(), 1u);
+        ASSERT_EQ(m.interactions.size(), 1u);
+        const auto text = [&m](SYMBOL s) { return std::string(m.symbols.text(s)); };
+        EXPECT_EQ(text(m.steps[0].label), "\xC9tape unique") << fixture;
+        EXPECT_EQ(text(m.objects[0].description), "\xC0\xA0l'arr\xEAt, \xC9\xA0"
+                                                  "fin")
+            << fixture;
+        const PARSE_ATTRIBUTE& state = m.objects[0].attributes[0];
+        EXPECT_EQ(text(state.label), "\xC9tat de la pompe") << fixture;
+        ASSERT_EQ(state.symbolic_values.size(), 2u);
+        EXPECT_EQ(text(state.symbolic_values[0]), "arr\xEAt") << fixture;
+        EXPECT_EQ(text(m.interactions[0].label), "Mise \xE0 l'arr\xEAt") << fixture;
+        forget_messages();
+    }
+}
+
+// What ISO-8859-1 lacks is reported once, named and placed; an accented letter, which is no
+// identifier character, is one error naming it.
+TEST_F(ParserTest, CharactersOfAUtf8ModelAreReportedOnceEach) {
+    struct CASE {
+        const char* text;
+        const char* output;
+    } cases[] = {
+        {"OBJET v ;\nDESCRIPTION \"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\xBB=1 \xE2\x82\xAC\" ;",
+         "Erreur  : m.tv(2) : Le caract\xE8re U+0141 n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+017A n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+03BB n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"
+         "Erreur  : m.tv(2) : Le caract\xE8re U+20AC n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"},
+        // In place of a token, the replaced character is not reported a second time.
+        {"OBJET v ;\r\n\r\nATTRIBUT a \xE2\x82\xAC DOMAINE BOOLEEN ;",
+         "Erreur  : m.tv(3) : Le caract\xE8re U+20AC n'existe pas en ISO-8859-1 (Latin-1), le jeu "
+         "de caract\xE8res des mod\xE8les.\n"},
+        {"OBJET v ;\nATTRIBUT d\xC3\xA9"
+         "bit DOMAINE BOOLEEN ;",
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
+         // The name is cut in two, which the grammar refuses in its turn.
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur sur 'bit'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
+        // A Latin-1 text is read as it is: its letters are just as foreign to identifiers.
+        {"OBJET v ;\nATTRIBUT d\xE9"
+         "bit DOMAINE BOOLEEN ;",
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur de syntaxe. Caractere '\xE9' non reconnu.\n"
+         // The name is cut in two, which the grammar refuses in its turn.
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Erreur  : m.tv(2) : Erreur sur 'bit'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet v\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
+    };
+    for (const CASE& c : cases) {
+        forget_messages();
+        PARSE_PARAM m;
+        parse(c.text, m);
+        EXPECT_EQ(messages(), c.output) << c.text;
+    }
+}
+
+// The plain ASCII beginning of a file is handed to the scanner as it is read; the character
+// set of the rest, after pieces of any size, is decided and its lines still counted right.
+TEST_F(ParserTest, AUtf8ModelAfterALongAsciiBeginning) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "(* ligne de commentaire *)\r\n";
+    text += "OBJET v ;\nDESCRIPTION \"d\xC3\xA9"
+            "bit \xE2\x82\xAC\" ;";
+    PARSE_PARAM m;
+    EXPECT_TRUE(parse(text, m));
+    EXPECT_EQ(messages(), "Erreur  : m.tv(3002) : Le caract\xE8re U+20AC n'existe pas en "
+                          "ISO-8859-1 (Latin-1), le jeu de caract\xE8res des mod\xE8les.\n");
+    ASSERT_EQ(m.objects.size(), 1u);
+    EXPECT_STREQ(m.symbols.text(m.objects[0].description), "d\xE9"
+                                                           "bit \x1A");
+}
+
 TEST_F(ParserTest, SyntaxErrorsStopTheParse) {
     struct CASE {
         const char* text;
         const char* output;
     } cases[] = {
-        // The grammar allows one IL_PEUT_SE_PRODUIRE. The parser reduces what it can before it
-        // finds the error, so the rule is already complete and its context popped.
+        // The grammar allows one IL_PEUT_SE_PRODUIRE. The parser checks the token before it
+        // reduces the rule, so the error is shown within the rule's context.
         {"OBJET o ;\nOCCURRENCE r IL_PEUT_SE_PRODUIRE TRANSITION t\n IL_PEUT_SE_PRODUIRE "
          "TRANSITION u ;",
          "m.tv(1) : Pendant la lecture de l'objet o\n"
-         "Erreur  : m.tv(3) : Erreur sur 'IL_PEUT_SE_PRODUIRE'. parse error.\n"},
+         "m.tv(2) : Pendant la lecture de la regle d'occurrence r\n"
+         "Erreur  : m.tv(3) : Erreur sur 'IL_PEUT_SE_PRODUIRE'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "m.tv(2) : Pendant la lecture de la regle d'occurrence r\n"
+         "Info    : Attendu ici : ';', 'PROVOQUE', 'OU_BIEN', 'LIBELLE', 'LOI'\n"},
         {"OBJET o ;\nOCCURRENCE r SI a ;",
          "m.tv(1) : Pendant la lecture de l'objet o\n"
          "m.tv(2) : Pendant la lecture de la regle d'occurrence r\n"
-         "Erreur  : m.tv(2) : Erreur sur ';'. parse error.\n"},
+         "Erreur  : m.tv(2) : Erreur sur ';'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "m.tv(2) : Pendant la lecture de la regle d'occurrence r\n"
+         "Info    : Attendu ici : 'GROUPE', 'SI', 'IL_PEUT_SE_PRODUIRE', 'LIBELLE', '(', 'OU', "
+         "'ET', '>', '>=', '<', '<=', '=', '<>', '+', '-', '*', '/', '%', '**', '?=', 'DE'\n"},
         {"OBJET o ;\nINTERACTION r ;",
          "m.tv(1) : Pendant la lecture de l'objet o\n"
          "m.tv(2) : Pendant la lecture de la regle d'interaction r\n"
-         "Erreur  : m.tv(2) : Erreur sur ';'. parse error.\n"},
+         "Erreur  : m.tv(2) : Erreur sur ';'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "m.tv(2) : Pendant la lecture de la regle d'interaction r\n"
+         "Info    : Attendu ici : 'ETAPE', 'GROUPE', 'SI', 'SINON', 'ALORS', 'LIBELLE'\n"},
         {"GLOBAL ATTRIBUT a DOMAINE ENTIER = 1 = 2 ;",
          "m.tv(1) : Pendant la lecture de l'objet GLOBAL\n"
-         "Erreur  : m.tv(1) : Erreur sur '='. parse error.\n"},
+         "Erreur  : m.tv(1) : Erreur sur '='. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet GLOBAL\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', 'OU', 'ET', "
+         "'>', '>=', '<', '<=', '<>', '+', '-', '*', '/', '%', '**', '?='\n"},
         // Words the grammar does not use.
-        {"OBJET o ;\nATTRIBUT CARDINAL ;", "Erreur  : m.tv(2) : Erreur sur 'CARDINAL'. parse error.\n"},
+        {"OBJET o ;\nATTRIBUT CARDINAL ;",
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "Erreur  : m.tv(2) : Erreur sur 'CARDINAL'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "Info    : Attendu ici : la fin du fichier, un nom, ';', 'ORDRE_DES_ETAPES', "
+         "'NOMS_DES_GROUPES', 'NOMS_DES_SYSTEMES', 'TYPE', 'GLOBAL', 'OBJET', 'DESCRIPTION', "
+         "'INTERACTION', 'ATTRIBUT', 'CONSTANTE', 'INTERFACE', 'OCCURRENCE', 'EFFET', "
+         "'PARAMETRE_LOI', 'EQUATION'\n"},
         {"OBJET o ;\nATTRIBUT a SOIT ;",
          "m.tv(1) : Pendant la lecture de l'objet o\n"
-         "Erreur  : m.tv(2) : Erreur sur 'SOIT'. parse error.\n"},
+         "Erreur  : m.tv(2) : Erreur sur 'SOIT'. parse error.\n"
+         "m.tv(1) : Pendant la lecture de l'objet o\n"
+         "Info    : Attendu ici : ';', 'DOMAINE', 'REINITIALISATION', 'LIBELLE', '='\n"},
         {"TYPE t ;\n# 120 \"autre.tv\"\nSORTE_DE",
-         "Erreur  : autre.tv(120) : Erreur sur 'SORTE_DE'. parse error.\n"},
+         "Erreur  : autre.tv(120) : Erreur sur 'SORTE_DE'. parse error.\n"
+         "Info    : Attendu ici : la fin du fichier, 'ORDRE_DES_ETAPES', 'NOMS_DES_GROUPES', "
+         "'NOMS_DES_SYSTEMES', 'TYPE', 'GLOBAL', 'OBJET', 'DESCRIPTION'\n"},
         {"OBJET o EST_UN ;", "m.tv(1) : Pendant la lecture de l'objet o\n"
-                             "Erreur  : m.tv(1) : Erreur sur ';'. parse error.\n"},
+                             "Erreur  : m.tv(1) : Erreur sur ';'. parse error.\n"
+                             "m.tv(1) : Pendant la lecture de l'objet o\n"
+                             "Info    : Attendu ici : un nom\n"},
     };
     for (const CASE& c : cases) {
         forget_messages();

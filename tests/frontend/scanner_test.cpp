@@ -146,9 +146,11 @@ TEST_F(ScannerTest, NumbersAndIdentifiers) {
         {"|un nom (libre)|", {ID}, {"un nom (libre)"}},
         {"||", {ID}, {""}},
         {"'marche'", {QUOTID}, {"marche"}},
-        {"'\xC3\xA9tat'", {QUOTID}, {"\xE9tat"}},
+        // An expression text is ISO-8859-1 as given: its edge converted it already.
+        {"'\xE9tat'", {QUOTID}, {"\xE9tat"}},
+        {"'\xC3\xA9tat'", {QUOTID}, {"\xC3\xA9tat"}},
         {"\"a\"\"b\"", {LITERAL_STRING}, {"a'b"}},
-        {"\"\xC3\xA0 l'arr\xC3\xAAt\"", {LITERAL_STRING}, {"\xE0 l'arr\xEAt"}},
+        {"\"\xC0\xA0l'arr\xEAt\"", {LITERAL_STRING}, {"\xC0\xA0l'arr\xEAt"}},
         {"\xEF\xBB\xBFx", {ID}, {"x"}},
         {"(*DEBUG_PARSER*)(*DEBUG_SCANNER*)y", {ID}, {"y"}},
     };

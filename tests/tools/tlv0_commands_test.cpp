@@ -57,6 +57,32 @@ TEST_F(Tlv0Commands, OptimisedCompilationAppliesEachStepOnce) {
     EXPECT_EQ(model.steps[1].turn_count, 1);
 }
 
+// A compiled model given to check is recognised by its header, whatever its name, and named
+// for what it is instead of being read as a model text.
+TEST_F(Tlv0Commands, CheckingACompiledModelSaysWhichCommandsReadIt) {
+    const std::string renamed = temp_file("compiled.tv");
+    ASSERT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", output}), 0) << messages();
+    std::ifstream in(output, std::ios::binary);
+    std::ofstream(renamed, std::ios::binary) << in.rdbuf();
+    for (const std::string& path : {output, renamed}) {
+        process_reporter().install_accumulator();
+        EXPECT_EQ(tlv0_main({"check", "-lang", "e", path}), 1);
+        EXPECT_EQ(messages(), "Error   : The file " + path +
+                                  " is a compiled model (RIR), not a model source (.tv): read it "
+                                  "with 'tlv0 print' or dendrix.\n"
+                                  "Info    : The model " +
+                                  path + " has 1 error(s).\n");
+    }
+    process_reporter().install_accumulator();
+    EXPECT_EQ(tlv0_main({"check", "-lang", "f", output}), 1);
+    EXPECT_EQ(messages(), "Erreur  : Le fichier " + output +
+                              " est un mod\xE8le compil\xE9 (RIR), pas un mod\xE8le source (.tv) : "
+                              "lisez-le avec 'tlv0 print' ou dendrix.\n"
+                              "Info    : Le mod\xE8le " +
+                              output + " comporte 1 erreur(s).\n");
+    platform::remove_file(renamed);
+}
+
 TEST_F(Tlv0Commands, FailedCompilationKeepsThePreviousFile) {
     {
         std::ofstream(output) << "previous";
