@@ -13,9 +13,12 @@
 CVisuMsgDlg::CVisuMsgDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CVisuMsgDlg"));
     auto* layout = new QVBoxLayout(this);
+    // The height follows the text, down to a few lines.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("MessagePlainTextEdit"));
     text_->setReadOnly(true);
+    text_->setMinimumHeight(0);
     layout->addWidget(text_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
