@@ -38,10 +38,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -291,11 +293,17 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
     auto* others = new QHBoxLayout;
     others->addWidget(button(content, "RetourPushButton", QStringLiteral("Retour 1er état")));
     others->addWidget(button(content, "RedemarrerPushButton", QStringLiteral("Redémarrer")));
+    // The button keeps its own short text: as the action's default button it would take the
+    // action's text at each change of the action.
     auto* stop = new QToolButton(content);
     stop->setObjectName(QStringLiteral("ArreterToolButton"));
-    stop->setDefaultAction(findChild<QAction*>(QStringLiteral("actionArreter")));
+    QAction* stopAction = findChild<QAction*>(QStringLiteral("actionArreter"));
     stop->setText(QStringLiteral("Arrêter"));
+    stop->setIcon(stopAction->icon());
     stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(stop, &QToolButton::clicked, stopAction, &QAction::trigger);
+    connect(stopAction, &QAction::changed, stop,
+            [stop, stopAction] { stop->setEnabled(stopAction->isEnabled()); });
     others->addWidget(stop);
     layout->addLayout(others);
     auto* status = new QLabel(content);
@@ -469,8 +477,14 @@ void CIHMTlv0Debug::buildDocks() {
     addDock("VarModifDockWidget", QStringLiteral("Variables modifiées"), Qt::BottomDockWidgetArea,
             changed);
 
+    // The options are many: they scroll rather than make the window taller than a screen.
+    auto* optionsScroll = new QScrollArea;
+    optionsScroll->setObjectName(QStringLiteral("OptionsScrollArea"));
+    optionsScroll->setWidgetResizable(true);
+    optionsScroll->setFrameShape(QFrame::NoFrame);
+    optionsScroll->setWidget(buildOptions());
     addDock("OptionsDockWidget", QStringLiteral("Options de calcul"), Qt::RightDockWidgetArea,
-            buildOptions());
+            optionsScroll);
 
     auto* state = new QWidget;
     state->setObjectName(QStringLiteral("EtatSystemeWgt"));
@@ -576,9 +590,29 @@ void CIHMTlv0Debug::applyDefaultLayout() {
     splitDockWidget(dock("EvalDockWidget"), dock("ReglesUtilDockWidget"), Qt::Horizontal);
     splitDockWidget(dock("ReglesUtilDockWidget"), dock("VarModifDockWidget"), Qt::Horizontal);
     dock("OptionsDockWidget")->raise();
-    resizeDocks({dock("CommandesDockWidget"), dock("OptionsDockWidget")}, {330, 380},
+    defaultSizesPending_ = true;
+    applyDefaultSizes();
+}
+
+void CIHMTlv0Debug::applyDefaultSizes() {
+    auto dock = [this](const char* name) {
+        return findChild<QDockWidget*>(QString::fromLatin1(name));
+    };
+    resizeDocks({dock("CommandesDockWidget"), dock("OptionsDockWidget")}, {560, 660},
                 Qt::Horizontal);
-    resizeDocks({dock("EtatSystemeDockWidget"), dock("EvalDockWidget")}, {380, 200}, Qt::Vertical);
+    resizeDocks({dock("EtatSystemeDockWidget"), dock("ReglesSystemeDockWidget"),
+                 dock("SequencesDockWidget")},
+                {420, 380, 420}, Qt::Horizontal);
+    resizeDocks({dock("EtatSystemeDockWidget"), dock("EvalDockWidget")}, {200, 150}, Qt::Vertical);
+}
+
+void CIHMTlv0Debug::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Sizes asked before the first show are measured against a window not laid out yet.
+    if (defaultSizesPending_) {
+        defaultSizesPending_ = false;
+        QTimer::singleShot(0, this, [this] { applyDefaultSizes(); });
+    }
 }
 
 void CIHMTlv0Debug::restoreLayout() {

@@ -117,6 +117,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildActions();
@@ -127,6 +128,7 @@ private:
     QWidget* buildCommandes();
     QWidget* buildOptions();
     void applyDefaultLayout();
+    void applyDefaultSizes();
     void restoreLayout();
     void saveLayout();
 
@@ -157,6 +159,7 @@ private:
     bool enterDates_ = false;
     bool showProbabilities_ = true;
     bool evaluationUpdating_ = false;
+    bool defaultSizesPending_ = false;
     CVisuMsgDlg* viewer_ = nullptr;
     CSaisieExprDlg* expressionDialog_ = nullptr;
     QStandardItemModel* stateModel_ = nullptr;

@@ -220,9 +220,15 @@ private Q_SLOTS:
         QVERIFY(!QIcon(QStringLiteral(":/images/images/searchdown.png")).isNull());
         QVERIFY(!QIcon(QStringLiteral(":/images/images/openhand.png")).isNull());
         QVERIFY(!window_->centralWidget()->isVisibleTo(window_.get()));
+        auto* stop = child<QToolButton>("ArreterToolButton");
+        QCOMPARE(stop->text(), QStringLiteral("Arrêter"));
+        window_->UnLock(false);
+        QVERIFY(stop->isEnabled());
+        QCOMPARE(stop->text(), QStringLiteral("Arrêter"));
+        window_->UnLock(true);
+        QVERIFY(!stop->isEnabled());
         for (const auto& [button, action] :
-             {std::pair{"ArreterToolButton", "actionArreter"},
-              std::pair{"RechercherBasToolButton", "actionRechercherBas"},
+             {std::pair{"RechercherBasToolButton", "actionRechercherBas"},
               std::pair{"RechercherHautToolButton", "actionRechercherHaut"},
               std::pair{"AjouterSeqToolButton", "actionAjouterSeq"},
               std::pair{"SupprimerSeqToolButton", "actionSupprimerSeq"},
@@ -399,10 +405,15 @@ private Q_SLOTS:
         QCOMPARE(window_->size(), QSize(1228, 837));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        // Every dock has room on the screen it was laid out for.
         for (const auto& [name, area] : areas) {
             (void)area;
             QVERIFY2(dock(name)->isVisible(), name);
+            const bool tabbed = !window_->tabifiedDockWidgets(dock(name)).isEmpty();
+            if (!tabbed)
+                QVERIFY2(dock(name)->height() >= 100 && dock(name)->width() >= 200, name);
         }
+        QVERIFY(window_->minimumSizeHint().height() <= 837);
         // Nothing was closed: the recent files of a first run are none.
         auto* recent = child<QMenu>("menuFichiersRecents");
         QMetaObject::invokeMethod(recent, "aboutToShow");
