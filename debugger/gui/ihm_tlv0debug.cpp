@@ -4,6 +4,7 @@
 #include "ihm_tlv0debug.h"
 
 #include "dialogs.h"
+#include "etat_sys_table_model.h"
 #include "no_edit_delegate.h"
 #include "saisie_expr_dlg.h"
 #include "visu_msg_dlg.h"
@@ -139,6 +140,8 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     stateModel_->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Domaine"),
                                             QStringLiteral("Valeur"),
                                             QStringLiteral("Valeur précédente")});
+    stateTable_ = new CEtatSysTableModel(stateModel_, this);
+    stateTable_->setObjectName(QStringLiteral("EtatSystemeTableModel"));
     evaluationModel_ = new QStandardItemModel(0, 2, this);
     evaluationModel_->setObjectName(QStringLiteral("EvaluationModel"));
     evaluationModel_->setHorizontalHeaderLabels(
@@ -1196,9 +1199,15 @@ void CIHMTlv0Debug::on_actionVerifierSeq_triggered() {
 }
 
 void CIHMTlv0Debug::on_actionArbreTable_triggered() {
-    // The table form of the state view comes with the state rows; until then the view keeps
-    // its tree form, whatever the check mark says.
-    stateView_->setModel(stateModel_);
+    guarded([&] {
+        const bool table = findChild<QAction*>(QStringLiteral("actionArbreTable"))->isChecked();
+        stateView_->setModel(table ? static_cast<QAbstractItemModel*>(stateTable_)
+                                   : static_cast<QAbstractItemModel*>(stateModel_));
+        stateView_->setRootIsDecorated(!table);
+        stateView_->setSortingEnabled(table);
+        if (!table)
+            stateView_->setColumnWidth(0, 200);
+    });
 }
 
 // --- evaluation tool ---

@@ -16,6 +16,7 @@
 #include <string>
 
 class CConfiguration;
+class CEtatSysTableModel;
 class CSaisieExprDlg;
 class CSimulationSession;
 class CVisuMsgDlg;
@@ -84,6 +85,7 @@ public:
     CSaisieExprDlg* expressionDialog();
     QStandardItemModel* stateModel() const { return stateModel_; }
     QStandardItemModel* evaluationModel() const { return evaluationModel_; }
+    CEtatSysTableModel* stateTable() const { return stateTable_; }
     const QColor& highlightColour() const { return highlight_; }
     bool enterDates() const { return enterDates_; }
     bool showProbabilities() const { return showProbabilities_; }
@@ -164,6 +166,7 @@ private:
     CSaisieExprDlg* expressionDialog_ = nullptr;
     QStandardItemModel* stateModel_ = nullptr;
     QStandardItemModel* evaluationModel_ = nullptr;
+    CEtatSysTableModel* stateTable_ = nullptr;
 
     QMenu* menuFichiersRecents_ = nullptr;
     QListWidget* groups_ = nullptr;

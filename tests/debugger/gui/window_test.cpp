@@ -2,6 +2,7 @@
 /// The debugger's main window driven by the object names of its widgets, with scripted
 /// dialogs and a configuration of its own in a temporary folder.
 #include "gui/dialogs.h"
+#include "gui/etat_sys_table_model.h"
 #include "gui/ihm_tlv0debug.h"
 #include "gui/saisie_expr_dlg.h"
 #include "gui/talven_highlighter.h"
@@ -31,6 +32,7 @@
 #include <QTextEdit>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -89,6 +91,7 @@ private:
         };
         watch(window_->stateModel());
         watch(window_->evaluationModel());
+        watch(window_->stateTable());
         // The trees' own models are left out: a tree widget gives the children of a row's
         // first column to its other columns too, which the tester rightly refuses.
         for (QListWidget* list : window_->findChildren<QListWidget*>())
@@ -762,6 +765,106 @@ private Q_SLOTS:
                                   r.format.foreground().style() != Qt::NoBrush &&
                                   r.format.foreground().color() == QColor(Qt::blue));
         QVERIFY(andBlue);
+    }
+
+    void stateTableFollowsTheTree() {
+        QStandardItemModel* tree = window_->stateModel();
+        auto row = [](std::initializer_list<const char*> texts) {
+            QList<QStandardItem*> items;
+            for (const char* text : texts)
+                items << new QStandardItem(QString::fromLatin1(text));
+            return items;
+        };
+        QStandardItem* type = new QStandardItem(QStringLiteral("Pump"));
+        tree->appendRow(type);
+        for (const char* name : {"P1", "P2"}) {
+            auto* object = new QStandardItem(QString::fromLatin1(name));
+            type->appendRow(object);
+            auto* nature = new QStandardItem(QStringLiteral("ATTRIBUT"));
+            object->appendRow(nature);
+            nature->appendRow(row({"running", "BOOLEEN", "VRAI", "VRAI"}));
+            nature->appendRow(row({name[1] == '1' ? "b" : "a", "ENTIER", "3", "2"}));
+        }
+        CEtatSysTableModel* table = window_->stateTable();
+        QCOMPARE(table->rowCount(), 4);
+        QCOMPARE(table->columnCount(), 7);
+        QCOMPARE(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Objet"));
+        QCOMPARE(table->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Valeur"));
+        QCOMPARE(table->index(2, 1).data().toString(), QStringLiteral("P2"));
+        QCOMPARE(table->index(1, 3).data().toString(), QStringLiteral("b"));
+        QCOMPARE(table->index(1, 5).data().toString(), QStringLiteral("3"));
+
+        // A value written in the tree is a change of the table's cell.
+        QSignalSpy changed(table, &QAbstractItemModel::dataChanged);
+        QStandardItem* p2 = type->child(1)->child(0);
+        p2->child(1, 2)->setText(QStringLiteral("5"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.front().at(0).value<QModelIndex>(), table->index(3, 5));
+        QCOMPARE(table->index(3, 5).data().toString(), QStringLiteral("5"));
+
+        // A stable sort by the attribute's name: both "running" rows keep their order.
+        table->sort(3, Qt::AscendingOrder);
+        QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("a"));
+        QCOMPARE(table->index(2, 1).data().toString(), QStringLiteral("P1"));
+        QCOMPARE(table->index(3, 1).data().toString(), QStringLiteral("P2"));
+        table->sort(3, Qt::DescendingOrder);
+        QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("running"));
+        QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("P1"));
+
+        // "Arbre/Table" shows one form or the other in the same view.
+        auto* view = child<QTreeView>("EtatSystemeTreeView");
+        auto* action = child<QAction>("actionArbreTable");
+        action->trigger();
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(table));
+        action->trigger();
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(tree));
+        // Emptied with the tree when the simulation stops.
+        window_->UnLock(true);
+        QCOMPARE(table->rowCount(), 0);
+    }
+
+    void modifiedModelFileIsOfferedAgainAtTheStart() {
+        const QString copy = folder_->path() + QStringLiteral("/Pumps.tv");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(modelsDir + QStringLiteral("pumps.tv"), copy));
+        QVERIFY(window_->loadModelFile(copy.toStdString()));
+        QVERIFY(startNonInteractive());
+        window_->stopSimulation();
+        // Changed on disk after it was read: the start asks whether to read it again.
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(100),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        dialogs_->answerMessage(QMessageBox::No);
+        QVERIFY(startNonInteractive());
+        QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Mise à jour"));
+        window_->stopSimulation();
+        // Declined once, not asked again for the same date.
+        const std::size_t asked = dialogs_->shown().size();
+        QVERIFY(startNonInteractive());
+        QCOMPARE(dialogs_->shown().size(), asked);
+        window_->stopSimulation();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(200),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        dialogs_->answerMessage(QMessageBox::Yes);
+        QVERIFY(startNonInteractive());
+        QVERIFY(window_->session()->running());
+        window_->stopSimulation();
+    }
+
+    void recentFileEntryLoadsItsModel() {
+        loadPumps();
+        QVERIFY(window_->loadModelFile((modelsDir + QStringLiteral("pompes.tv")).toStdString()));
+        auto* recent = child<QMenu>("menuFichiersRecents");
+        QMetaObject::invokeMethod(recent, "aboutToShow");
+        QCOMPARE(recent->actions().size(), 2);
+        QVERIFY(recent->actions().front()->text().endsWith(QStringLiteral("pompes.tv")));
+        recent->actions().back()->trigger();
+        QVERIFY(window_->windowTitle().endsWith(QStringLiteral("pumps.tv")));
+        QVERIFY(window_->modelLoaded());
     }
 
     void aboutBoxShowsTheBuildVersion() {
