@@ -2,12 +2,11 @@
 /// Tlv0DebugPictures: shows the real window on a model and saves pictures of it, for the
 /// documentation. Run on a display of its own (scripts/screenshot starts one); the engineer's
 /// configuration is neither read nor written.
-#include "gui/dialogs.h"
-#include "gui/ihm_tlv0debug.h"
-
 #include "debugger/configuration.h"
 #include "debugger/window_logic.h"
 #include "foundations/process.h"
+#include "gui/dialogs.h"
+#include "gui/ihm_tlv0debug.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +17,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-
 #include <cstdio>
 
 namespace {

@@ -47,9 +47,8 @@ CStartupOptions scanStartupArguments(const std::vector<std::string>& arguments,
                     // The messages that follow are already in the language chosen.
                     if (reporter != nullptr)
                         reporter->catalogue().set_language(language);
-                }
-                else if (parameterMessage(reporter, "ALL_parameter_error", static_cast<int>(i),
-                                          text->c_str()))
+                } else if (parameterMessage(reporter, "ALL_parameter_error", static_cast<int>(i),
+                                            text->c_str()))
                     options.usageRequested = true;
             }
         } else if (arg == "-tr" || arg == "-ce" || arg == "-wd") {

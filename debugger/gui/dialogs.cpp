@@ -112,8 +112,7 @@ std::optional<CScriptedDialogs::Answer> CScriptedDialogs::take(Request request,
     shown_.push_back(shown);
     if (answers_.empty() || answers_.front().request != request) {
         unexpected_ << QStringLiteral("%1 \"%2\": %3")
-                           .arg(QString::fromLatin1(requestName(request)), shown.title,
-                                shown.text);
+                           .arg(QString::fromLatin1(requestName(request)), shown.title, shown.text);
         return std::nullopt;
     }
     Answer answer = std::move(answers_.front());
@@ -130,19 +129,20 @@ QMessageBox::StandardButton CScriptedDialogs::message(QWidget*, Kind kind, const
 
 QString CScriptedDialogs::openFileName(QWidget*, const QString& title, const QString&,
                                        const QString&) {
-    const auto answer = take(Request::openFile, Shown{Request::openFile, Kind::question, title, {}});
+    const auto answer =
+        take(Request::openFile, Shown{Request::openFile, Kind::question, title, {}});
     return answer ? answer->name : QString();
 }
 
 QString CScriptedDialogs::saveFileName(QWidget*, const QString& title, const QString&,
                                        const QString&) {
-    const auto answer = take(Request::saveFile, Shown{Request::saveFile, Kind::question, title, {}});
+    const auto answer =
+        take(Request::saveFile, Shown{Request::saveFile, Kind::question, title, {}});
     return answer ? answer->name : QString();
 }
 
-std::optional<double> CScriptedDialogs::number(QWidget*, const QString& title,
-                                               const QString& label, double, double, double,
-                                               int) {
+std::optional<double> CScriptedDialogs::number(QWidget*, const QString& title, const QString& label,
+                                               double, double, double, int) {
     const auto answer = take(Request::number, Shown{Request::number, Kind::question, title, label});
     return answer ? answer->value : std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "etat_sys_table_model.h"
 
 #include <QStandardItemModel>
-
 #include <algorithm>
 
 CEtatSysTableModel::CEtatSysTableModel(QStandardItemModel* source, QObject* parent)
@@ -69,21 +68,21 @@ QModelIndex CEtatSysTableModel::sourceIndex(const Row& row, int column) const {
     case 2:
         return row.nature;
     default:
-        return row.attribute.isValid() ? row.attribute.sibling(row.attribute.row(), column - placeColumns)
-                                       : QModelIndex();
+        return row.attribute.isValid()
+                   ? row.attribute.sibling(row.attribute.row(), column - placeColumns)
+                   : QModelIndex();
     }
 }
 
 QVariant CEtatSysTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
         return {};
-    const QModelIndex source = sourceIndex(rows_[static_cast<std::size_t>(index.row())],
-                                           index.column());
+    const QModelIndex source =
+        sourceIndex(rows_[static_cast<std::size_t>(index.row())], index.column());
     return source.isValid() ? source.data(role) : QVariant();
 }
 
-QVariant CEtatSysTableModel::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant CEtatSysTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section >= placeColumns)

@@ -6,7 +6,6 @@
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
-
 #include <vector>
 
 class QStandardItemModel;

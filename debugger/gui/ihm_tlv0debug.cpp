@@ -3,22 +3,21 @@
 /// and constants panel, the evaluation tool and the message display.
 #include "ihm_tlv0debug.h"
 
-#include "dialogs.h"
-#include "etat_sys_table_model.h"
-#include "no_edit_delegate.h"
-#include "saisie_expr_dlg.h"
-#include "visu_msg_dlg.h"
-
 #include "debugger/configuration.h"
 #include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
 #include "debugger/window_messages.h"
+#include "dialogs.h"
+#include "etat_sys_table_model.h"
+#include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "foundations/version.h"
 #include "frontend/loader.h"
-#include "exec/tlv_state.h"
 #include "frontend/scanner.h"
+#include "no_edit_delegate.h"
+#include "saisie_expr_dlg.h"
+#include "visu_msg_dlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,8 +26,8 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,7 +49,6 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -189,8 +187,8 @@ void CIHMTlv0Debug::buildActions() {
         {"actionAPropos", QStringLiteral("A propos..."), QStyle::SP_DirIcon, false},
         {"actionChargerSequences", QStringLiteral("Charger séquences..."), QStyle::SP_DirHomeIcon,
          true},
-        {"actionSauverSequences", QStringLiteral("Sauver séquences"),
-         QStyle::SP_DialogSaveButton, true},
+        {"actionSauverSequences", QStringLiteral("Sauver séquences"), QStyle::SP_DialogSaveButton,
+         true},
         {"actionSauverSousSequences", QStringLiteral("Sauver sous séquences..."),
          QStyle::SP_DirIcon, false},
         {"actionRechercherHaut", QStringLiteral("Rechercher vers le haut"), QStyle::SP_DirIcon,
@@ -203,8 +201,8 @@ void CIHMTlv0Debug::buildActions() {
          false},
         {"actionSimulerSeq", QStringLiteral("Simuler séquence"), QStyle::SP_DirIcon, false},
         {"actionSupprimerSeq", QStringLiteral("Supprimer séquence"), QStyle::SP_DirIcon, false},
-        {"actionVerifierSeq", QStringLiteral("Vérifier séquences"),
-         QStyle::SP_DialogApplyButton, true},
+        {"actionVerifierSeq", QStringLiteral("Vérifier séquences"), QStyle::SP_DialogApplyButton,
+         true},
         {"actionAjouterSeq", QStringLiteral("Ajouter séquence"), QStyle::SP_FileLinkIcon, true},
     };
     for (const ACTION& a : actions) {
@@ -221,7 +219,8 @@ void CIHMTlv0Debug::buildActions() {
     down->setIcon(QIcon(QStringLiteral(":/images/images/searchdown.png")));
     auto* table = findChild<QAction*>(QStringLiteral("actionArbreTable"));
     table->setCheckable(true);
-    table->setToolTip(QStringLiteral("Bascule d'un affichage arborescent à un affichage matriciel"));
+    table->setToolTip(
+        QStringLiteral("Bascule d'un affichage arborescent à un affichage matriciel"));
 }
 
 void CIHMTlv0Debug::buildMenus() {
@@ -243,7 +242,8 @@ void CIHMTlv0Debug::buildMenus() {
 
     QMenu* menuAction = bar->addMenu(QStringLiteral("Action"));
     menuAction->setObjectName(QStringLiteral("menuAction"));
-    for (const char* name : {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"})
+    for (const char* name :
+         {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"})
         menuAction->addAction(action(name));
 
     QMenu* aide = bar->addMenu(QStringLiteral("Aide"));
@@ -252,14 +252,14 @@ void CIHMTlv0Debug::buildMenus() {
 
     QToolBar* tools = addToolBar(QStringLiteral("toolBar"));
     tools->setObjectName(QStringLiteral("toolBar"));
-    for (const char* name : {"actionOuvrir", "actionChargerSequences", "actionSauverSequences",
-                             "actionAjouterSeq", "actionVerifierSeq", "actionLancer",
-                             "actionArreter"})
+    for (const char* name :
+         {"actionOuvrir", "actionChargerSequences", "actionSauverSequences", "actionAjouterSeq",
+          "actionVerifierSeq", "actionLancer", "actionArreter"})
         tools->addAction(action(name));
 }
 
-QDockWidget* CIHMTlv0Debug::addDock(const char* name, const QString& title,
-                                    Qt::DockWidgetArea area, QWidget* content) {
+QDockWidget* CIHMTlv0Debug::addDock(const char* name, const QString& title, Qt::DockWidgetArea area,
+                                    QWidget* content) {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(QString::fromLatin1(name));
     dock->setWidget(content);
@@ -277,9 +277,8 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
         eps->addWidget(lineEdit(content, name));
     layout->addLayout(eps);
     auto* steps = new QHBoxLayout;
-    steps->addWidget(
-        button(content, "RSuivantePushButton", QStringLiteral("->"),
-               QStringLiteral("Exécute la règle courante")));
+    steps->addWidget(button(content, "RSuivantePushButton", QStringLiteral("->"),
+                            QStringLiteral("Exécute la règle courante")));
     steps->addWidget(button(content, "BPSuivantPushButton", QStringLiteral("->|"),
                             QStringLiteral("Acance jusqu'au point d'arrêt suivant")));
     steps->addWidget(button(content, "ESuivantPushButton", QStringLiteral("-> étape"),
@@ -372,26 +371,27 @@ QWidget* CIHMTlv0Debug::buildOptions() {
         options->addWidget(box, row++, 0, 1, 2);
         return box;
     };
-    altarica_ = addCheck(checkBox(content, "AltaricaCheckBox",
-                                  QStringLiteral("Interdire les événements simultanés (mode Altarica)"),
-                                  false));
-    optimRI_ = addCheck(checkBox(content, "OptimRICheckBox",
-                                 QStringLiteral("Optimiser l'ordre des règles d'interaction"), true));
-    occDependence_ = addCheck(
-        checkBox(content, "OccDependenceCheckBox",
-                 QStringLiteral("Vérifier l'indépendance des règles d'occurrence"), true));
-    saisieDate_ = addCheck(
-        checkBox(content, "SaisieDateCheckBox", QStringLiteral("Saisir les dates d'occurrence"),
-                 false));
+    altarica_ = addCheck(
+        checkBox(content, "AltaricaCheckBox",
+                 QStringLiteral("Interdire les événements simultanés (mode Altarica)"), false));
+    optimRI_ =
+        addCheck(checkBox(content, "OptimRICheckBox",
+                          QStringLiteral("Optimiser l'ordre des règles d'interaction"), true));
+    occDependence_ =
+        addCheck(checkBox(content, "OccDependenceCheckBox",
+                          QStringLiteral("Vérifier l'indépendance des règles d'occurrence"), true));
+    saisieDate_ = addCheck(checkBox(content, "SaisieDateCheckBox",
+                                    QStringLiteral("Saisir les dates d'occurrence"), false));
     afficherProba_ = addCheck(checkBox(
         content, "AfficherProbaINSCheckBox",
-        QStringLiteral("Afficher les probabilités des transitions instantanées du planning"), true));
+        QStringLiteral("Afficher les probabilités des transitions instantanées du planning"),
+        true));
     cacherProba1_ = addCheck(checkBox(
         content, "CacherTransINSProba1CheckBox",
         QStringLiteral("Ne pas développer les transitions instantanées de probabilité 1"), true));
-    talven0Auto_ = addCheck(checkBox(content, "Talven0AutoCheckBox",
-                                     QStringLiteral("Recharger automatiquement le fichier Talven0"),
-                                     true));
+    talven0Auto_ =
+        addCheck(checkBox(content, "Talven0AutoCheckBox",
+                          QStringLiteral("Recharger automatiquement le fichier Talven0"), true));
     options->addWidget(new QLabel(QStringLiteral("Niveau de restitution des messages"), content),
                        row, 0);
     msgLevel_ = new QComboBox(content);
@@ -465,9 +465,9 @@ void CIHMTlv0Debug::buildDocks() {
     addDock("RechercheDockWidget", QStringLiteral("Outil de recherche"), Qt::RightDockWidgetArea,
             search);
 
-    auto* used = tree(nullptr, "ReglesUtiliseesTreeWidget",
-                      {QStringLiteral("Etape/Objet"), QStringLiteral("Règle"),
-                       QStringLiteral("Choix utilisé")});
+    auto* used = tree(
+        nullptr, "ReglesUtiliseesTreeWidget",
+        {QStringLiteral("Etape/Objet"), QStringLiteral("Règle"), QStringLiteral("Choix utilisé")});
     used->setContextMenuPolicy(Qt::CustomContextMenu);
     addDock("ReglesUtilDockWidget", QStringLiteral("Règles utilisées"), Qt::BottomDockWidgetArea,
             used);
@@ -513,9 +513,8 @@ void CIHMTlv0Debug::buildDocks() {
     rules->setObjectName(QStringLiteral("ReglesSystemeWgt"));
     {
         auto* layout = new QHBoxLayout(rules);
-        layout->addWidget(tree(rules, "ReglesTreeWidget",
-                               {QStringLiteral("Nom"), QStringLiteral("Valeur")}),
-                          1);
+        layout->addWidget(
+            tree(rules, "ReglesTreeWidget", {QStringLiteral("Nom"), QStringLiteral("Valeur")}), 1);
         auto* buttons = new QVBoxLayout;
         buttons->addWidget(
             button(rules, "AddBPRPushButton", QStringLiteral("Ajouter\npoint d'arrêt")));
@@ -635,10 +634,10 @@ void CIHMTlv0Debug::saveLayout() {
 }
 
 void CIHMTlv0Debug::closeEvent(QCloseEvent* event) {
-    const auto answer = dialogs().message(
-        nullptr, CDialogs::Kind::warning, QStringLiteral("Attention"),
-        QStringLiteral("Etes-vous sûr de vouloir quitter le simulateur ?"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        dialogs().message(nullptr, CDialogs::Kind::warning, QStringLiteral("Attention"),
+                          QStringLiteral("Etes-vous sûr de vouloir quitter le simulateur ?"),
+                          QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         event->ignore();
         return;
@@ -773,9 +772,9 @@ void CIHMTlv0Debug::on_actionOuvrir_triggered() {
     guarded([&] {
         const QString start =
             configuration_.hasCurrent() ? latin1(configuration_.current().name) : QString();
-        const QString file =
-            dialogs().openFileName(this, QStringLiteral("Talven0 (*.tv)"), start,
-                                   QStringLiteral("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
+        const QString file = dialogs().openFileName(
+            this, QStringLiteral("Talven0 (*.tv)"), start,
+            QStringLiteral("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
         if (file.isEmpty())
             return;
         openModel(QFile::encodeName(file).toStdString());
@@ -811,10 +810,10 @@ void CIHMTlv0Debug::on_actionAPropos_triggered() {
         std::string version;
         std::string notice;
         file_version_info(nullptr, version, notice);
-        dialogs().message(this, CDialogs::Kind::information, QStringLiteral("A propos de Tlv0Debug"),
-                          QStringLiteral("Tlv0Debug\nVersion %1\n%2")
-                              .arg(latin1(version), latin1(notice)),
-                          QMessageBox::Ok);
+        dialogs().message(
+            this, CDialogs::Kind::information, QStringLiteral("A propos de Tlv0Debug"),
+            QStringLiteral("Tlv0Debug\nVersion %1\n%2").arg(latin1(version), latin1(notice)),
+            QMessageBox::Ok);
     });
 }
 
@@ -853,9 +852,9 @@ bool CIHMTlv0Debug::loadModelFile(const std::string& path) {
         const std::string name = model_->symbols.text(group.name);
         auto* item = new QListWidgetItem(latin1(name), groups_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool checked = record.groups.empty() ||
-                             std::find(record.groups.begin(), record.groups.end(), name) !=
-                                 record.groups.end();
+        const bool checked =
+            record.groups.empty() ||
+            std::find(record.groups.begin(), record.groups.end(), name) != record.groups.end();
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
     rebuildConstants();
@@ -963,8 +962,8 @@ void CIHMTlv0Debug::on_ConstantesTreeWidget_itemChanged(QTreeWidgetItem* item, i
     guarded([&] {
         // An edit is the engineer's: it overrides unless emptied.
         const QSignalBlocker blocker(constants_);
-        const CConstantState state = constantState(toLatin1(item->text(2)),
-                                                   item->data(2, HasModelValueRole).toBool());
+        const CConstantState state =
+            constantState(toLatin1(item->text(2)), item->data(2, HasModelValueRole).toBool());
         item->setData(2, ConstantStateRole, static_cast<int>(state));
         showConstantState(item);
     });
@@ -1102,9 +1101,9 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
 void CIHMTlv0Debug::on_actionLancer_triggered() {
     guarded([&] {
         emptyMessageCollection();
-        const bool started = startSimulation(optimRI_->isChecked(), riTurns_->value(),
-                                             occTurns_->value(), altarica_->isChecked(),
-                                             occDependence_->isChecked(), true);
+        const bool started =
+            startSimulation(optimRI_->isChecked(), riTurns_->value(), occTurns_->value(),
+                            altarica_->isChecked(), occDependence_->isChecked(), true);
         const std::string text = collectedMessages();
         if ((!started && collectedErrors()) || (started && !text.empty()))
             displayMessage(this, text, 6, true);
@@ -1170,10 +1169,10 @@ void CIHMTlv0Debug::fillSequencesTree(const CVerificationResult* result) {
                 const CSequenceTransition& transition = branch.transitions[t];
                 auto* transitionItem = new QTreeWidgetItem(branchItem);
                 transitionItem->setText(0, QStringLiteral("Transition"));
-                transitionItem->setText(1, QStringLiteral("%1(%2):%3")
-                                               .arg(latin1(transition.rule),
-                                                    latin1(transition.object),
-                                                    latin1(transition.transition)));
+                transitionItem->setText(1,
+                                        QStringLiteral("%1(%2):%3")
+                                            .arg(latin1(transition.rule), latin1(transition.object),
+                                                 latin1(transition.transition)));
                 if (stop.kind == CReplayStop::Kind::transition && stop.branch == b &&
                     stop.transition == t)
                     transitionItem->setBackground(0, red);

@@ -9,7 +9,6 @@
 
 #include <QColor>
 #include <QMainWindow>
-
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,8 +55,7 @@ public:
     /// Starts a simulation of the checked groups with these options and the entered constant
     /// values; reports every refusal.
     virtual bool startSimulation(bool optimiseOrder, int maxTurns, int maxTurnsFixed,
-                                 bool forbidSimultaneous, bool checkIndependence,
-                                 bool interactive);
+                                 bool forbidSimultaneous, bool checkIndependence, bool interactive);
 
     /// Loads and verifies a model file, then fills the groups, constants and options from its
     /// record in the configuration.

@@ -2,8 +2,6 @@
 /// The start-up order of the debugger, in both modes.
 #include "program.h"
 
-#include "ihm_tlv0debug.h"
-
 #include "debugger/configuration.h"
 #include "debugger/startup_options.h"
 #include "debugger/window_logic.h"
@@ -11,9 +9,9 @@
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "foundations/version.h"
+#include "ihm_tlv0debug.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -70,8 +68,7 @@ void quietToolkit(QtMsgType type, const QMessageLogContext&, const QString& mess
 }
 
 void waitForEnter() {
-    const std::string prompt =
-        std::string("\n\n") + message_catalogue().text_of("INF_quit") + "\n";
+    const std::string prompt = std::string("\n\n") + message_catalogue().text_of("INF_quit") + "\n";
     platform::console_write(stdout, prompt);
     std::fflush(stdout);
     std::fflush(stderr);

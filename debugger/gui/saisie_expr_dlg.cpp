@@ -2,9 +2,8 @@
 /// The expression entry dialog.
 #include "saisie_expr_dlg.h"
 
-#include "talven_highlighter.h"
-
 #include "frontend/parse_param.h"
+#include "talven_highlighter.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,13 +1,6 @@
 /// @file
 /// The debugger's main window driven by the object names of its widgets, with scripted
 /// dialogs and a configuration of its own in a temporary folder.
-#include "gui/dialogs.h"
-#include "gui/etat_sys_table_model.h"
-#include "gui/ihm_tlv0debug.h"
-#include "gui/saisie_expr_dlg.h"
-#include "gui/talven_highlighter.h"
-#include "gui/visu_msg_dlg.h"
-
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
 #include "debugger/simulation_session.h"
@@ -15,6 +8,12 @@
 #include "exec/tlv_state.h"
 #include "foundations/process.h"
 #include "foundations/version.h"
+#include "gui/dialogs.h"
+#include "gui/etat_sys_table_model.h"
+#include "gui/ihm_tlv0debug.h"
+#include "gui/saisie_expr_dlg.h"
+#include "gui/talven_highlighter.h"
+#include "gui/visu_msg_dlg.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -29,20 +28,19 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
-
 #include <memory>
 #include <stdexcept>
 
@@ -195,7 +193,7 @@ private Q_SLOTS:
         auto names = [](const QList<QAction*>& list) {
             QStringList out;
             for (QAction* a : list)
-                out << (a->isSeparator() ? QStringLiteral("-")
+                out << (a->isSeparator()       ? QStringLiteral("-")
                         : a->menu() != nullptr ? a->menu()->objectName()
                                                : a->objectName());
             return out;
@@ -206,8 +204,8 @@ private Q_SLOTS:
                               "actionQuitter"}));
         QCOMPARE(child<QMenu>("menuFichiersRecents")->title(), QStringLiteral("Fichiers récents"));
         QCOMPARE(names(child<QMenu>("menuAction")->actions()),
-                 QStringList({"actionLancer", "actionArreter", "actionVerifierSeq",
-                              "actionAjouterSeq"}));
+                 QStringList(
+                     {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"}));
         QCOMPARE(names(child<QMenu>("menuAide")->actions()), QStringList({"actionAPropos"}));
         QCOMPARE(names(window_->menuBar()->actions()),
                  QStringList({"menuFichier", "menuAction", "menuAide"}));
@@ -239,8 +237,9 @@ private Q_SLOTS:
               std::pair{"VerifierSeqToolButton", "actionVerifierSeq"}})
             QCOMPARE(child<QToolButton>(button)->defaultAction(), child<QAction>(action));
         QCOMPARE(child<QTreeWidget>("SequencesTreeWidget")->actions().size(), 4);
-        QVERIFY(child<QTreeView>("EtatSystemeTreeView")->actions().contains(
-            child<QAction>("actionArbreTable")));
+        QVERIFY(child<QTreeView>("EtatSystemeTreeView")
+                    ->actions()
+                    .contains(child<QAction>("actionArbreTable")));
     }
 
     void docksAndTheirContents() {
@@ -249,31 +248,38 @@ private Q_SLOTS:
             const char* title;
             std::vector<const char*> contents;
         } const docks[] = {
-            {"CommandesDockWidget", "Commandes",
+            {"CommandesDockWidget",
+             "Commandes",
              {"Eps1LineEdit", "Eps2LineEdit", "Eps3LineEdit", "RSuivantePushButton",
               "BPSuivantPushButton", "ESuivantPushButton", "SuivantPushButton",
               "PrecedentPushButton", "TempsMissionLineEdit", "RetourPushButton",
               "RedemarrerPushButton", "ArreterToolButton", "EtatTextLabel", "PlanningTreeWidget"}},
             {"PileDockWidget", "Pile des états", {"PileTreeWidget"}},
-            {"EvalDockWidget", "Outil d'évaluation",
+            {"EvalDockWidget",
+             "Outil d'évaluation",
              {"AjouterExprPushButton", "EditerPushButton", "SupprimerExprPushButton",
               "EvaluationTreeView", "EvalWidget"}},
-            {"RechercheDockWidget", "Outil de recherche",
+            {"RechercheDockWidget",
+             "Outil de recherche",
              {"ObjetLineEdit", "CaractLineEdit", "VariableRadioButton", "ReglesRadioButton",
               "RechercherBasToolButton", "RechercherHautToolButton", "RechercheWidget"}},
             {"ReglesUtilDockWidget", "Règles utilisées", {"ReglesUtiliseesTreeWidget"}},
             {"VarModifDockWidget", "Variables modifiées", {"VarModifTreeWidget"}},
-            {"OptionsDockWidget", "Options de calcul",
+            {"OptionsDockWidget",
+             "Options de calcul",
              {"GroupesListWidget", "CstGroupBox", "EditerConstValPushButton",
               "AffichageCstComboBox", "ConstantesTreeWidget", "RISpinBox", "OCCSpinBox",
-              "AltaricaCheckBox", "OptimRICheckBox", "OccDependenceCheckBox",
-              "SaisieDateCheckBox", "AfficherProbaINSCheckBox", "CacherTransINSProba1CheckBox",
-              "Talven0AutoCheckBox", "MsgLevelComboBox"}},
-            {"EtatSystemeDockWidget", "Etat système",
+              "AltaricaCheckBox", "OptimRICheckBox", "OccDependenceCheckBox", "SaisieDateCheckBox",
+              "AfficherProbaINSCheckBox", "CacherTransINSProba1CheckBox", "Talven0AutoCheckBox",
+              "MsgLevelComboBox"}},
+            {"EtatSystemeDockWidget",
+             "Etat système",
              {"EtatSystemeTreeView", "AddBPAPushButton", "DelBPAPushButton", "EtatSystemeWgt"}},
-            {"ReglesSystemeDockWidget", "Règles",
+            {"ReglesSystemeDockWidget",
+             "Règles",
              {"ReglesTreeWidget", "AddBPRPushButton", "DelBPRPushButton", "ReglesSystemeWgt"}},
-            {"SequencesDockWidget", "Séquences mémorisées",
+            {"SequencesDockWidget",
+             "Séquences mémorisées",
              {"SequencesTreeWidget", "FichierSequencesPlainTextEdit", "AjouterSeqToolButton",
               "SupprimerSeqToolButton", "SimulerSeqToolButton", "VerifierSeqToolButton"}},
         };
@@ -322,9 +328,9 @@ private Q_SLOTS:
         QCOMPARE(child<QSpinBox>("OCCSpinBox")->maximum(), 100);
         QCOMPARE(child<QSpinBox>("OCCSpinBox")->value(), 10);
         const std::pair<const char*, bool> checks[] = {
-            {"AltaricaCheckBox", false},         {"OptimRICheckBox", true},
-            {"OccDependenceCheckBox", true},     {"SaisieDateCheckBox", false},
-            {"AfficherProbaINSCheckBox", true},  {"CacherTransINSProba1CheckBox", true},
+            {"AltaricaCheckBox", false},        {"OptimRICheckBox", true},
+            {"OccDependenceCheckBox", true},    {"SaisieDateCheckBox", false},
+            {"AfficherProbaINSCheckBox", true}, {"CacherTransINSProba1CheckBox", true},
             {"Talven0AutoCheckBox", true},
         };
         for (const auto& [name, checked] : checks)
@@ -437,8 +443,7 @@ private Q_SLOTS:
         std::unique_ptr<CConfiguration> saved = freshConfiguration();
         QVERIFY(!saved->geom().empty());
         QVERIFY(!saved->intGeom().empty());
-        QCOMPARE(QByteArray::fromStdString(saved->intGeom()),
-                 window_->saveState(0).toHex());
+        QCOMPARE(QByteArray::fromStdString(saved->intGeom()), window_->saveState(0).toHex());
 
         openWindow();
         QCOMPARE(window_->dockWidgetArea(dock("VarModifDockWidget")), Qt::LeftDockWidgetArea);
@@ -545,8 +550,8 @@ private Q_SLOTS:
     }
 
     void constantOverrideShowsItsColourAndReachesTheSimulation() {
-        QVERIFY(window_->loadModelFile((fixturesDir + QStringLiteral("constants/overrides.tv"))
-                                           .toStdString()));
+        QVERIFY(window_->loadModelFile(
+            (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
         // Filter 2: the constants without value are shown, orange.
         QTreeWidgetItem* missing = constant("GLOBAL", "missing");
         QVERIFY(missing != nullptr && !missing->isHidden());
@@ -588,8 +593,8 @@ private Q_SLOTS:
     }
 
     void constantValueEditedThroughTheDialog() {
-        QVERIFY(window_->loadModelFile((fixturesDir + QStringLiteral("constants/overrides.tv"))
-                                           .toStdString()));
+        QVERIFY(window_->loadModelFile(
+            (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
         dialogs_->answerMessage(QMessageBox::Ok);
         child<QPushButton>("EditerConstValPushButton")->click();
         QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Erreurs"));
@@ -671,7 +676,8 @@ private Q_SLOTS:
         QCOMPARE(rows->item(2, 1)->text(), QStringLiteral("###Expression incorrecte"));
         QCOMPARE(rows->item(2, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
         QCOMPARE(dialogs_->shown().back().kind, CDialogs::Kind::critical);
-        QVERIFY(dialogs_->shown().back().text.startsWith(QStringLiteral("Expression incorrecte\n")));
+        QVERIFY(
+            dialogs_->shown().back().text.startsWith(QStringLiteral("Expression incorrecte\n")));
         QVERIFY(dialogs_->shown().back().text.contains(QStringLiteral("P9")));
 
         // The first failure makes P1 stop: the row turns green after the step.
@@ -752,7 +758,8 @@ private Q_SLOTS:
         QVERIFY(!colourAt(static_cast<int>(text.indexOf('-'))).isValid());
         QVERIFY(!colourAt(static_cast<int>(text.indexOf('['))).isValid());
         QCOMPARE(colourAt(static_cast<int>(text.indexOf(QStringLiteral("ET")))), QColor(Qt::blue));
-        QCOMPARE(colourAt(static_cast<int>(text.indexOf(QStringLiteral("VRAI")))), QColor(Qt::blue));
+        QCOMPARE(colourAt(static_cast<int>(text.indexOf(QStringLiteral("VRAI")))),
+                 QColor(Qt::blue));
         QVERIFY(!colourAt(static_cast<int>(text.indexOf(QStringLiteral("AND")))).isValid());
         QCOMPARE(colourAt(static_cast<int>(text.indexOf(QStringLiteral("DATE_")))),
                  QColor(Qt::green));
@@ -871,16 +878,16 @@ private Q_SLOTS:
         dialogs_->answerMessage(QMessageBox::Ok);
         child<QAction>("actionAPropos")->trigger();
         QVERIFY(dialogs_->shown().back().title.startsWith(QStringLiteral("A propos")));
-        QVERIFY(dialogs_->shown().back().text.contains(
-            QString::fromStdString(program_version())));
+        QVERIFY(dialogs_->shown().back().text.contains(QString::fromStdString(program_version())));
     }
 
     void verificationColoursTheSequences() {
         loadPumps();
         const QString output = folder_->path() + QStringLiteral("/verified.fds");
         emptyMessageCollection();
-        QVERIFY(window_->verifySequences((fixturesDir + QStringLiteral("window/pumps.fds")).toStdString(),
-                                         output.toStdString()));
+        QVERIFY(window_->verifySequences(
+            (fixturesDir + QStringLiteral("window/pumps.fds")).toStdString(),
+            output.toStdString()));
         QVERIFY(QString::fromLatin1(collectedMessages()).contains(QStringLiteral("2")));
         endMessageCollection();
         QVERIFY(QFile::exists(output));
@@ -902,8 +909,8 @@ private Q_SLOTS:
     }
 
     void anExceptionStopsAtTheWindowsEdge() {
-        QVERIFY(window_->loadModelFile((fixturesDir + QStringLiteral("constants/overrides.tv"))
-                                           .toStdString()));
+        QVERIFY(window_->loadModelFile(
+            (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
         child<QTreeWidget>("ConstantesTreeWidget")->setCurrentItem(constant("P1", "unset"));
         dialogs_->answerExec([](QDialog&) -> int { throw std::runtime_error("disk on fire"); });
         dialogs_->answerMessage(QMessageBox::Ok);
