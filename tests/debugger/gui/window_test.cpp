@@ -453,6 +453,34 @@ private Q_SLOTS:
         QVERIFY(dock("EvalDockWidget")->isVisible());
     }
 
+    void choicesForAModelAreKeptBetweenRuns() {
+        loadPumps();
+        child<QCheckBox>("SaisieDateCheckBox")->setChecked(true);
+        child<QCheckBox>("AfficherProbaINSCheckBox")->setChecked(false);
+        QVERIFY(window_->enterDates());
+        QVERIFY(!window_->showProbabilities());
+        auto* level = child<QComboBox>("MsgLevelComboBox");
+        level->setCurrentIndex(1);
+        window_->on_MsgLevelComboBox_activated(1);
+        child<QSpinBox>("RISpinBox")->setValue(321);
+        child<QListWidget>("GroupesListWidget")->item(0)->setCheckState(Qt::Unchecked);
+        // A start remembers the calculation options and the groups.
+        QVERIFY(window_->startSimulation(true, child<QSpinBox>("RISpinBox")->value(), 10, false,
+                                         false, false));
+        window_->stopSimulation();
+        dialogs_->answerMessage(QMessageBox::Ok);
+        QVERIFY(window_->close());
+
+        openWindow();
+        loadPumps();
+        QVERIFY(child<QCheckBox>("SaisieDateCheckBox")->isChecked());
+        QVERIFY(!child<QCheckBox>("AfficherProbaINSCheckBox")->isChecked());
+        QCOMPARE(child<QComboBox>("MsgLevelComboBox")->currentIndex(), 1);
+        QCOMPARE(child<QSpinBox>("RISpinBox")->value(), 321);
+        QCOMPARE(child<QListWidget>("GroupesListWidget")->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(child<QListWidget>("GroupesListWidget")->item(1)->checkState(), Qt::Checked);
+    }
+
     void cancelledCloseKeepsTheWindowAndWritesNothing() {
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
