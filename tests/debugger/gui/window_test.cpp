@@ -727,6 +727,26 @@ private Q_SLOTS:
         QCOMPARE(rows->item(0, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
     }
 
+    void enteredDurationsGoThroughTheNumberInput() {
+        loadPumps();
+        child<QCheckBox>("SaisieDateCheckBox")->setChecked(true);
+        QVERIFY(startNonInteractive());
+        TLV_STATE_INT* first = window_->session()->currentState();
+        // Cancelled: nothing advances.
+        dialogs_->answerNumber(std::nullopt);
+        QVERIFY(window_->advanceSimulation(3));
+        QCOMPARE(dialogs_->shown().back().request, CScriptedDialogs::Request::number);
+        QCOMPARE(dialogs_->shown().back().text,
+                 QStringLiteral("Choisissez la durée de la transition"));
+        QCOMPARE(window_->session()->currentState(), first);
+        // Entered: the next state is reached after that sojourn.
+        dialogs_->answerNumber(5.0);
+        QVERIFY(window_->advanceSimulation(3));
+        QVERIFY(window_->session()->currentState() != first);
+        QCOMPARE(window_->session()->currentState()->date, 5.0);
+        window_->stopSimulation();
+    }
+
     void messagesGoToABoxOrTheViewer() {
         window_->displayMessage(window_.get(), std::string(199, 'x'), 6, true);
         QCOMPARE(dialogs_->unexpected().size(), 1);
