@@ -44,7 +44,8 @@ bool startUp(CIHMTlv0Debug& window, const CStartupOptions& options) {
     return true;
 }
 
-/// Everything between the window's construction and the display of the start's messages.
+} // namespace
+
 void runStartUp(CIHMTlv0Debug& window, const CStartupOptions& options) {
     QWidget* parent = options.consoleMode ? nullptr : &window;
     bool ok = false;
@@ -61,6 +62,8 @@ void runStartUp(CIHMTlv0Debug& window, const CStartupOptions& options) {
     else if (options.consoleMode && !text.empty())
         window.displayMessage(parent, text, 6, true);
 }
+
+namespace {
 
 void quietToolkit(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg)

@@ -4,6 +4,7 @@
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
 #include "debugger/simulation_session.h"
+#include "debugger/startup_options.h"
 #include "debugger/window_logic.h"
 #include "exec/tlv_state.h"
 #include "foundations/process.h"
@@ -11,6 +12,7 @@
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
 #include "gui/ihm_tlv0debug.h"
+#include "gui/program.h"
 #include "gui/saisie_expr_dlg.h"
 #include "gui/talven_highlighter.h"
 #include "gui/visu_msg_dlg.h"
@@ -920,6 +922,57 @@ private Q_SLOTS:
         recent->actions().back()->trigger();
         QVERIFY(window_->windowTitle().endsWith(QStringLiteral("pumps.tv")));
         QVERIFY(window_->modelLoaded());
+    }
+
+    void startUpInTheWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("shown");       // the start's messages are shown
+        QTest::addColumn<QString>("expected"); // in what they say
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("sequences");
+        const QString pumps = modelsDir + QStringLiteral("pumps.tv");
+        const QString sequences = fixturesDir + QStringLiteral("window/pumps.fds");
+        QTest::newRow("nothing") << QStringList() << false << QString() << false << 0;
+        QTest::newRow("model") << QStringList({pumps}) << false << QString() << true << 0;
+        QTest::newRow("groups without model")
+            << QStringList({"-grp", "pumps"}) << true << QStringLiteral("Usage:") << false << 0;
+        QTest::newRow("unknown group") << QStringList({"-grp", "valves", pumps}) << true
+                                       << QStringLiteral("valves") << true << 0;
+        // One sequence file: verified, and shown coloured in the window.
+        QTest::newRow("one sequence file")
+            << QStringList({pumps, "-seq", sequences}) << false << QString() << true << 3;
+    }
+
+    void startUpInTheWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, shown);
+        QFETCH(QString, expected);
+        QFETCH(bool, loaded);
+        QFETCH(int, sequences);
+        std::vector<std::string> argv{"Tlv0Debug", "-lang", "e"};
+        for (const QString& a : arguments)
+            argv.push_back(a.toStdString());
+        emptyMessageCollection();
+        const CStartupOptions options = scanStartupArguments(argv, &process_reporter());
+        QVERIFY(!options.consoleMode);
+        // The usage text is long: the viewer; a one-line message: a box.
+        if (shown && expected.startsWith(QStringLiteral("Usage")))
+            dialogs_->answerExec({});
+        else if (shown)
+            dialogs_->answerMessage(QMessageBox::Ok);
+        runStartUp(*window_, options);
+        endMessageCollection();
+        if (shown) {
+            QVERIFY(!dialogs_->shown().empty());
+            const QString said = dialogs_->shown().back().request == CScriptedDialogs::Request::exec
+                                     ? window_->messageViewer()->text()
+                                     : dialogs_->shown().back().text;
+            QVERIFY2(said.contains(expected), qPrintable(said));
+        } else {
+            QVERIFY(dialogs_->shown().empty());
+        }
+        QCOMPARE(window_->modelLoaded(), loaded);
+        QCOMPARE(child<QTreeWidget>("SequencesTreeWidget")->topLevelItemCount(), sequences);
     }
 
     void aboutBoxShowsTheBuildVersion() {
