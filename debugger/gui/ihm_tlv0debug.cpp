@@ -49,6 +49,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -655,11 +656,12 @@ void CIHMTlv0Debug::closeEvent(QCloseEvent* event) {
 template <typename WORK>
 void CIHMTlv0Debug::guarded(WORK&& work) {
     std::string failure;
+    bool outOfMemory = false;
     try {
         work();
         return;
     } catch (const std::bad_alloc&) {
-        failure = "ALL_out_of_memory";
+        outOfMemory = true;
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
@@ -667,7 +669,7 @@ void CIHMTlv0Debug::guarded(WORK&& work) {
     }
     // Whatever the work left behind, the engineer sees one catalogued error.
     emptyMessageCollection();
-    if (failure == "ALL_out_of_memory")
+    if (outOfMemory)
         process_reporter().report("ALL_out_of_memory");
     else
         process_reporter().report("FS_window_failure", failure.c_str());
