@@ -92,8 +92,10 @@ private:
         watch(window_->stateModel());
         watch(window_->evaluationModel());
         watch(window_->stateTable());
-        // The trees' own models are left out: a tree widget gives the children of a row's
-        // first column to its other columns too, which the tester rightly refuses.
+        // Of the trees' own models only the flat one is watched: a tree widget gives the
+        // children of a row's first column to its other columns too, which the tester
+        // rightly refuses.
+        watch(child<QTreeWidget>("ConstantesTreeWidget")->model());
         for (QListWidget* list : window_->findChildren<QListWidget*>())
             watch(list->model());
     }
