@@ -1127,6 +1127,10 @@ bool CIHMTlv0Debug::verifySequences(const std::optional<std::string>& sequenceFi
             return false;
         return !process_reporter().report("FS_empty_model");
     }
+    // The verified sequences never replace the model they were verified against: one
+    // argument too few on the command line would otherwise lose the model.
+    if (verificationFile && platform::same_file(*verificationFile, modelPath_))
+        return !process_reporter().report("ALL_output_is_input", verificationFile->c_str());
     fillStartOptions(false);
     CVerificationResult result;
     const bool ok = ::verifySequences(*session_, sequences_, sequenceFile, verificationFile,

@@ -1011,6 +1011,25 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(configuration_->current().sequenceFile), output);
     }
 
+    void verificationNeverReplacesTheModel() {
+        const QString copy = folder_->path() + QStringLiteral("/model.tv");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(modelsDir + QStringLiteral("pumps.tv"), copy));
+        QFile original(copy);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        QVERIFY(window_->loadModelFile(copy.toStdString()));
+        emptyMessageCollection();
+        QVERIFY(!window_->verifySequences(
+            (fixturesDir + QStringLiteral("window/pumps.fds")).toStdString(),
+            (folder_->path() + QStringLiteral("/./model.tv")).toStdString()));
+        QVERIFY(QString::fromLatin1(collectedMessages()).contains(QStringLiteral("model.tv")));
+        endMessageCollection();
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+    }
+
     void anExceptionStopsAtTheWindowsEdge() {
         QVERIFY(window_->loadModelFile(
             (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
