@@ -93,12 +93,15 @@ int tlv0DebugMain(int argc, char** argv) {
         qInstallMessageHandler(quietToolkit);
 
     QApplication application(argc, argv);
+    // The toolkit took its own options (-platform, -style ...) out of the arguments: the
+    // rest are the debugger's.
+    const std::vector<std::string> ours(argv, argv + argc);
     int status = 0;
     run_within_memory([&] {
         CIHMTlv0Debug window(debuggerConfiguration());
         registerWindowMessages();
         emptyMessageCollection();
-        const CStartupOptions options = scanStartupArguments(arguments, &process_reporter());
+        const CStartupOptions options = scanStartupArguments(ours, &process_reporter());
         runStartUp(window, options);
         endMessageCollection();
         if (!options.consoleMode) {
