@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -357,8 +358,23 @@ bool CConfiguration::save() {
     return writeXmlFile(userFile(), root, reporter_);
 }
 
-CConfiguration& debuggerConfiguration() {
-    static CConfiguration configuration(platform::system_config_dirs(), platform::user_config_dir(),
-                                        process_reporter());
+namespace {
+
+std::unique_ptr<CConfiguration>& runConfiguration() {
+    static std::unique_ptr<CConfiguration> configuration;
     return configuration;
+}
+
+} // namespace
+
+CConfiguration& debuggerConfiguration() {
+    std::unique_ptr<CConfiguration>& configuration = runConfiguration();
+    if (configuration == nullptr)
+        configuration = std::make_unique<CConfiguration>(
+            platform::system_config_dirs(), platform::user_config_dir(), process_reporter());
+    return *configuration;
+}
+
+void resetDebuggerConfiguration() {
+    runConfiguration().reset();
 }

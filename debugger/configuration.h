@@ -124,3 +124,6 @@ private:
 /// The configuration of the running program: the system folders and the user's folder of the
 /// platform layer, reporting to the process reporter.
 CConfiguration& debuggerConfiguration();
+/// Forgets the configuration of the running program: the next access reads the files again
+/// from the folders the platform layer gives then. Tests start each window on a fresh one.
+void resetDebuggerConfiguration();

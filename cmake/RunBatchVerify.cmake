@@ -1,0 +1,56 @@
+# Verifies a sequence file in the debugger's console mode and with `tlv0 verify` on the same
+# inputs: the console must show EXPECTED_OUT (the summary), and both verified files must be
+# the same, sequence verdicts included. Variables: TLV0DEBUG, TLV0, MODEL, SEQUENCES, WORKDIR,
+# EXPECTED_OUT, and MMI_SIMU (ON: console output as stored, OFF: converted to UTF-8).
+# No display is given: the console mode must need none.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR}/config)
+set(ENV{XDG_CONFIG_HOME} ${WORKDIR}/config)
+set(ENV{XDG_CONFIG_DIRS} /nonexistent)
+set(ENV{TMPDIR} ${WORKDIR})
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{QT_QPA_PLATFORM})
+if(MMI_SIMU)
+  set(ENV{MMI_SIMU} 1)
+else()
+  unset(ENV{MMI_SIMU})
+endif()
+execute_process(COMMAND ${TLV0DEBUG} -seq ${SEQUENCES} ${WORKDIR}/debugger.fds ${MODEL}
+                WORKING_DIRECTORY ${WORKDIR} INPUT_FILE /dev/null
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(failed FALSE)
+if(NOT status STREQUAL "0")
+  message(SEND_ERROR "Tlv0Debug exit status ${status}, expected 0")
+  set(failed TRUE)
+endif()
+file(READ ${EXPECTED_OUT} expected)
+if(NOT out STREQUAL expected)
+  message(SEND_ERROR "console output differs:\n--- got ---\n${out}--- expected ---\n${expected}")
+  set(failed TRUE)
+endif()
+if(NOT err STREQUAL "")
+  message(SEND_ERROR "unexpected standard error:\n${err}")
+  set(failed TRUE)
+endif()
+execute_process(COMMAND ${TLV0} verify ${MODEL} ${SEQUENCES} -o ${WORKDIR}/tlv0.fds
+                WORKING_DIRECTORY ${WORKDIR} INPUT_FILE /dev/null
+                RESULT_VARIABLE tlv0_status OUTPUT_QUIET ERROR_QUIET)
+file(READ ${WORKDIR}/debugger.fds debugger_file)
+file(READ ${WORKDIR}/tlv0.fds tlv0_file)
+# tlv0 verify tells a run with invalid sequences (1) from one that could not verify (2).
+if(NOT tlv0_status STREQUAL "1")
+  message(SEND_ERROR "tlv0 verify exit status ${tlv0_status}, expected 1 (some sequence invalid)")
+  set(failed TRUE)
+endif()
+if(NOT debugger_file STREQUAL tlv0_file)
+  message(SEND_ERROR "the verified files differ:\n--- Tlv0Debug ---\n${debugger_file}\n--- tlv0 verify ---\n${tlv0_file}")
+  set(failed TRUE)
+endif()
+if(NOT debugger_file MATCHES "VALIDITE=\"OK\"" OR NOT debugger_file MATCHES "VALIDITE=\"[EÉ]")
+  message(SEND_ERROR "the verified file holds no verdict of each kind:\n${debugger_file}")
+  set(failed TRUE)
+endif()
+if(failed)
+  message(FATAL_ERROR "batch verification test failed")
+endif()

@@ -1,0 +1,187 @@
+/// @file
+/// CIHMTlv0Debug, the debugger's main window: every panel is a dock, the window owns the model
+/// front end's container and the debugging session, and every user action runs with its own
+/// message collection, shown once the action ends.
+#pragma once
+
+#include "debugger/sequence_file.h"
+#include "debugger/sequence_ops.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CConfiguration;
+class CEtatSysTableModel;
+class CSaisieExprDlg;
+class CSimulationSession;
+class CVisuMsgDlg;
+class PARSE_PARAM;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStandardItem;
+class QStandardItemModel;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CIHMTlv0Debug : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Registers the window's messages, builds the panels, restores the saved layout from
+    /// `configuration` (kept for the window's life) and unlocks the model-editing controls.
+    explicit CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent = nullptr);
+    ~CIHMTlv0Debug() override;
+
+    /// Advances the running simulation by one rule (0), to the next breakpoint (1), stage (2)
+    /// or state (3); asks for the sojourn duration when the enter-dates option is on.
+    virtual bool advanceSimulation(int mode);
+    /// Reads `text` as an expression of `type` (0: any) of the running simulation; gives its
+    /// index in the evaluation table, 0 when it is refused (after showing why).
+    virtual std::size_t parseUserExpression(const QString& text, int type);
+    /// Starts a simulation of the checked groups with these options and the entered constant
+    /// values; reports every refusal.
+    virtual bool startSimulation(bool optimiseOrder, int maxTurns, int maxTurnsFixed,
+                                 bool forbidSimultaneous, bool checkIndependence, bool interactive);
+
+    /// Loads and verifies a model file, then fills the groups, constants and options from its
+    /// record in the configuration.
+    bool loadModelFile(const std::string& path);
+    /// Checks or unchecks the group named `name`, or every group without a name; false when a
+    /// name matched no group (reported).
+    bool selectGroup(const std::optional<std::string>& name, bool checked);
+    /// Verifies the checked sequences of the panel (or those of `sequenceFile`) against the
+    /// model, colours them, and writes them to `verificationFile` when given.
+    bool verifySequences(const std::optional<std::string>& sequenceFile,
+                         const std::optional<std::string>& verificationFile);
+    /// Stops the running simulation and unlocks the model-editing controls.
+    void stopSimulation();
+
+    /// Shows a collected text (ISO-8859-1): in a box or the message viewer with a parent, on
+    /// the console without one.
+    void displayMessage(QWidget* parent, const std::string& text, int criticity, bool modal);
+
+    /// What the window holds, for the program entry and the tests.
+    CSimulationSession* session() const { return session_.get(); }
+    const CSequenceList& sequences() const { return sequences_; }
+    bool modelLoaded() const { return modelLoaded_; }
+    CConfiguration& configuration() const { return configuration_; }
+    CVisuMsgDlg* messageViewer() const { return viewer_; }
+    CSaisieExprDlg* expressionDialog();
+    QStandardItemModel* stateModel() const { return stateModel_; }
+    QStandardItemModel* evaluationModel() const { return evaluationModel_; }
+    CEtatSysTableModel* stateTable() const { return stateTable_; }
+    const QColor& highlightColour() const { return highlight_; }
+    bool enterDates() const { return enterDates_; }
+    bool showProbabilities() const { return showProbabilities_; }
+
+    /// Re-evaluates every evaluation row in the current state.
+    void refreshEvaluation();
+
+public Q_SLOTS:
+    /// Unlocked: the model can be edited and no simulation runs; locked: a simulation runs.
+    void UnLock(bool unlocked);
+
+    void on_actionQuitter_triggered();
+    void on_actionOuvrir_triggered();
+    void on_actionLancer_triggered();
+    void on_actionArreter_triggered();
+    void on_actionAPropos_triggered();
+    void on_actionVerifierSeq_triggered();
+    void on_actionArbreTable_triggered();
+    void on_menuFichiersRecents_aboutToShow();
+    void fichierRecent_triggered();
+    void on_EditerConstValPushButton_clicked();
+    void on_AffichageCstComboBox_activated(int index);
+    void on_ConstantesTreeWidget_itemChanged(QTreeWidgetItem* item, int column);
+    void on_MsgLevelComboBox_activated(int index);
+    void on_SaisieDateCheckBox_toggled(bool checked);
+    void on_AfficherProbaINSCheckBox_toggled(bool checked);
+    void on_AjouterExprPushButton_clicked();
+    void on_SupprimerExprPushButton_clicked();
+    void on_EditerPushButton_clicked();
+    void EvalItem_modified(QStandardItem* item);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildDocks();
+    QDockWidget* addDock(const char* name, const QString& title, Qt::DockWidgetArea area,
+                         QWidget* content);
+    QWidget* buildCommandes();
+    QWidget* buildOptions();
+    void applyDefaultLayout();
+    void applyDefaultSizes();
+    void restoreLayout();
+    void saveLayout();
+
+    /// Runs a slot's work; an exception is caught here and shown as a catalogued error, so
+    /// that none leaves the slot.
+    template <typename WORK>
+    void guarded(WORK&& work);
+    /// Loads a model chosen by the engineer and shows what went wrong.
+    void openModel(const std::string& path);
+    /// The start options the option widgets and the constants panel give.
+    void fillStartOptions(bool interactive);
+
+    void rebuildConstants();
+    void showConstantState(QTreeWidgetItem* item);
+    void applyConstantFilter();
+    void fillSequencesTree(const CVerificationResult* result);
+    void evaluateRow(int row);
+    void clearSimulationDisplays();
+
+    CConfiguration& configuration_;
+    std::unique_ptr<PARSE_PARAM> model_;
+    std::unique_ptr<CSimulationSession> session_;
+    bool modelLoaded_ = false;
+    std::string modelPath_; ///< as given, for its date and a reload
+    int modelLanguage_ = 0;
+    CSequenceList sequences_;
+    QColor highlight_;
+    bool enterDates_ = false;
+    bool showProbabilities_ = true;
+    bool evaluationUpdating_ = false;
+    bool defaultSizesPending_ = false;
+    CVisuMsgDlg* viewer_ = nullptr;
+    CSaisieExprDlg* expressionDialog_ = nullptr;
+    QStandardItemModel* stateModel_ = nullptr;
+    QStandardItemModel* evaluationModel_ = nullptr;
+    CEtatSysTableModel* stateTable_ = nullptr;
+
+    QMenu* menuFichiersRecents_ = nullptr;
+    QListWidget* groups_ = nullptr;
+    QTreeWidget* constants_ = nullptr;
+    QComboBox* constantFilter_ = nullptr;
+    QComboBox* msgLevel_ = nullptr;
+    QSpinBox* riTurns_ = nullptr;
+    QSpinBox* occTurns_ = nullptr;
+    QCheckBox* altarica_ = nullptr;
+    QCheckBox* optimRI_ = nullptr;
+    QCheckBox* occDependence_ = nullptr;
+    QCheckBox* saisieDate_ = nullptr;
+    QCheckBox* afficherProba_ = nullptr;
+    QCheckBox* cacherProba1_ = nullptr;
+    QCheckBox* talven0Auto_ = nullptr;
+    QTreeView* stateView_ = nullptr;
+    QTreeView* evaluationView_ = nullptr;
+    QTreeWidget* sequencesTree_ = nullptr;
+    QPlainTextEdit* sequenceFileText_ = nullptr;
+};

@@ -1,0 +1,80 @@
+/// @file
+/// Tlv0DebugPictures: shows the real window on a model and saves pictures of it, for the
+/// documentation. Run on a display of its own (scripts/screenshot starts one); the engineer's
+/// configuration is neither read nor written.
+#include "debugger/configuration.h"
+#include "debugger/window_logic.h"
+#include "foundations/process.h"
+#include "gui/dialogs.h"
+#include "gui/ihm_tlv0debug.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+/// Lets the window paint itself before it is shot.
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool save(const QPixmap& picture, const QString& path) {
+    if (picture.isNull() || !picture.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: Tlv0DebugPictures MODEL.tv FOLDER\n");
+        return 1;
+    }
+    QTemporaryDir scratch;
+    CConfiguration configuration({}, QFile::encodeName(scratch.path()).toStdString());
+    CIHMTlv0Debug window(configuration);
+    emptyMessageCollection();
+    const bool loaded = window.loadModelFile(argv[1]);
+    const std::string messages = collectedMessages();
+    endMessageCollection();
+    if (!loaded) {
+        std::fprintf(stderr, "%s", messages.c_str());
+        return 1;
+    }
+    // Every constant shown, so that the picture tells what the panel holds.
+    auto* filter = window.findChild<QComboBox*>(QStringLiteral("AffichageCstComboBox"));
+    filter->setCurrentIndex(0);
+    window.on_AffichageCstComboBox_activated(0);
+    window.show();
+    settle();
+
+    const QString folder = QFile::decodeName(argv[2]);
+    QDir().mkpath(folder);
+    QScreen* screen = window.screen();
+    const QRect frame = window.frameGeometry();
+    bool ok = save(screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()),
+                   folder + QStringLiteral("/tlv0debug_window.png"));
+    // The options panel alone, at a size that shows all of it.
+    auto* options = window.findChild<QDockWidget*>(QStringLiteral("OptionsDockWidget"));
+    options->setFloating(true);
+    options->resize(640, 860);
+    settle();
+    ok = save(options->grab(), folder + QStringLiteral("/tlv0debug_options.png")) && ok;
+    return ok ? 0 : 1;
+}
