@@ -142,6 +142,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are those of the binaries, found by dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt finds its window-system plugins at run time, which no binary names: without them the
+# debugger's window cannot open.
+if(TARGET Tlv0Debug)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -160,6 +165,8 @@ if(TALVEN_TESTS)
   # Status 77, skipped, in a build without the debugger.
   add_test(NAME install.debugger COMMAND ${install_test} debugger$<$<TARGET_EXISTS:Tlv0Debug>:-built>)
   set_tests_properties(install.debugger PROPERTIES SKIP_RETURN_CODE 77)
+  # Each installation rewrites the build's list of installed files.
+  set_tests_properties(install.tree install.debugger PROPERTIES RESOURCE_LOCK talven_install)
   # The desktop entry and the file types, by their own validators.
   add_test(NAME install.desktop_files
            COMMAND ${PROJECT_SOURCE_DIR}/tests/install/desktop_files.sh ${PROJECT_SOURCE_DIR})

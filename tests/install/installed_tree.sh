@@ -97,6 +97,16 @@ debugger-built)
   [ "$sequences" -gt 0 ] && [ "$sequences" = "$valid" ] ||
     fail "Tlv0Debug -cons: $valid valid of $sequences sequences: $(cat console.txt)"
 
+  # The page is written by hand: every option the program's own usage names must be on it.
+  QT_QPA_PLATFORM=offscreen timeout 60 Tlv0Debug -lang e -cons -h </dev/null >usage.txt 2>&1 ||
+    fail "Tlv0Debug -cons -h: $(cat usage.txt)"
+  options=$(grep -o -- '-[a-z][a-z0-9]*' usage.txt | sort -u)
+  [ -n "$options" ] || fail "Tlv0Debug -cons -h names no option: $(cat usage.txt)"
+  MANPAGER=cat MANWIDTH=200 man -l "$prefix/$man1dir/Tlv0Debug.1.gz" >page.txt 2>&1
+  for option in $options; do
+    grep -q -- "$option\b" page.txt || fail "Tlv0Debug.1 does not describe $option"
+  done
+
   pages=(Tlv0Debug)
   ;;
 *)
