@@ -29,6 +29,8 @@ endif()
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
   COMMAND ${TALVEN_GZIP} -9nkf ${PROJECT_BINARY_DIR}/changelog
+  # gzip gives the copy its source's time, which would leave it out of date for ever.
+  COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/changelog.gz
   DEPENDS ${PROJECT_BINARY_DIR}/changelog
   VERBATIM)
 add_custom_target(talven_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
