@@ -63,7 +63,7 @@ void walk(PARSE_PARAM& source, const std::vector<std::string>& commands, unsigne
             std::FILE* out = std::fopen("/dev/null", "w");
             if (out == nullptr)
                 std::abort();
-            TLV0_STEPPER stepper(session.expressions(), &session, out, false);
+            TLV0_STEPPER stepper(session, out, false);
             for (const std::string& line : commands)
                 if (!stepper.execute(line))
                     break;
