@@ -119,6 +119,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool
 
 CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     : QMainWindow(parent), configuration_(configuration), highlight_(0, 255, 255) {
+    // The images are compiled into the window's static library, whose resource table no
+    // program refers to: without this the linker leaves it out and every image is missing.
+    Q_INIT_RESOURCE(images);
     registerWindowMessages();
     model_ = std::make_unique<PARSE_PARAM>();
 

@@ -256,7 +256,8 @@ private Q_SLOTS:
         rules()->setCurrentItem(failure->child(0));
         child<QPushButton>("AddBPRPushButton")->click();
         QVERIFY(session().occurrenceBreakpoint(rule));
-        QVERIFY(!failure->icon(1).isNull());
+        // The icon is drawn: the window's images are part of the program.
+        QVERIFY(!failure->icon(1).pixmap(16).isNull());
         QVERIFY(failure->child(0)->icon(1).isNull());
 
         // A branch stands for its interaction rule.
