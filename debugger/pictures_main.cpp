@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
 
     // The sequences panel after a verification of the example's sequence file, when there is
     // one beside the model.
-    const QString sequences =
-        QFileInfo(QFile::decodeName(argv[1])).path() + QLatin1Char('/') +
-        QFileInfo(QFile::decodeName(argv[1])).completeBaseName() + QStringLiteral(".fds");
+    const QString sequences = QFileInfo(QFile::decodeName(argv[1])).path() + QLatin1Char('/') +
+                              QFileInfo(QFile::decodeName(argv[1])).completeBaseName() +
+                              QStringLiteral(".fds");
     if (QFileInfo::exists(sequences)) {
         emptyMessageCollection();
         const bool verified =

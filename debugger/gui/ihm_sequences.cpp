@@ -280,7 +280,8 @@ void CIHMTlv0Debug::on_actionSimulerSeq_triggered() {
         if (started) {
             QTreeWidgetItem* failing = replaySequence(sequenceItem, true);
             // The replayed simulation stays running, to be stepped from where it stopped.
-            UnLock(false);
+            if (session_->running())
+                UnLock(false);
             refreshRuleViews();
             refreshEvaluation();
             // Where the replay stopped is shown by the current item, not by a colour: colours

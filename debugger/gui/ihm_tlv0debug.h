@@ -189,7 +189,7 @@ private:
     QTreeWidget* rulesTree_ = nullptr;
     QTreeWidget* usedTree_ = nullptr;
     QTreeWidgetItem* currentRuleItem_ = nullptr; ///< holds the marker; in rulesTree_ only
-    const void* rulesBuiltFor_ = nullptr;         ///< the engine model the tree shows
+    const void* rulesBuiltFor_ = nullptr;        ///< the engine model the tree shows
     QMenu* searchMenu_ = nullptr;
     // --- end of the rules and sequences panels ---
 
