@@ -484,6 +484,26 @@ private Q_SLOTS:
         QCOMPARE(viewers().size(), 0);
     }
 
+    void readingAidOnTwoCommas() {
+        load(fixturesDir + QStringLiteral("panels/reading_aid.tv"));
+        QVERIFY(startInteractive());
+        QTreeWidgetItem* then = ruleItem(QStringLiteral("ALORS"));
+        QVERIFY(then != nullptr);
+        const QString actions = then->text(1);
+        const int first = actions.indexOf(QLatin1Char(','));
+        const int second = actions.indexOf(QLatin1Char(','), first + 1);
+        QVERIFY(first > 0 && second > first);
+        QVERIFY(actions.indexOf(QLatin1Char('(')) < second);
+        Q_EMIT rules()->itemDoubleClicked(then, 1);
+        auto* viewer = window_->findChild<CVisuMsgDlg*>(QStringLiteral("LectureRegleDlg"));
+        QVERIFY(viewer != nullptr);
+        // Up to the first comma, up to the second, then the rest indented by two blanks.
+        QCOMPARE(viewer->text(), actions.left(first + 1) + QLatin1Char('\n') +
+                                     actions.mid(first + 1, second - first) +
+                                     QStringLiteral("\n  ") + actions.mid(second + 1));
+        viewer->close();
+    }
+
     // --- the search tool ---
 
     void searchFollowsTheFocus_data() {
