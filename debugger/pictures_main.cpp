@@ -3,6 +3,7 @@
 /// documentation. Run on a display of its own (scripts/screenshot starts one); the engineer's
 /// configuration is neither read nor written.
 #include "debugger/configuration.h"
+#include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
 #include "foundations/process.h"
 #include "gui/dialogs.h"
@@ -13,10 +14,12 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstdio>
 
 namespace {
@@ -76,5 +79,59 @@ int main(int argc, char** argv) {
     options->resize(640, 860);
     settle();
     ok = save(options->grab(), folder + QStringLiteral("/tlv0debug_options.png")) && ok;
+    options->setFloating(false);
+
+    // The rules tree with a breakpoint on the last stage's first rule, the engine paused
+    // before it after the first pump's failure.
+    emptyMessageCollection();
+    auto* rules = window.findChild<QTreeWidget*>(QStringLiteral("ReglesTreeWidget"));
+    bool stepped = window.startSimulation(true, 200, 10, false, false, true);
+    window.refreshRuleViews();
+    CSimulationSession* session = window.session();
+    stepped = stepped && rules->topLevelItemCount() > 1 && session->advance(CStepMode::state);
+    if (stepped) {
+        QTreeWidgetItem* lastStage = rules->topLevelItem(rules->topLevelItemCount() - 1);
+        rules->setCurrentItem(lastStage->child(0));
+        window.on_AddBPRPushButton_clicked();
+        stepped = session->chooseTransition("P1", "failure", "breaks") &&
+                  session->advance(CStepMode::breakpoint);
+        window.refreshRuleViews();
+    }
+    if (!stepped) {
+        std::fprintf(stderr, "%s", collectedMessages().c_str());
+        endMessageCollection();
+        return 1;
+    }
+    endMessageCollection();
+    rules->expandAll();
+    rules->resizeColumnToContents(0);
+    auto* rulesDock = window.findChild<QDockWidget*>(QStringLiteral("ReglesSystemeDockWidget"));
+    rulesDock->setFloating(true);
+    rulesDock->resize(760, 560);
+    settle();
+    ok = save(rulesDock->grab(), folder + QStringLiteral("/tlv0debug_rules.png")) && ok;
+    rulesDock->setFloating(false);
+    window.stopSimulation();
+
+    // The sequences panel after a verification of the example's sequence file, when there is
+    // one beside the model.
+    const QString sequences = QFileInfo(QFile::decodeName(argv[1])).path() + QLatin1Char('/') +
+                              QFileInfo(QFile::decodeName(argv[1])).completeBaseName() +
+                              QStringLiteral(".fds");
+    if (QFileInfo::exists(sequences)) {
+        emptyMessageCollection();
+        const bool verified =
+            window.verifySequences(QFile::encodeName(sequences).toStdString(), std::nullopt);
+        endMessageCollection();
+        if (!verified)
+            return 1;
+        auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("SequencesTreeWidget"));
+        tree->expandAll();
+        auto* dock = window.findChild<QDockWidget*>(QStringLiteral("SequencesDockWidget"));
+        dock->setFloating(true);
+        dock->resize(520, 640);
+        settle();
+        ok = save(dock->grab(), folder + QStringLiteral("/tlv0debug_sequences.png")) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -119,6 +119,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool
 
 CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     : QMainWindow(parent), configuration_(configuration), highlight_(0, 255, 255) {
+    // The images are compiled into the window's static library, whose resource table no
+    // program refers to: without this the linker leaves it out and every image is missing.
+    Q_INIT_RESOURCE(images);
     registerWindowMessages();
     model_ = std::make_unique<PARSE_PARAM>();
 
@@ -159,6 +162,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     sequencesTree_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     on_MsgLevelComboBox_activated(-1);
+    wireRulesAndSequences();
     restoreLayout();
     sequencesTree_->setItemDelegateForColumn(0, new NoEditDelegate(sequencesTree_));
     constants_->setItemDelegateForColumn(0, new NoEditDelegate(constants_));
@@ -678,6 +682,10 @@ void CIHMTlv0Debug::guarded(WORK&& work) {
     displayMessage(this, text, 6, true);
 }
 
+void CIHMTlv0Debug::guardedWork(const std::function<void()>& work) {
+    guarded(work);
+}
+
 // --- the two phases ---
 
 void CIHMTlv0Debug::UnLock(bool unlocked) {
@@ -1117,91 +1125,7 @@ void CIHMTlv0Debug::on_actionArreter_triggered() {
     guarded([&] { stopSimulation(); });
 }
 
-// --- sequences ---
-
-bool CIHMTlv0Debug::verifySequences(const std::optional<std::string>& sequenceFile,
-                                    const std::optional<std::string>& verificationFile) {
-    if (session_ == nullptr) {
-        // Without a model the file is still read, so that its faults are told first.
-        if (sequenceFile && !loadSequenceFile(*sequenceFile, sequences_))
-            return false;
-        return !process_reporter().report("FS_empty_model");
-    }
-    // The verified sequences never replace the model they were verified against: one
-    // argument too few on the command line would otherwise lose the model.
-    if (verificationFile && platform::same_file(*verificationFile, modelPath_))
-        return !process_reporter().report("ALL_output_is_input", verificationFile->c_str());
-    fillStartOptions(false);
-    CVerificationResult result;
-    const bool ok = ::verifySequences(*session_, sequences_, sequenceFile, verificationFile,
-                                      &configuration_, &result);
-    fillSequencesTree(ok ? &result : nullptr);
-    if (verificationFile)
-        sequenceFileText_->setPlainText(QFile::decodeName(verificationFile->c_str()));
-    UnLock(true);
-    return ok;
-}
-
-void CIHMTlv0Debug::fillSequencesTree(const CVerificationResult* result) {
-    sequencesTree_->clear();
-    const QColor green = result != nullptr ? QColor(0, 255, 0) : QColor(0, 230, 0);
-    const QColor red = result != nullptr ? QColor(255, 0, 0) : QColor(230, 0, 0);
-    for (std::size_t s = 0; s < sequences_.size(); ++s) {
-        const CRecordedSequence& sequence = sequences_[s];
-        auto* item = new QTreeWidgetItem(sequencesTree_);
-        item->setText(0, QStringLiteral("Séquence"));
-        item->setText(1, latin1(sequence.name));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-        item->setCheckState(0, sequence.checked ? Qt::Checked : Qt::Unchecked);
-        if (sequence.validity.state == SequenceValidity::State::valid) {
-            item->setBackground(0, green);
-            item->setToolTip(0, QString());
-        } else if (sequence.validity.state == SequenceValidity::State::failed) {
-            item->setBackground(0, red);
-            item->setToolTip(0, latin1(sequence.validity.errorText));
-        }
-        const CReplayStop stop =
-            result != nullptr && s < result->stops.size() ? result->stops[s] : CReplayStop{};
-        for (std::size_t b = 0; b < sequence.branches.size(); ++b) {
-            const CSequenceBranch& branch = sequence.branches[b];
-            auto* branchItem = new QTreeWidgetItem(item);
-            branchItem->setText(0, QStringLiteral("Branche N°%1 durée").arg(b + 1));
-            branchItem->setText(1, latin1(branchDurationText(branch)));
-            if (branch.duration)
-                branchItem->setData(1, Qt::UserRole, *branch.duration);
-            if (stop.kind == CReplayStop::Kind::branch && stop.branch == b)
-                branchItem->setBackground(0, red);
-            for (std::size_t t = 0; t < branch.transitions.size(); ++t) {
-                const CSequenceTransition& transition = branch.transitions[t];
-                auto* transitionItem = new QTreeWidgetItem(branchItem);
-                transitionItem->setText(0, QStringLiteral("Transition"));
-                transitionItem->setText(1,
-                                        QStringLiteral("%1(%2):%3")
-                                            .arg(latin1(transition.rule), latin1(transition.object),
-                                                 latin1(transition.transition)));
-                if (stop.kind == CReplayStop::Kind::transition && stop.branch == b &&
-                    stop.transition == t)
-                    transitionItem->setBackground(0, red);
-            }
-        }
-        item->setExpanded(true);
-    }
-}
-
-void CIHMTlv0Debug::on_actionVerifierSeq_triggered() {
-    guarded([&] {
-        // The panel's check boxes choose what is verified.
-        for (int i = 0; i < sequencesTree_->topLevelItemCount() &&
-                        static_cast<std::size_t>(i) < sequences_.size();
-             ++i)
-            sequences_[static_cast<std::size_t>(i)].checked =
-                sequencesTree_->topLevelItem(i)->checkState(0) == Qt::Checked;
-        emptyMessageCollection();
-        const bool ok = verifySequences(std::nullopt, std::nullopt);
-        displayMessage(this, collectedMessages(), ok ? 2 : 6, true);
-        endMessageCollection();
-    });
-}
+// The sequences panel is in ihm_sequences.cpp.
 
 void CIHMTlv0Debug::on_actionArbreTable_triggered() {
     guarded([&] {

@@ -10,9 +10,11 @@
 #include <QColor>
 #include <QMainWindow>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CConfiguration;
 class CEtatSysTableModel;
@@ -28,6 +30,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QModelIndex;
+class QPoint;
+class QRegularExpression;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -76,7 +81,8 @@ public:
 
     /// What the window holds, for the program entry and the tests.
     CSimulationSession* session() const { return session_.get(); }
-    const CSequenceList& sequences() const { return sequences_; }
+    /// The sequences of the panel, as its items hold them.
+    CSequenceList sequences() const;
     bool modelLoaded() const { return modelLoaded_; }
     CConfiguration& configuration() const { return configuration_; }
     CVisuMsgDlg* messageViewer() const { return viewer_; }
@@ -115,6 +121,78 @@ public Q_SLOTS:
     void on_EditerPushButton_clicked();
     void EvalItem_modified(QStandardItem* item);
 
+    // --- Rules tree, breakpoints and watches, rules used, search and the sequences panel
+    // (ihm_rules.cpp, ihm_search.cpp, ihm_sequences.cpp) ---
+public:
+    /// The state model's role holding, on column 0 of each attribute row, the attribute's
+    /// index in the engine's attribute table (model order); object and category rows have
+    /// none. The watches and the variables search read it; in table form the table's
+    /// attributeIndex(row) leads to that item.
+    static constexpr int attributeIndexRole = Qt::UserRole + 1;
+
+    /// Rebuilds the rules tree when the running simulation is not the one it was built for,
+    /// moves the current-rule marker to where the engine stands, and rebuilds "Règles
+    /// utilisées"; empties both without a simulation.
+    void refreshRuleViews();
+    /// The attribute index (see attributeIndexRole) of the state view's current row, or -1
+    /// when that row is no attribute.
+    long selectedAttributeIndex() const;
+    /// Replays the sequence of `sequenceItem` (or of the sequence holding it) in the running
+    /// simulation; gives the branch or transition item where it stopped, null when every
+    /// branch replayed or nothing could be replayed.
+    QTreeWidgetItem* replaySequence(QTreeWidgetItem* sequenceItem, bool report);
+
+public Q_SLOTS:
+    void on_AddBPRPushButton_clicked();
+    void on_DelBPRPushButton_clicked();
+    void on_AddBPAPushButton_clicked();
+    void on_DelBPAPushButton_clicked();
+    void on_ReglesTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
+    /// Serves both directions: downward when "Rechercher vers le bas" sent it.
+    void on_actionRechercherBas_triggered();
+    /// The search menu of the planning, stack, rules-used and modified-variables trees.
+    void CustomContextMenuRequested(const QPoint& position);
+    void on_actionAjouterSeq_triggered();
+    void on_actionSupprimerSeq_triggered();
+    void on_actionSelectionnerTout_triggered();
+    void on_actionDeselectionnerTout_triggered();
+    void on_actionChargerSequences_triggered();
+    void on_actionSauverSequences_triggered();
+    void on_actionSauverSousSequences_triggered();
+    void on_actionSimulerSeq_triggered();
+
+private:
+    /// The connections of the rules, search and sequences panels, made once by the
+    /// constructor.
+    void wireRulesAndSequences();
+    /// guarded() for the panels' own files, which do not see its definition.
+    void guardedWork(const std::function<void()>& work);
+    void buildRulesTree();
+    void setRuleBreakpoint(bool set);
+    void setAttributeWatch(bool set);
+    QModelIndex selectedAttributeItem() const;
+    bool searchVariables(const QRegularExpression& object, const QRegularExpression& attribute,
+                         bool down);
+    /// `wanted` is matched against the whole text of each rules-tree item.
+    bool searchRules(const QRegularExpression& wanted, bool down);
+    void raiseTabbed(const char* dockName);
+    /// Appends a sequence item; branches are labelled with `branchNumbers` when given (the
+    /// session's step numbers of a freshly added sequence), else 1, 2, 3 ...
+    QTreeWidgetItem* appendSequenceItem(const CRecordedSequence& sequence,
+                                        const std::vector<std::size_t>* branchNumbers);
+    void showValidity(QTreeWidgetItem* item, const SequenceValidity& validity, bool verified);
+    void colourVerification(const CSequenceList& sequences, const CVerificationResult& result);
+    CRecordedSequence sequenceOfItem(const QTreeWidgetItem& item) const;
+    bool saveSequencesTo(const std::string& path);
+    void saveSequencesAs();
+
+    QTreeWidget* rulesTree_ = nullptr;
+    QTreeWidget* usedTree_ = nullptr;
+    QTreeWidgetItem* currentRuleItem_ = nullptr; ///< holds the marker; in rulesTree_ only
+    const void* rulesBuiltFor_ = nullptr;        ///< the engine model the tree shows
+    QMenu* searchMenu_ = nullptr;
+    // --- end of the rules and sequences panels ---
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -144,7 +222,6 @@ private:
     void rebuildConstants();
     void showConstantState(QTreeWidgetItem* item);
     void applyConstantFilter();
-    void fillSequencesTree(const CVerificationResult* result);
     void evaluateRow(int row);
     void clearSimulationDisplays();
 
@@ -154,7 +231,6 @@ private:
     bool modelLoaded_ = false;
     std::string modelPath_; ///< as given, for its date and a reload
     int modelLanguage_ = 0;
-    CSequenceList sequences_;
     QColor highlight_;
     bool enterDates_ = false;
     bool showProbabilities_ = true;
