@@ -34,6 +34,8 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "No rule %s is planned in this state."},
     {"CLI_step_no_sequence", 6, "Il n'y a pas de séquence %s : %d séquence(s) sont listées.",
      "There is no sequence %s: %d sequence(s) are listed."},
+    {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
+     "There is no expression %s: %d expression(s) are added."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
@@ -176,6 +178,10 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(help les décrit) ; chaque commande reçoit une réponse, en texte ou, avec --json, en un\n"
      "objet JSON par ligne. Les lignes commençant par # sont des commentaires. Les expressions\n"
      "(eval) et les séquences (record, replay) demandent le texte du modèle (.tv).\n"
+     "export FICHIER.csv|FICHIER.json écrit la séquence courante, du premier état à l'état\n"
+     "courant, un enregistrement par état, avec les valeurs des expressions ajoutées par\n"
+     "expr add EXPRESSION (une séquence chargée s'exporte après replay N) ; le format vient\n"
+     "de l'extension.\n"
      "Code de sortie : 0 quand toutes les commandes ont réussi, 1 si la simulation ne démarre\n"
      "pas ou si une commande a échoué.\n"
      "\n"
@@ -190,6 +196,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(help lists them); every command gets a reply, as text or, with --json, as one JSON\n"
      "object a line. Lines beginning with # are comments. Expressions (eval) and sequences\n"
      "(record, replay) need the model text (.tv).\n"
+     "export FILE.csv|FILE.json writes the current sequence, first state to current state,\n"
+     "one record a state, with the values of the expressions added by expr add EXPRESSION\n"
+     "(a loaded sequence is exported after replay N); the extension gives the format.\n"
      "Exit status: 0 when every command succeeded, 1 when the simulation does not start or a\n"
      "command failed.\n"
      "\n"
