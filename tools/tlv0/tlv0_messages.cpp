@@ -36,6 +36,9 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "There is no sequence %s: %d sequence(s) are listed."},
     {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
      "There is no expression %s: %d expression(s) are added."},
+    {"CLI_export_format_alone", 6,
+     "L'option --export-format demande le dossier des exports (--export DOSSIER).",
+     "The option --export-format needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
@@ -229,7 +232,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {"CLI_verify_usage",
      "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
-     "                    SEQUENCES.fds [-o VERIFIEES.fds]\n"
+     "                    SEQUENCES.fds [-o VERIFIEES.fds] [--export DOSSIER\n"
+     "                    [--export-format csv|json]]\n"
      "\n"
      "Rejoue chaque séquence du fichier avec les options de calcul ci-dessous et écrit chaque\n"
      "échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et leur validité\n"
@@ -239,9 +243,15 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
-     "  -o FICHIER   le fichier des séquences vérifiées\n",
+     "  -o FICHIER   le fichier des séquences vérifiées\n"
+     "  --export DOSSIER  écrit dans le dossier l'export de chaque séquence rejouée, jusqu'où\n"
+     "               elle a pu l'être : N-NOM.csv et N-NOM.json, N sa position dans le\n"
+     "               fichier ; le dossier est créé s'il manque (son parent doit exister),\n"
+     "               lisible par son seul propriétaire\n"
+     "  --export-format csv|json  un seul des deux formats\n",
      "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
-     "                   SEQUENCES.fds [-o VERIFIED.fds]\n"
+     "                   SEQUENCES.fds [-o VERIFIED.fds] [--export FOLDER\n"
+     "                   [--export-format csv|json]]\n"
      "\n"
      "Replays every sequence of the file with the calculation options below and writes each\n"
      "failure and the summary to standard error; with -o, writes the sequences and their\n"
@@ -251,7 +261,12 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
-     "  -o FILE     the file of the verified sequences\n"},
+     "  -o FILE     the file of the verified sequences\n"
+     "  --export FOLDER  writes into the folder the export of each sequence replayed, as far\n"
+     "              as it replayed: N-NAME.csv and N-NAME.json, N its position in the file;\n"
+     "              the folder is made when missing (its parent must exist), readable by its\n"
+     "              owner only\n"
+     "  --export-format csv|json  only one of the two formats\n"},
     {nullptr, nullptr, nullptr},
 };
 
