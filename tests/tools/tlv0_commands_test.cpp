@@ -207,7 +207,11 @@ TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
     const std::string model = exportFixtures + "/export.tv";
     const std::string sequences = exportFixtures + "/two_sequences.fds";
     // The second sequence does not replay: it is exported up to where it stopped.
-    EXPECT_EQ(tlv0_main({"verify", "--export", folder, model, sequences}), 1) << messages();
+    // The expressions are typed as a console gives them, in UTF-8.
+    EXPECT_EQ(tlv0_main({"verify", "--export", folder, "--export-expr", "level * 2",
+                         "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)", model, sequences}),
+              1)
+        << messages();
     const std::vector<std::string> expected = names_in(exportFixtures + "/verified");
     ASSERT_EQ(expected.size(), 4u);
     EXPECT_EQ(names_in(folder), expected);
@@ -221,8 +225,10 @@ TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
     const std::string json = folder + "/" + expected[1];
     std::filesystem::remove(json);
     std::ofstream(folder + "/" + expected[0]) << "previous";
-    EXPECT_EQ(
-        tlv0_main({"verify", "--export-format", "json", "--export", folder, model, sequences}), 1)
+    EXPECT_EQ(tlv0_main({"verify", "--export-format", "json", "--export", folder, "--export-expr",
+                         "level * 2", "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)",
+                         model, sequences}),
+              1)
         << messages();
     EXPECT_EQ(read_whole(folder + "/" + expected[0]), "previous");
     EXPECT_EQ(read_whole(json), read_whole(exportFixtures + "/verified/" + expected[1]));
@@ -244,6 +250,15 @@ TEST_F(Tlv0Commands, VerifyRefusesAnExportItCannotMake) {
     EXPECT_FALSE(std::filesystem::exists(deep));
     EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export-format", "json", model, sequences}), 2);
     EXPECT_NE(messages().find("--export-format needs the folder"), std::string::npos) << messages();
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export-expr", "level", model, sequences}), 2);
+    EXPECT_NE(messages().find("--export-expr needs the folder"), std::string::npos) << messages();
+    // A refused expression is a job not done, though every export is written.
+    const std::string folder = temp_file("refused_expression");
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", folder, "--export-expr", "level +",
+                         model, sequences}),
+              2);
+    EXPECT_EQ(names_in(folder).size(), 4u);
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", temp_file("x"), "--export-format",
                          "xml", model, sequences}),
               2);

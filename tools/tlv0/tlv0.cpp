@@ -82,6 +82,7 @@ struct MODEL_OPTIONS {
     bool allowExport = false;
     std::string exportFolder;
     std::optional<CExportFormat> exportFormat; // none: both
+    std::vector<std::string> exportExpressions;  // --export-expr, as given
 };
 
 /// A turn count: decimal digits making a number from 1 to INT_MAX, nothing else.
@@ -192,7 +193,8 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
             options.groups.push_back(args[++i]);
         } else if (arg == "-optim") {
             options.optimise = true;
-        } else if ((arg == "--export" || arg == "--export-format") && options.allowExport) {
+        } else if ((arg == "--export" || arg == "--export-format" || arg == "--export-expr") &&
+                   options.allowExport) {
             if (i + 1 == args.size()) {
                 reporter.report("ALL_waiting_for_parameter", arg.c_str());
                 return false;
@@ -200,6 +202,8 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
             const std::string& value = args[++i];
             if (arg == "--export") {
                 options.exportFolder = value;
+            } else if (arg == "--export-expr") {
+                options.exportExpressions.push_back(value);
             } else if (value == "csv" || value == "json") {
                 options.exportFormat = value == "csv" ? CExportFormat::csv : CExportFormat::json;
             } else {
@@ -572,12 +576,33 @@ bool export_folder(const std::string& folder) {
     return true;
 }
 
+/// The --export-expr expressions read in the running simulation, once for every replay:
+/// false, with the parser's messages written, when one is refused (it keeps its column,
+/// without values).
+bool export_expressions(CSimulationSession& session, const MODEL_OPTIONS& options,
+                        std::vector<CExportExpression>& rows) {
+    bool ok = true;
+    for (std::string text : options.exportExpressions) {
+        if (platform::console_conversion_enabled())
+            text = platform::utf8_to_latin1(text);
+        CUserExpressions* expressions = session.expressions();
+        const std::size_t index = expressions == nullptr ? 0 : expressions->add(text);
+        if (index == 0) {
+            platform::console_write(stderr, expressions == nullptr ? std::string()
+                                                                   : expressions->lastMessages());
+            ok = false;
+        }
+        rows.push_back(CExportExpression{text, index});
+    }
+    return ok;
+}
+
 /// Writes the export of the replay just made of `sequence`, the `index`-th of `count`, in
-/// the formats asked; false when one cannot be written.
+/// the formats asked, with the values of `rows`; false when one cannot be written.
 bool export_replay(CSimulationSession& session, const MODEL_OPTIONS& options,
                    const std::vector<std::string>& inputs, std::size_t index, std::size_t count,
-                   const CRecordedSequence& sequence) {
-    CSequenceExport exported = sequenceExport(session);
+                   const CRecordedSequence& sequence, const std::vector<CExportExpression>& rows) {
+    CSequenceExport exported = sequenceExport(session, rows);
     const std::string& model = options.files.front();
     const std::size_t slash = model.find_last_of('/');
     exported.model = slash == std::string::npos ? model : model.substr(slash + 1);
@@ -627,8 +652,10 @@ int tlv0_verify(const std::vector<std::string>& args) {
         reporter.report("ALL_output_is_input", options.output.c_str());
         return notRun;
     }
-    if (options.exportFormat && options.exportFolder.empty()) {
-        reporter.report("CLI_export_format_alone");
+    if ((options.exportFormat || !options.exportExpressions.empty()) &&
+        options.exportFolder.empty()) {
+        reporter.report("CLI_export_option_alone",
+                        options.exportFormat ? "--export-format" : "--export-expr");
         return notRun;
     }
     if (!options.exportFolder.empty() && !export_folder(options.exportFolder))
@@ -653,13 +680,21 @@ int tlv0_verify(const std::vector<std::string>& args) {
     // Each replay is exported where it stopped, before the next one starts from the first
     // state again.
     bool exported = true;
+    bool expressionsRead = false;
+    std::vector<CExportExpression> rows;
     CReplayObserver exportReplay;
     if (!options.exportFolder.empty())
         exportReplay = [&](std::size_t index, const CRecordedSequence& sequence,
                            const CReplayStop&) {
+            // The expressions are read against the simulation the verification started.
+            if (!expressionsRead) {
+                expressionsRead = true;
+                exported = export_expressions(session, options, rows);
+            }
             const std::vector<std::string> inputs = {path, options.files[1], options.output};
-            exported = export_replay(session, options, inputs, index, sequences.size(), sequence) &&
-                       exported;
+            exported =
+                export_replay(session, options, inputs, index, sequences.size(), sequence, rows) &&
+                exported;
         };
     const bool ran = verifySequences(session, sequences, options.files[1], verified, nullptr,
                                      &result, process_reporter(), exportReplay);

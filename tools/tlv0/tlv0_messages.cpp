@@ -36,9 +36,8 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "There is no sequence %s: %d sequence(s) are listed."},
     {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
      "There is no expression %s: %d expression(s) are added."},
-    {"CLI_export_format_alone", 6,
-     "L'option --export-format demande le dossier des exports (--export DOSSIER).",
-     "The option --export-format needs the folder of the exports (--export FOLDER)."},
+    {"CLI_export_option_alone", 6, "L'option %s demande le dossier des exports (--export DOSSIER).",
+     "The option %s needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
@@ -233,13 +232,13 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
     {"CLI_verify_usage",
      "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
      "                    SEQUENCES.fds [-o VERIFIEES.fds] [--export DOSSIER\n"
-     "                    [--export-format csv|json]]\n"
+     "                    [--export-format csv|json] [--export-expr EXPRESSION]...]\n"
      "\n"
      "Rejoue chaque séquence du fichier avec les options de calcul ci-dessous et écrit chaque\n"
      "échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et leur validité\n"
      "dans un autre fichier.\n"
      "Code de sortie : 0 si toutes les séquences sont valides, 1 si l'une ne l'est pas, 2 si\n"
-     "la vérification n'a pas pu avoir lieu.\n"
+     "la vérification n'a pas pu avoir lieu ou qu'un export demandé n'a pas pu être écrit.\n"
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
@@ -248,16 +247,18 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "               elle a pu l'être : N-NOM.csv et N-NOM.json, N sa position dans le\n"
      "               fichier ; le dossier est créé s'il manque (son parent doit exister),\n"
      "               lisible par son seul propriétaire\n"
-     "  --export-format csv|json  un seul des deux formats\n",
+     "  --export-format csv|json  un seul des deux formats\n"
+     "  --export-expr EXPRESSION  une expression dont l'export donne la valeur dans chaque\n"
+     "               état ; l'option peut être répétée\n",
      "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
      "                   SEQUENCES.fds [-o VERIFIED.fds] [--export FOLDER\n"
-     "                   [--export-format csv|json]]\n"
+     "                   [--export-format csv|json] [--export-expr EXPRESSION]...]\n"
      "\n"
      "Replays every sequence of the file with the calculation options below and writes each\n"
      "failure and the summary to standard error; with -o, writes the sequences and their\n"
      "validity to another file.\n"
      "Exit status: 0 when every sequence is valid, 1 when some is not, 2 when the\n"
-     "verification could not run.\n"
+     "verification could not run or an export asked for could not be written.\n"
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
@@ -266,7 +267,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "              as it replayed: N-NAME.csv and N-NAME.json, N its position in the file;\n"
      "              the folder is made when missing (its parent must exist), readable by its\n"
      "              owner only\n"
-     "  --export-format csv|json  only one of the two formats\n"},
+     "  --export-format csv|json  only one of the two formats\n"
+     "  --export-expr EXPRESSION  an expression whose value in each state the export gives;\n"
+     "              the option may be repeated\n"},
     {nullptr, nullptr, nullptr},
 };
 
