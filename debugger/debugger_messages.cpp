@@ -47,6 +47,10 @@ const ERROR_MESSAGE_ROW debugger_rows[] = {
      "The constant has already an initial value"},
     {"FS_bad_constant_value", 6, "La valeur '%s' n'est pas une expression.",
      "The value '%s' is not an expression."},
+    // Sequence exports.
+    {"FS_export_bad_extension", 6,
+     "Le fichier d'export %s doit finir par .csv ou .json, qui en donne le format.",
+     "The export file %s must end in .csv or .json, which gives its format."},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -146,7 +146,7 @@ bool verifySequences(CSequenceSession& session, CSequenceList& sequences,
                      const std::optional<std::string>& sequenceFile,
                      const std::optional<std::string>& verificationFile,
                      CConfiguration* configuration, CVerificationResult* result,
-                     ERROR_REPORTER& reporter) {
+                     ERROR_REPORTER& reporter, const CReplayObserver& afterReplay) {
     registerDebuggerMessages(reporter);
     CVerificationResult found;
     auto finish = [&](bool ok) {
@@ -186,6 +186,8 @@ bool verifySequences(CSequenceSession& session, CSequenceList& sequences,
             sequence.validity = SequenceValidity::failed(failureText(stop, reporter));
             found.stops[i] = stop;
         }
+        if (afterReplay)
+            afterReplay(i, sequence, stop);
     }
     session.stopSimulation();
 

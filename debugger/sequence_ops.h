@@ -10,6 +10,7 @@
 #include "foundations/process.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ struct CVerificationResult {
     std::vector<CReplayStop> stops;
 };
 
+/// Called after the replay of each checked sequence, its validity set, while the simulation
+/// stands where the replay stopped: given the sequence's index in the list, the sequence and
+/// where its replay stopped. An export of the replayed states is made there.
+using CReplayObserver = std::function<void(std::size_t index, const CRecordedSequence& sequence,
+                                           const CReplayStop& stop)>;
+
 /// Verifies the checked sequences of `sequences` in one simulation started for them: with
 /// `sequenceFile`, `sequences` is first replaced by that file's sequences, all checked. Each
 /// checked sequence becomes valid, or failed with the text of where it stopped; the
@@ -61,4 +68,5 @@ bool verifySequences(CSequenceSession& session, CSequenceList& sequences,
                      const std::optional<std::string>& sequenceFile,
                      const std::optional<std::string>& verificationFile,
                      CConfiguration* configuration = nullptr, CVerificationResult* result = nullptr,
-                     ERROR_REPORTER& reporter = process_reporter());
+                     ERROR_REPORTER& reporter = process_reporter(),
+                     const CReplayObserver& afterReplay = {});

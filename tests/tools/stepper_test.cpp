@@ -227,3 +227,37 @@ TEST_F(STEPPER_TEST, NoCommandWritesOverTheModelItReads) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string exportFixtures = std::string(FIXTURES_DIR) + "/debugger/export";
+
+} // namespace
+
+TEST_F(STEPPER_TEST, ALoadedSequenceReplayedIsExportedWithTheExpressionsAdded) {
+    PARSE_PARAM model;
+    const auto started = startSession(fixture, model);
+    ASSERT_NE(started, nullptr);
+    TLV0_STEPPER stepper(*started, out, false);
+    stepper.modelFile = fixture;
+    process_reporter().install_accumulator();
+    ASSERT_TRUE(loadSequenceFile(std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds",
+                                 stepper.sequences));
+    process_reporter().remove_accumulator();
+    const std::string csv = temp_file("replayed.csv");
+    const std::string json = temp_file("replayed.JSON");
+    const std::string text =
+        run(stepper, out,
+            {"expr add fed", "expr add running(P1) AND running(P2)", "expr add 1 +",
+             "expr add CURRENT_DATE", "expr remove 4", "replay 2", "export " + csv,
+             "export " + json, "export " + temp_file("replayed.txt")});
+    EXPECT_NE(text.find("1 fed = TRUE\n2 running(P1) AND running(P2) = TRUE\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("3 states written to " + csv), std::string::npos) << text;
+    EXPECT_NE(text.find("must end in .csv or .json"), std::string::npos) << text;
+    EXPECT_TRUE(stepper.failed()); // the refused expression and the refused extension
+    EXPECT_EQ(readWhole(csv), readWhole(exportFixtures + "/two_pumps_replay.csv"));
+    EXPECT_EQ(readWhole(json), readWhole(exportFixtures + "/two_pumps_replay.json"));
+    platform::remove_file(csv);
+    platform::remove_file(json);
+}

@@ -4,12 +4,14 @@
 #include "tlv0.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "debugger/configuration.h"
 #include "foundations/platform/platform.h"
@@ -178,3 +180,87 @@ TEST_F(Tlv0RecordedOptions, CompiledModelTakesTheTurnLimitGiven) {
 }
 
 } // namespace
+
+namespace {
+
+const std::string exportFixtures = std::string(FIXTURES_DIR) + "/debugger/export";
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The files of a folder, by name.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
+    const std::string folder = temp_file("exports");
+    std::filesystem::remove_all(folder);
+    const std::string model = exportFixtures + "/export.tv";
+    const std::string sequences = exportFixtures + "/two_sequences.fds";
+    // The second sequence does not replay: it is exported up to where it stopped.
+    // The expressions are typed as a console gives them, in UTF-8.
+    EXPECT_EQ(tlv0_main({"verify", "--export", folder, "--export-expr", "level * 2",
+                         "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)", model, sequences}),
+              1)
+        << messages();
+    const std::vector<std::string> expected = names_in(exportFixtures + "/verified");
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(names_in(folder), expected);
+    for (const std::string& name : expected)
+        EXPECT_EQ(read_whole(folder + "/" + name), read_whole(exportFixtures + "/verified/" + name))
+            << name;
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    // One format only, into the folder that now exists: the other files stay as they were.
+    const std::string json = folder + "/" + expected[1];
+    std::filesystem::remove(json);
+    std::ofstream(folder + "/" + expected[0]) << "previous";
+    EXPECT_EQ(tlv0_main({"verify", "--export-format", "json", "--export", folder, "--export-expr",
+                         "level * 2", "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)",
+                         model, sequences}),
+              1)
+        << messages();
+    EXPECT_EQ(read_whole(folder + "/" + expected[0]), "previous");
+    EXPECT_EQ(read_whole(json), read_whole(exportFixtures + "/verified/" + expected[1]));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Tlv0Commands, VerifyRefusesAnExportItCannotMake) {
+    const std::string model = exportFixtures + "/export.tv";
+    const std::string sequences = exportFixtures + "/two_sequences.fds";
+    const std::string file = temp_file("not_a_folder");
+    std::ofstream(file) << "x";
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", file, model, sequences}), 2);
+    EXPECT_NE(messages().find("The folder " + file + " can't be created."), std::string::npos)
+        << messages();
+    EXPECT_EQ(messages().find("Verification finished"), std::string::npos) << messages();
+    platform::remove_file(file);
+    const std::string deep = temp_file("missing") + "/exports";
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", deep, model, sequences}), 2);
+    EXPECT_FALSE(std::filesystem::exists(deep));
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export-format", "json", model, sequences}), 2);
+    EXPECT_NE(messages().find("--export-format needs the folder"), std::string::npos) << messages();
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export-expr", "level", model, sequences}), 2);
+    EXPECT_NE(messages().find("--export-expr needs the folder"), std::string::npos) << messages();
+    // A refused expression is a job not done, though every export is written.
+    const std::string folder = temp_file("refused_expression");
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", folder, "--export-expr", "level +",
+                         model, sequences}),
+              2);
+    EXPECT_EQ(names_in(folder).size(), 4u);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", "--export", temp_file("x"), "--export-format",
+                         "xml", model, sequences}),
+              2);
+    EXPECT_NE(messages().find("xml"), std::string::npos) << messages();
+}

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "debugger/sequence_export.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
@@ -131,6 +132,21 @@ std::vector<std::string> messageLines(const char* text) {
     return lines;
 }
 
+/// The text of `line` after its `skip` first words (the first being `command`), without the
+/// blanks at its ends: a file name or an expression may hold blanks.
+std::string restOf(const std::string& line, const char* command, int skip) {
+    std::size_t at = line.find(command) + std::strlen(command);
+    for (int word = 1; word < skip; ++word) {
+        at = line.find_first_not_of(" \t", at);
+        at = line.find_first_of(" \t", at);
+    }
+    const std::size_t start = at == std::string::npos ? at : line.find_first_not_of(" \t", at);
+    if (start == std::string::npos)
+        return std::string();
+    const std::size_t end = line.find_last_not_of(" \t");
+    return line.substr(start, end + 1 - start);
+}
+
 const char* usageOf(const std::string& command) {
     static const char* const usages[][2] = {
         {"choose", "usage: choose INDEX [TRANSITION] | choose RULE OBJECT [TRANSITION]"},
@@ -143,6 +159,8 @@ const char* usageOf(const std::string& command) {
         {"prob", "usage: prob T [EPS1 EPS2 EPS3]"},
         {"save", "usage: save FILE"},
         {"replay", "usage: replay N"},
+        {"expr", "usage: expr add EXPRESSION | expr list | expr remove N"},
+        {"export", "usage: export FILE.csv|FILE.json"},
     };
     for (const auto& usage : usages)
         if (command == usage[0])
@@ -151,7 +169,8 @@ const char* usageOf(const std::string& command) {
            "duration D | next rule|bp|stage|state | back | first | restart | state [OBJECT] | "
            "changed | used | eval EXPRESSION | break RULE OBJECT | watch ATTRIBUTE OBJECT | "
            "clear | prob T [EPS1 EPS2 EPS3] | record [NAME] | save FILE | sequences | "
-           "replay N | help | quit";
+           "replay N | expr add EXPRESSION | expr list | expr remove N | "
+           "export FILE.csv|FILE.json | help | quit";
 }
 
 const char* const helpLines[] = {
@@ -175,6 +194,10 @@ const char* const helpLines[] = {
     "save FILE                 write the sequences to a sequence file",
     "sequences                 list the sequences",
     "replay N                  replay sequence N from the first state",
+    "expr add EXPRESSION       add an expression whose values an export writes",
+    "expr list                 the expressions added and their values",
+    "expr remove N             remove expression N",
+    "export FILE.csv|FILE.json write the sequence, first state to current, one record each",
     "help                      this list",
     "quit                      end the session",
     "# TEXT                    a comment",
@@ -325,6 +348,11 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             replay(words, reply);
         } else if (command == "sequences" && words.size() == 1) {
             listSequences(reply);
+        } else if (command == "expr" && words.size() >= 2) {
+            // The evaluation tool's rows, which an export writes the values of.
+            expressionRows(words, restOf(line, "expr", 2), reply);
+        } else if (command == "export" && words.size() >= 2) {
+            exportSequence(restOf(line, "export", 1), reply);
         } else if (command == "help" && words.size() == 1) {
             for (const char* help : helpLines)
                 reply.lines.emplace_back(help);
@@ -812,4 +840,74 @@ void TLV0_STEPPER::listSequences(REPLY& reply) {
         list.push_back(entry);
     }
     reply.data["sequences"] = list;
+}
+
+void TLV0_STEPPER::expressionRows(const std::vector<std::string>& words, const std::string& text,
+                                  REPLY& reply) {
+    CUserExpressions* expressions = session_.expressions();
+    const std::string& verb = words[1];
+    std::uint32_t n = 0;
+    if (verb == "list" && words.size() == 2) {
+        // Listed below with their values in the current state.
+    } else if (verb == "add" && words.size() >= 3) {
+        if (expressions == nullptr) {
+            reply.ok = !process_reporter().report("CLI_eval_needs_source");
+            return;
+        }
+        const std::size_t index = expressions->add(text);
+        if (index == 0) {
+            reply.ok = false;
+            reply.laterMessages = messageLines(expressions->lastMessages().c_str());
+            for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : expressions->lastMessageRecords())
+                reply.laterRecords.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
+            return;
+        }
+        exportExpressions_.push_back(CExportExpression{text, index});
+        reply.data["expression"] = exportExpressions_.size();
+    } else if (verb == "remove" && words.size() == 3 && readIndex(words[2], n) && n >= 1) {
+        if (n > exportExpressions_.size()) {
+            reply.ok = !process_reporter().report("CLI_step_no_expression", words[2].c_str(),
+                                                  static_cast<int>(exportExpressions_.size()));
+            return;
+        }
+        exportExpressions_.erase(exportExpressions_.begin() + (n - 1));
+    } else {
+        reply.ok = false;
+        reply.usage = usageOf("expr");
+        return;
+    }
+    json rows = json::array();
+    for (std::size_t i = 0; i < exportExpressions_.size(); ++i) {
+        const CExportExpression& row = exportExpressions_[i];
+        const CUserValue value = expressions->evaluate(row.index, *session_.currentState());
+        const std::string shown = expressions->valueText(value, CBooleanWords::english);
+        reply.lines.push_back(std::to_string(i + 1) + " " + row.text + " = " + shown);
+        json entry = json::object();
+        entry["index"] = i + 1;
+        entry["text"] = utf8(row.text);
+        entry["value"] = typedValue(value.domain, value.value, shown);
+        entry["domain"] = domainName(value.domain);
+        rows.push_back(entry);
+    }
+    reply.data["expressions"] = rows;
+}
+
+void TLV0_STEPPER::exportSequence(const std::string& path, REPLY& reply) {
+    CExportFormat format = CExportFormat::csv;
+    if (!exportFormatOf(path, format)) {
+        reply.ok = !process_reporter().report("FS_export_bad_extension", path.c_str());
+        return;
+    }
+    if (platform::same_file(path, modelFile)) {
+        reply.ok = !process_reporter().report("ALL_output_is_input", path.c_str());
+        return;
+    }
+    CSequenceExport exported = sequenceExport(session_, exportExpressions_);
+    const std::size_t slash = modelFile.find_last_of('/');
+    exported.model = slash == std::string::npos ? modelFile : modelFile.substr(slash + 1);
+    reply.ok = writeSequenceExport(path, format, exported);
+    if (reply.ok)
+        reply.lines.push_back(std::to_string(exported.states.size()) + " states written to " +
+                              path);
+    reply.data["states"] = exported.states.size();
 }

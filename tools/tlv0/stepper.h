@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/sequence_export.h"
 #include "debugger/sequence_file.h"
 
 class CSimulationSession;
@@ -51,6 +52,10 @@ private:
     void save(const std::string& path, REPLY& reply);
     void replay(const std::vector<std::string>& words, REPLY& reply);
     void listSequences(REPLY& reply);
+    // The expressions an export writes the values of, and the export.
+    void expressionRows(const std::vector<std::string>& words, const std::string& text,
+                        REPLY& reply);
+    void exportSequence(const std::string& path, REPLY& reply);
     void write(const REPLY& reply);
     /// Leaves out the service's "Action completed" of a command that failed or paused.
     static void dropCompletion(REPLY& reply);
@@ -61,4 +66,6 @@ private:
     std::FILE* out_;
     bool json_;
     bool failed_ = false;
+    /// The rows of the evaluation tool, in the order they were added.
+    std::vector<CExportExpression> exportExpressions_;
 };

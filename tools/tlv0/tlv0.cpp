@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "rir/rir_file.h"
 #include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
+#include "debugger/debugger_messages.h"
+#include "debugger/sequence_export.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
@@ -74,6 +77,12 @@ struct MODEL_OPTIONS {
     bool useRecord = true;
     /// The options only a model text can take, as given, for the refusal on a compiled one.
     std::vector<std::string> sourceOnly;
+    /// The command writes exports of the sequences it replays (--export, --export-format):
+    /// the verifier.
+    bool allowExport = false;
+    std::string exportFolder;
+    std::optional<CExportFormat> exportFormat; // none: both
+    std::vector<std::string> exportExpressions;  // --export-expr, as given
 };
 
 /// A turn count: decimal digits making a number from 1 to INT_MAX, nothing else.
@@ -184,6 +193,23 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
             options.groups.push_back(args[++i]);
         } else if (arg == "-optim") {
             options.optimise = true;
+        } else if ((arg == "--export" || arg == "--export-format" || arg == "--export-expr") &&
+                   options.allowExport) {
+            if (i + 1 == args.size()) {
+                reporter.report("ALL_waiting_for_parameter", arg.c_str());
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (arg == "--export") {
+                options.exportFolder = value;
+            } else if (arg == "--export-expr") {
+                options.exportExpressions.push_back(value);
+            } else if (value == "csv" || value == "json") {
+                options.exportFormat = value == "csv" ? CExportFormat::csv : CExportFormat::json;
+            } else {
+                reporter.report("ALL_parameter_error", position + 1, value.c_str());
+                return false;
+            }
         } else if (arg == "--json" && options.allowJson) {
             options.json = true;
         } else if (arg == "--seq" && options.allowJson) {
@@ -533,6 +559,76 @@ int tlv0_eval(const std::vector<std::string>& args) {
     return all ? 0 : 1;
 }
 
+namespace {
+
+/// The folder the exports go to: made when missing (its parent must exist), readable by its
+/// owner only, since what it will hold describes the installation studied; an existing
+/// folder is used as it is.
+bool export_folder(const std::string& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 && errno == ENOENT)
+        ::mkdir(folder.c_str(), 0700);
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        registerDebuggerMessages(process_reporter());
+        process_reporter().report("FS_folder_not_created", folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// The --export-expr expressions read in the running simulation, once for every replay:
+/// false, with the parser's messages written, when one is refused (it keeps its column,
+/// without values).
+bool export_expressions(CSimulationSession& session, const MODEL_OPTIONS& options,
+                        std::vector<CExportExpression>& rows) {
+    bool ok = true;
+    for (std::string text : options.exportExpressions) {
+        if (platform::console_conversion_enabled())
+            text = platform::utf8_to_latin1(text);
+        CUserExpressions* expressions = session.expressions();
+        const std::size_t index = expressions == nullptr ? 0 : expressions->add(text);
+        if (index == 0) {
+            platform::console_write(stderr, expressions == nullptr ? std::string()
+                                                                   : expressions->lastMessages());
+            ok = false;
+        }
+        rows.push_back(CExportExpression{text, index});
+    }
+    return ok;
+}
+
+/// Writes the export of the replay just made of `sequence`, the `index`-th of `count`, in
+/// the formats asked, with the values of `rows`; false when one cannot be written.
+bool export_replay(CSimulationSession& session, const MODEL_OPTIONS& options,
+                   const std::vector<std::string>& inputs, std::size_t index, std::size_t count,
+                   const CRecordedSequence& sequence, const std::vector<CExportExpression>& rows) {
+    CSequenceExport exported = sequenceExport(session, rows);
+    const std::string& model = options.files.front();
+    const std::size_t slash = model.find_last_of('/');
+    exported.model = slash == std::string::npos ? model : model.substr(slash + 1);
+    exported.name = sequence.name;
+    exported.validity = sequence.validity;
+    bool ok = true;
+    for (CExportFormat format : {CExportFormat::csv, CExportFormat::json}) {
+        if (options.exportFormat && *options.exportFormat != format)
+            continue;
+        const std::string path = platform::join_path(
+            options.exportFolder, exportFileName(index + 1, count, sequence.name, format));
+        bool input = false;
+        for (const std::string& read : inputs)
+            input = input || (!read.empty() && platform::same_file(path, read));
+        if (input) {
+            process_reporter().report("ALL_output_is_input", path.c_str());
+            ok = false;
+            continue;
+        }
+        ok = writeSequenceExport(path, format, exported) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
 int tlv0_verify(const std::vector<std::string>& args) {
     register_tlv0_messages();
     registerSessionMessages();
@@ -542,6 +638,7 @@ int tlv0_verify(const std::vector<std::string>& args) {
     constexpr int notRun = 2;
     MODEL_OPTIONS options;
     options.allowCalculation = true;
+    options.allowExport = true;
     if (int status = read_model_and_arguments(args, "CLI_verify_usage", "CLI_no_sequence_file",
                                               options);
         status >= 0)
@@ -555,6 +652,14 @@ int tlv0_verify(const std::vector<std::string>& args) {
         reporter.report("ALL_output_is_input", options.output.c_str());
         return notRun;
     }
+    if ((options.exportFormat || !options.exportExpressions.empty()) &&
+        options.exportFolder.empty()) {
+        reporter.report("CLI_export_option_alone",
+                        options.exportFormat ? "--export-format" : "--export-expr");
+        return notRun;
+    }
+    if (!options.exportFolder.empty() && !export_folder(options.exportFolder))
+        return notRun;
     int errors = reporter.total_error_count();
     PARSE_PARAM source;
     if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
@@ -572,8 +677,27 @@ int tlv0_verify(const std::vector<std::string>& args) {
     if (!options.output.empty())
         verified = options.output;
     CVerificationResult result;
-    const bool ran =
-        verifySequences(session, sequences, options.files[1], verified, nullptr, &result);
+    // Each replay is exported where it stopped, before the next one starts from the first
+    // state again.
+    bool exported = true;
+    bool expressionsRead = false;
+    std::vector<CExportExpression> rows;
+    CReplayObserver exportReplay;
+    if (!options.exportFolder.empty())
+        exportReplay = [&](std::size_t index, const CRecordedSequence& sequence,
+                           const CReplayStop&) {
+            // The expressions are read against the simulation the verification started.
+            if (!expressionsRead) {
+                expressionsRead = true;
+                exported = export_expressions(session, options, rows);
+            }
+            const std::vector<std::string> inputs = {path, options.files[1], options.output};
+            exported =
+                export_replay(session, options, inputs, index, sequences.size(), sequence, rows) &&
+                exported;
+        };
+    const bool ran = verifySequences(session, sequences, options.files[1], verified, nullptr,
+                                     &result, process_reporter(), exportReplay);
     platform::remove_file(compiled);
     // The window colours the failed sequences; the console names them.
     if (ran)
@@ -582,7 +706,8 @@ int tlv0_verify(const std::vector<std::string>& args) {
                 reporter.report("CLI_sequence_failed", static_cast<int>(i + 1),
                                 sequences[i].name.c_str(),
                                 sequences[i].validity.errorText.c_str());
-    return !ran ? notRun : result.errors > 0 ? 1 : 0;
+    // Exports asked for and not written are a job not done, whatever the sequences gave.
+    return !ran || !exported ? notRun : result.errors > 0 ? 1 : 0;
 }
 
 namespace {

@@ -34,6 +34,10 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "No rule %s is planned in this state."},
     {"CLI_step_no_sequence", 6, "Il n'y a pas de séquence %s : %d séquence(s) sont listées.",
      "There is no sequence %s: %d sequence(s) are listed."},
+    {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
+     "There is no expression %s: %d expression(s) are added."},
+    {"CLI_export_option_alone", 6, "L'option %s demande le dossier des exports (--export DOSSIER).",
+     "The option %s needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
     {"CLI_probability_unknown", 3,
@@ -176,6 +180,10 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(help les décrit) ; chaque commande reçoit une réponse, en texte ou, avec --json, en un\n"
      "objet JSON par ligne. Les lignes commençant par # sont des commentaires. Les expressions\n"
      "(eval) et les séquences (record, replay) demandent le texte du modèle (.tv).\n"
+     "export FICHIER.csv|FICHIER.json écrit la séquence courante, du premier état à l'état\n"
+     "courant, un enregistrement par état, avec les valeurs des expressions ajoutées par\n"
+     "expr add EXPRESSION (une séquence chargée s'exporte après replay N) ; le format vient\n"
+     "de l'extension.\n"
      "Code de sortie : 0 quand toutes les commandes ont réussi, 1 si la simulation ne démarre\n"
      "pas ou si une commande a échoué.\n"
      "\n"
@@ -190,6 +198,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(help lists them); every command gets a reply, as text or, with --json, as one JSON\n"
      "object a line. Lines beginning with # are comments. Expressions (eval) and sequences\n"
      "(record, replay) need the model text (.tv).\n"
+     "export FILE.csv|FILE.json writes the current sequence, first state to current state,\n"
+     "one record a state, with the values of the expressions added by expr add EXPRESSION\n"
+     "(a loaded sequence is exported after replay N); the extension gives the format.\n"
      "Exit status: 0 when every command succeeded, 1 when the simulation does not start or a\n"
      "command failed.\n"
      "\n"
@@ -220,29 +231,45 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {"CLI_verify_usage",
      "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
-     "                    SEQUENCES.fds [-o VERIFIEES.fds]\n"
+     "                    SEQUENCES.fds [-o VERIFIEES.fds] [--export DOSSIER\n"
+     "                    [--export-format csv|json] [--export-expr EXPRESSION]...]\n"
      "\n"
      "Rejoue chaque séquence du fichier avec les options de calcul ci-dessous et écrit chaque\n"
      "échec et le bilan sur la sortie d'erreur ; avec -o, écrit les séquences et leur validité\n"
      "dans un autre fichier.\n"
      "Code de sortie : 0 si toutes les séquences sont valides, 1 si l'une ne l'est pas, 2 si\n"
-     "la vérification n'a pas pu avoir lieu.\n"
+     "la vérification n'a pas pu avoir lieu ou qu'un export demandé n'a pas pu être écrit.\n"
      "\n"
      "  -lang f|e    langue des messages (sinon celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
-     "  -o FICHIER   le fichier des séquences vérifiées\n",
+     "  -o FICHIER   le fichier des séquences vérifiées\n"
+     "  --export DOSSIER  écrit dans le dossier l'export de chaque séquence rejouée, jusqu'où\n"
+     "               elle a pu l'être : N-NOM.csv et N-NOM.json, N sa position dans le\n"
+     "               fichier ; le dossier est créé s'il manque (son parent doit exister),\n"
+     "               lisible par son seul propriétaire\n"
+     "  --export-format csv|json  un seul des deux formats\n"
+     "  --export-expr EXPRESSION  une expression dont l'export donne la valeur dans chaque\n"
+     "               état ; l'option peut être répétée\n",
      "Usage: tlv0 verify [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
-     "                   SEQUENCES.fds [-o VERIFIED.fds]\n"
+     "                   SEQUENCES.fds [-o VERIFIED.fds] [--export FOLDER\n"
+     "                   [--export-format csv|json] [--export-expr EXPRESSION]...]\n"
      "\n"
      "Replays every sequence of the file with the calculation options below and writes each\n"
      "failure and the summary to standard error; with -o, writes the sequences and their\n"
      "validity to another file.\n"
      "Exit status: 0 when every sequence is valid, 1 when some is not, 2 when the\n"
-     "verification could not run.\n"
+     "verification could not run or an export asked for could not be written.\n"
      "\n"
      "  -lang f|e   language of the messages (else the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
-     "  -o FILE     the file of the verified sequences\n"},
+     "  -o FILE     the file of the verified sequences\n"
+     "  --export FOLDER  writes into the folder the export of each sequence replayed, as far\n"
+     "              as it replayed: N-NAME.csv and N-NAME.json, N its position in the file;\n"
+     "              the folder is made when missing (its parent must exist), readable by its\n"
+     "              owner only\n"
+     "  --export-format csv|json  only one of the two formats\n"
+     "  --export-expr EXPRESSION  an expression whose value in each state the export gives;\n"
+     "              the option may be repeated\n"},
     {nullptr, nullptr, nullptr},
 };
 
