@@ -17,6 +17,7 @@
 #include "debugger/sequence_session.h"
 #include "debugger/user_expression.h"
 #include "foundations/catalogue.h"
+#include "foundations/platform/platform.h"
 #include "frontend/parse_param.h"
 
 class CConfiguration;
@@ -42,7 +43,9 @@ struct CStartOptions {
     /// be stepped; otherwise the initial phase runs at once.
     bool interactive = true;
     CConstantOverrideList constants;
-    /// Where the compiled model is written; empty: "model.rir" in the temporary folder.
+    /// Where the compiled model is written; empty: a working copy in a folder of the
+    /// session's own, which no other user can read or replace and which is removed as soon
+    /// as the model is loaded.
     std::string compiledFile;
 };
 
@@ -116,6 +119,7 @@ private:
 
     PARSE_PARAM& model_;
     LANGUAGE language_;
+    platform::WORKING_FOLDER workingFolder_;
     bool marked_ = false;
     std::unique_ptr<CUserExpressions> expressions_;
 

@@ -219,6 +219,7 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
     ERROR_REPORTER& reporter = process_reporter();
     std::string compiled = path;
     std::string temporary;
+    platform::WORKING_FOLDER working;
     if (!has_extension(path, ".rir")) {
         int errors = reporter.total_error_count();
         PARSE_PARAM source;
@@ -227,15 +228,19 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
                             reporter.total_error_count() - errors);
             return false;
         }
-        temporary = platform::join_path(platform::temp_dir(),
-                                        "tlv0_" + std::to_string(::getpid()) + ".rir");
+        // In a folder of the run's own, which no other user can enter.
+        temporary = working.create("model.rir");
+        if (temporary.empty()) {
+            reporter.report("ALL_error_in_create_file", platform::temp_dir().c_str());
+            return false;
+        }
         if (!write_rir(source, temporary.c_str()))
             return false;
         compiled = temporary;
     }
     bool ok = model.read(compiled.c_str());
     if (!temporary.empty())
-        platform::remove_file(temporary);
+        working.remove(temporary);
     if (!ok)
         reporter.report("CLI_error_in_loading_rir", path.c_str());
     return ok;
@@ -273,8 +278,6 @@ public:
     ~CONSOLE_SIMULATION() {
         session_.reset();
         unloadModel();
-        if (!compiled_.empty())
-            platform::remove_file(compiled_);
     }
 
     /// Starts with the whole initial phase run, so that the first state is planned.
@@ -295,11 +298,8 @@ public:
                                                         model_keyword_catalogue().language());
         CStartOptions start;
         start.groups = options.groups.empty() ? modelGroupNames(source_) : options.groups;
+        // The compiled copy goes to the session's private folder.
         start.interactive = false;
-        // Private to this run: another program may be simulating from the usual file.
-        compiled_ = platform::join_path(platform::temp_dir(),
-                                        "tlv0_" + std::to_string(::getpid()) + "_model.rir");
-        start.compiledFile = compiled_;
         return session_->start(start);
     }
 
@@ -309,7 +309,6 @@ public:
 private:
     PARSE_PARAM source_;
     std::unique_ptr<CSimulationSession> session_;
-    std::string compiled_;
 };
 
 } // namespace
@@ -413,16 +412,12 @@ int tlv0_verify(const std::vector<std::string>& args) {
     start.maxTurnsFixed = record.maxTurnFix;
     start.forbidSimultaneous = record.altarica != 0;
     start.checkIndependence = record.occDependence != 0;
-    start.interactive = false;
-    const std::string compiled = platform::join_path(
-        platform::temp_dir(), "tlv0_" + std::to_string(::getpid()) + "_model.rir");
-    start.compiledFile = compiled;
+    start.interactive = false; // the compiled copy goes to the session's private folder
     CSequenceList sequences;
     std::optional<std::string> verified;
     if (!options.output.empty())
         verified = options.output;
     const bool ran = verifySequences(session, sequences, options.files[1], verified);
-    platform::remove_file(compiled);
     // The window colours the failed sequences; the console names them.
     if (ran)
         for (std::size_t i = 0; i < sequences.size(); ++i)
