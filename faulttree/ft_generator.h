@@ -50,7 +50,6 @@ public:
 private:
     bool loadModel();
     bool checkTests();
-    bool writeModelText();
 
     const FT_RUN_OPTIONS& options_;
     std::unique_ptr<FT_TREE_BUILDER> builder_;

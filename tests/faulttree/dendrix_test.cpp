@@ -521,12 +521,69 @@ TEST_F(DENDRIX_TEST, UnwritableModelTextIsReported) {
     EXPECT_NE(document.find("<NAME>line</NAME>"), std::string::npos) << document;
 }
 
-TEST_F(DENDRIX_TEST, ParameterErrorsFailTheRunButTheTreeIsWritten) {
-    const std::string model = compiled("valves.tv");
-    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/no_tree_name.xml")}), 1);
-    EXPECT_EQ(messages, banner() + "Error   : You have to define a tree name\n");
-    EXPECT_NE(document.find("<TREE>\n\t<NAME/>\n\t<GATE>"), std::string::npos) << document;
+struct FAILED_RUN_CASE {
+    const char* name;
+    const char* parameters;
+    bool dotNowhere; // the Graphviz file goes into a folder that does not exist
+    const char* messages;
+};
+
+void PrintTo(const FAILED_RUN_CASE& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class DENDRIX_FAILED_RUN : public DENDRIX_TEST,
+                           public ::testing::WithParamInterface<FAILED_RUN_CASE> {};
+
+TEST_P(DENDRIX_FAILED_RUN, ReplacesNoneOfTheOutputs) {
+    const FAILED_RUN_CASE& c = GetParam();
+    const std::string model = compiled("valves.tv");
+    std::vector<std::string> args{"-lang", "e", model, ft_fixture(c.parameters)};
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        const std::string path = inWork(f.name);
+        std::FILE* previous = std::fopen(path.c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fputs("previous\n", previous);
+        std::fclose(previous);
+        args.insert(args.end(), {f.option, path});
+    }
+    const std::string nowhere = inWork("no_such_folder/tree.dot");
+    if (c.dotNowhere)
+        args.insert(args.end(), {"-dot", nowhere});
+    std::vector<const char*> argv{"dendrix"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    FT_REPORT_CAPTURE capture;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, out), 1);
+    set_process_language(LANG_NONE);
+    std::string expected = c.messages;
+    if (c.dotNowhere)
+        expected = "Error   : The file " + nowhere + " can't be created.\n";
+    EXPECT_EQ(capture.text(), banner() + expected);
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        SCOPED_TRACE(f.option);
+        EXPECT_EQ(ft_read_file(inWork(f.name)), "previous\n");
+    }
+    // Nothing is left beside them.
+    EXPECT_EQ(filesInWork(), 1 + static_cast<int>(std::size(writtenFiles)));
+    EXPECT_EQ(std::ftell(out), 0L);
+    std::fclose(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DENDRIX_FAILED_RUN,
+    ::testing::Values(
+        FAILED_RUN_CASE{"no_tree_name", "params/no_tree_name.xml", false,
+                        "Error   : You have to define a tree name\n"},
+        FAILED_RUN_CASE{"no_test", "params/no_test.xml", false,
+                        "Error   : You have to define at least one variable test\n"},
+        FAILED_RUN_CASE{"error_after_template", "params/error_after_tree.xml", false,
+                        "Error   : Line 5 : unknown loop value 'PERHAPS'\n"},
+        // The last output fails after every other is complete.
+        FAILED_RUN_CASE{"last_output_nowhere", "params/v2_stuck.xml", true, ""}),
+    [](const ::testing::TestParamInfo<FAILED_RUN_CASE>& info) { return info.param.name; });
 
 TEST_F(DENDRIX_TEST, ParameterFileWithoutTemplate) {
     const std::string model = compiled("valves.tv");

@@ -656,3 +656,32 @@ TEST_F(WORKING_FOLDER_TEST, AStopOrAnExitRemovesTheFolder) {
         EXPECT_EQ(names(), (std::vector<std::string>{"sub"}));
     }
 }
+
+TEST_F(REPLACED_FILE_TEST, FilesPutInPlaceTogetherAreAllNewOrAllAsTheyWere) {
+    put(at("a"), "old a");
+    put(at("b"), "old b");
+    {
+        // The last one cannot be completed: the first is not put in place either.
+        platform::REPLACED_FILE a, b;
+        ASSERT_TRUE(a.open(at("a"), true));
+        ASSERT_TRUE(b.open(at("b"), true));
+        std::fputs("new a", a.stream());
+        const std::string big(1 << 16, 'x');
+        FILE_SIZE_LIMIT limit(16);
+        std::fwrite(big.data(), 1, big.size(), b.stream());
+        EXPECT_EQ(platform::commit_together({&a, &b}), 1);
+    }
+    EXPECT_EQ(read(at("a")), "old a");
+    EXPECT_EQ(read(at("b")), "old b");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "sub"}));
+
+    platform::REPLACED_FILE a, b;
+    ASSERT_TRUE(a.open(at("a"), true));
+    ASSERT_TRUE(b.open(at("b"), true));
+    std::fputs("new a", a.stream());
+    std::fputs("new b", b.stream());
+    EXPECT_EQ(platform::commit_together({&a, &b}), -1);
+    EXPECT_EQ(read(at("a")), "new a");
+    EXPECT_EQ(read(at("b")), "new b");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "sub"}));
+}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits.h>
 #include <mutex>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -513,28 +514,40 @@ bool REPLACED_FILE::nameWritten() {
     return false;
 }
 
-bool REPLACED_FILE::commit() {
+bool REPLACED_FILE::finish() {
+    if (finished_)
+        return true;
     if (file_ == nullptr)
         return false;
     // A full disk may only show when the buffered tail is flushed.
     bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    if (direct_) {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        direct_ = false;
-        return written && closed;
-    }
-    const bool named = written && nameWritten();
+    const bool named = written && (direct_ || nameWritten());
     written = std::fclose(file_) == 0 && written;
     file_ = nullptr;
-    replaceFailed_ = written && (!named || ::renameat(folderFd_, written_.c_str(), folderFd_,
-                                                      name_.c_str()) != 0);
-    const bool ok = written && !replaceFailed_;
-    if (ok)
-        written_.clear(); // it is the target now
+    replaceFailed_ = written && !named;
+    if (!written || !named) {
+        release();
+        return false;
+    }
+    finished_ = true;
+    return true;
+}
+
+bool REPLACED_FILE::place() {
+    if (!finished_)
+        return false;
+    if (!direct_) {
+        replaceFailed_ =
+            ::renameat(folderFd_, written_.c_str(), folderFd_, name_.c_str()) != 0;
+        if (!replaceFailed_)
+            written_.clear(); // it is the target now
+    }
+    const bool ok = !replaceFailed_;
     release();
     return ok;
 }
+
+bool REPLACED_FILE::commit() { return finish() && place(); }
 
 void REPLACED_FILE::abandon() {
     if (file_ != nullptr) {
@@ -542,6 +555,28 @@ void REPLACED_FILE::abandon() {
         file_ = nullptr;
     }
     release();
+}
+
+int commit_together(const std::vector<REPLACED_FILE*>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!files[i]->finish()) {
+            for (REPLACED_FILE* file : files)
+                file->abandon();
+            return static_cast<int>(i);
+        }
+    sigset_t stops, saved;
+    ::sigemptyset(&stops);
+    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaddset(&stops, stop);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &saved);
+    int failed = -1;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (failed >= 0)
+            files[i]->abandon();
+        else if (!files[i]->place())
+            failed = static_cast<int>(i);
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return failed;
 }
 
 void REPLACED_FILE::release() {
@@ -555,6 +590,7 @@ void REPLACED_FILE::release() {
     unfinishedSlot_ = -1;
     direct_ = false;
     unnamed_ = false;
+    finished_ = false;
 }
 
 std::string WORKING_FOLDER::create(const std::string& name) {

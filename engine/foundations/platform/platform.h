@@ -94,6 +94,11 @@ public:
     /// Puts the written text in place; false when any of it could not be written or the
     /// previous file could not be replaced, which is then left as it was.
     bool commit();
+    /// The first half of `commit`: completes the text beside the target without putting it
+    /// in place; false, the file abandoned, when it could not be completed.
+    bool finish();
+    /// The second half, after `finish`: puts the text in place.
+    bool place();
     /// After a failed commit: the text was written whole but could not be put in place.
     bool replaceFailed() const { return replaceFailed_; }
     /// After a failed open: the target exists and may not be written.
@@ -117,8 +122,15 @@ private:
     bool unnamed_ = false;
     bool replaceFailed_ = false;
     bool readOnly_ = false;
+    bool finished_ = false;
     int unfinishedSlot_ = -1; // removed on an interruption while it is held
 };
+
+/// Puts several files in place together, so that a run leaves all its outputs or none: each
+/// is completed first, and only when all are is any put in place, with the stops of the
+/// system held off until the last is. Gives -1, or the index of the file that failed (every
+/// previous file is then kept when the failure came before the first was put in place).
+int commit_together(const std::vector<REPLACED_FILE*>& files);
 
 /// A folder of the run's own in the temporary folder for its working files (the compiled
 /// copy of a model): made by the system under a name no one else can take, open to this user
