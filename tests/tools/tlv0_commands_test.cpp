@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundations/platform/platform.h"
@@ -76,6 +77,21 @@ TEST_F(Tlv0Commands, CompileIntoAFolderThatDoesNotExist) {
     std::string nowhere = temp_file("no_such_folder/pumps.rir");
     EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", nowhere}), 1);
     EXPECT_EQ(messages(), "Error   : The file " + nowhere + " can't be open.\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tlv0Commands, AReadOnlyOutputIsNotReplacedAndTheMessageSaysWhy) {
+    {
+        std::ofstream(output) << "previous";
+    }
+    ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+    EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", output}), 1);
+    EXPECT_EQ(messages(), "Error   : The file " + output + " is read-only: it is not replaced.\n");
+    std::ifstream in(output);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
 }
 
 } // namespace
