@@ -199,13 +199,26 @@ void CConfiguration::load() {
     // record of a file must win over the system's, or the user's changes to it would never
     // come back.
     files_.clear();
+    const std::string systemPath = systemFile();
     for (CFileSettings& r : common)
-        if (!hasRecord(user, r.name))
+        if (!hasRecord(user, r.name)) {
+            sources_.emplace_back(r.name, systemPath);
             files_.push_back(std::move(r));
-    for (CFileSettings& r : user)
+        }
+    for (CFileSettings& r : user) {
+        sources_.emplace_back(r.name, userFile());
         files_.push_back(std::move(r));
+    }
     if (files_.size() > maxFiles)
         files_.resize(maxFiles);
+}
+
+std::string CConfiguration::fileOf(const CFileSettings& record) {
+    load();
+    for (const auto& [name, file] : sources_)
+        if (name == record.name)
+            return file;
+    return {};
 }
 
 const CFileSettings& CConfiguration::selectFile(std::string_view modelFile) {

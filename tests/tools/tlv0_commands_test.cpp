@@ -4,6 +4,8 @@
 #include "tlv0.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -92,6 +94,37 @@ TEST_F(Tlv0Commands, AReadOnlyOutputIsNotReplacedAndTheMessageSaysWhy) {
     EXPECT_EQ(messages(), "Error   : The file " + output + " is read-only: it is not replaced.\n");
     std::ifstream in(output);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tlv0Commands, AGroupLeftInTheConfigurationIsSaidToComeFromIt) {
+    const std::string home = temp_file("config");
+    const std::string folder = home + "/OVK PRX TOOLS";
+    ASSERT_TRUE(platform::make_directories(folder));
+    const std::string model = std::string(FIXTURES_DIR) + "/simulation/two_pumps.tv";
+    const std::string sequences = std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds";
+    const std::string file = folder + "/Tlv0Configuration.xml";
+    {
+        std::ofstream(file) << "<TLF0_CONFIG><TLV0_FILE NAME=\"" << model
+                            << "\" GROUPS=\"old_group\"/></TLF0_CONFIG>";
+    }
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", model, sequences}), 1);
+    if (saved != nullptr)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_NE(messages().find("Info    : The group old_group comes from the configuration file " +
+                              file + " (-grp chooses the groups).\n"),
+              std::string::npos)
+        << messages();
+    EXPECT_NE(messages().find("Unknown group : old_group."), std::string::npos) << messages();
+    std::filesystem::remove_all(home);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -407,6 +408,14 @@ int tlv0_verify(const std::vector<std::string>& args) {
     start.groups = !options.groups.empty()  ? options.groups
                    : !record.groups.empty() ? record.groups
                                             : modelGroupNames(source);
+    // A group of a record left from an older model would read as a fault of the model.
+    if (options.groups.empty()) {
+        const std::vector<std::string> known = modelGroupNames(source);
+        for (const std::string& group : record.groups)
+            if (std::find(known.begin(), known.end(), group) == known.end())
+                reporter.report("CLI_groups_from_configuration", group.c_str(),
+                                configuration.fileOf(record).c_str());
+    }
     start.optimiseRuleOrder = record.optimRI;
     start.maxTurns = record.maxTurn;
     start.maxTurnsFixed = record.maxTurnFix;
