@@ -85,8 +85,10 @@ public:
         }
         return text_.find(text) != std::string::npos;
     }
+    /// Sends `signal` (none for 0) and gives how the program ended.
     int stop(int signal) {
-        ::kill(pid_, signal);
+        if (signal != 0)
+            ::kill(pid_, signal);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         ended_ = true;
@@ -163,6 +165,13 @@ TEST_F(WORKING_FILES_TEST, APipeLeftUnderTheNameOfTheWorkingCopyGetsNothing) {
     ASSERT_EQ(::lstat(planted.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(left().size(), 2u); // the two pipes alone
+}
+
+TEST_F(WORKING_FILES_TEST, AnOutputToStandardOutputInAPipeIsWrittenIntoIt) {
+    CHILD compile({TLV0_PROGRAM, "compile", "-lang", "e", example, "-o", "/dev/stdout"}, tmpdir);
+    // A compiled model starts with its three format numbers.
+    EXPECT_TRUE(compile.waitFor(std::string("\x03\0\0\0\x02\0\0\0\x02\0\0\0", 12)));
+    EXPECT_EQ(compile.stop(0), 0);
 }
 
 } // namespace
