@@ -646,3 +646,32 @@ INSTANTIATE_TEST_SUITE_P(Examples, DENDRIX_EXAMPLES,
                                                "<LABEL>P2 (Pompe) tombe en panne</LABEL>"}));
 
 } // namespace
+
+namespace {
+
+TEST_F(DENDRIX_TEST, ATraceIsNotWrittenThroughALinkOfAnotherUserInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can be made by root only";
+    const std::string shared = inWork("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = inWork("victim.txt");
+    {
+        std::FILE* f = std::fopen(victim.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("kept\n", f);
+        std::fclose(f);
+    }
+    const std::string trace = shared + "/trace.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), trace.c_str()), 0);
+    ASSERT_EQ(::lchown(trace.c_str(), 65534, 65534), 0);
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({"-lang", "e", "-trace", "2", trace, model, ft_fixture("params/v2_stuck.xml")}),
+              1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + trace + " can't be created.\n");
+    EXPECT_EQ(ft_read_file(victim), "kept\n");
+    ::unlink(trace.c_str());
+    ::rmdir(shared.c_str());
+}
+
+} // namespace

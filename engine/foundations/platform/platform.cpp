@@ -557,6 +557,26 @@ void REPLACED_FILE::abandon() {
     release();
 }
 
+int open_in_place(const std::string& path) {
+    const std::string target = link_target(path);
+    if (target.empty())
+        return -1;
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) == 0 && !S_ISREG(followed.st_mode) &&
+        !S_ISDIR(followed.st_mode)) {
+        // A device or a pipe, also one reached through /proc: never a file swapped in.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) ||
+                        opened.st_dev != followed.st_dev || opened.st_ino != followed.st_ino)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
 int commit_together(const std::vector<REPLACED_FILE*>& files) {
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i]->finish()) {

@@ -126,6 +126,12 @@ private:
     int unfinishedSlot_ = -1; // removed on an interruption while it is held
 };
 
+/// Opens for writing a file written in place (a trace, which grows while the run goes), made
+/// when missing; never emptied here. Links are followed as `REPLACED_FILE` follows them (not a
+/// link of another user in a sticky shared folder), and a name that changed since it was
+/// inspected is refused. Gives the descriptor, or -1.
+int open_in_place(const std::string& path);
+
 /// Puts several files in place together, so that a run leaves all its outputs or none: each
 /// is completed first, and only when all are is any put in place, with the stops of the
 /// system held off until the last is. Gives -1, or the index of the file that failed (every
