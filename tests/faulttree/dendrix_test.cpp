@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -672,6 +676,73 @@ TEST_F(DENDRIX_TEST, ATraceIsNotWrittenThroughALinkOfAnotherUserInASharedFolder)
     EXPECT_EQ(ft_read_file(victim), "kept\n");
     ::unlink(trace.c_str());
     ::rmdir(shared.c_str());
+}
+
+} // namespace
+
+namespace {
+
+/// Whether the process waits in a write into a full pipe; nullopt when the system does not
+/// tell.
+std::optional<bool> writing_into_full_pipe(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/wchan");
+    std::string where;
+    if (!(in >> where) || where == "0")
+        return std::nullopt;
+    return where.find("pipe_write") != std::string::npos;
+}
+
+TEST_F(DENDRIX_TEST, AStopWhileTheOutputsAreWrittenKeepsEveryPreviousFile) {
+    const std::string model = compiled("valves.tv");
+    const char* kept[] = {"tree.xml", "model.txt", "tree.dot"};
+    for (const char* name : kept) {
+        std::FILE* f = std::fopen(inWork(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("previous\n", f);
+        std::fclose(f);
+    }
+    // The MEF goes into a pipe kept full: its writer waits there until it is stopped.
+    const std::string pipe = inWork("mef.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const std::string filler(4096, 'x');
+    while (::write(held, filler.data(), filler.size()) > 0) {
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string args[] = {"dendrix", "-lang", "e", model,
+                                    ft_fixture("params/v2_stuck.xml"), "-o", inWork("tree.xml"),
+                                    "-otv", inWork("model.txt"), "-mef", pipe, "-dot",
+                                    inWork("tree.dot")};
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        ::dup2(::fileno(quiet), 2);
+        ::_exit(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, quiet));
+    }
+    std::optional<bool> waiting;
+    for (int tries = 0; tries < 2000; ++tries) {
+        waiting = writing_into_full_pipe(child);
+        if (!waiting || *waiting)
+            break;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(held);
+    if (!waiting)
+        GTEST_SKIP() << "the system does not tell where a process waits";
+    ASSERT_TRUE(*waiting) << "the run never wrote into the pipe";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const char* name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ft_read_file(inWork(name)), "previous\n");
+    }
+    EXPECT_EQ(filesInWork(), 5); // the model, the three previous files and the pipe
 }
 
 } // namespace
