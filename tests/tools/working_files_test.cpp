@@ -4,9 +4,9 @@
 /// stopped, never written into a pipe or a file another user left in the temporary folder.
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -142,19 +142,16 @@ TEST_F(WORKING_FILES_TEST, APipeLeftUnderTheNameOfTheWorkingCopyGetsNothing) {
     int reader = -1;
     std::string planted;
     {
-        CHILD eval({TLV0_PROGRAM, "eval", "-lang", "e", example, "1 + 1"}, tmpdir,
-                   [&](pid_t pid) {
-                       for (const char* name : {"tlv0_%d_model.rir", "model.rir"}) {
-                           char text[64];
-                           std::snprintf(text, sizeof text, name, static_cast<int>(pid));
-                           planted = tmpdir + "/" + text;
-                           ::mkfifo(planted.c_str(), 0666);
-                       }
-                       reader = ::open((tmpdir + "/tlv0_" + std::to_string(pid) +
-                                        "_model.rir")
-                                           .c_str(),
-                                       O_RDONLY | O_NONBLOCK);
-                   });
+        CHILD eval({TLV0_PROGRAM, "eval", "-lang", "e", example, "1 + 1"}, tmpdir, [&](pid_t pid) {
+            for (const char* name : {"tlv0_%d_model.rir", "model.rir"}) {
+                char text[64];
+                std::snprintf(text, sizeof text, name, static_cast<int>(pid));
+                planted = tmpdir + "/" + text;
+                ::mkfifo(planted.c_str(), 0666);
+            }
+            reader = ::open((tmpdir + "/tlv0_" + std::to_string(pid) + "_model.rir").c_str(),
+                            O_RDONLY | O_NONBLOCK);
+        });
         ASSERT_GE(reader, 0);
         EXPECT_TRUE(eval.waitFor("2\n"));
     }
