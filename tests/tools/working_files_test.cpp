@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,6 +171,41 @@ TEST_F(WORKING_FILES_TEST, AnOutputToStandardOutputInAPipeIsWrittenIntoIt) {
     // A compiled model starts with its three format numbers.
     EXPECT_TRUE(compile.waitFor(std::string("\x03\0\0\0\x02\0\0\0\x02\0\0\0", 12)));
     EXPECT_EQ(compile.stop(0), 0);
+}
+
+TEST_F(WORKING_FILES_TEST, AWritePastTheFileSizeLimitFailsWithItsMessage) {
+    const std::string out = tmpdir + "/printed.txt";
+    const std::string said = tmpdir + "/said.txt";
+    // Compiled first, so that only the printed text meets the limit.
+    const std::string compiled = tmpdir + "/pumps.rir";
+    {
+        CHILD compile({TLV0_PROGRAM, "compile", example, "-o", compiled}, tmpdir);
+        ASSERT_EQ(compile.stop(0), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As `ulimit -f` leaves a program: a small limit, and the signal at its default.
+        std::signal(SIGXFSZ, SIG_DFL);
+        const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(to, 1);
+        ::dup2(err, 2);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 256;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("MMI_SIMU", "1", 1);
+        ::execl(TLV0_PROGRAM, TLV0_PROGRAM, "print", "-lang", "e", compiled.c_str(), nullptr);
+        ::_exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(said);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Error while writing the standard output."), std::string::npos) << text;
 }
 
 } // namespace

@@ -274,7 +274,7 @@ extern "C" void remove_unfinished_at_exit() { remove_unfinished(); }
 /// handles one itself keeps its handler. A file grown past the size limit makes the write
 /// fail instead of ending the program, so that the failure takes the ordinary way, with its
 /// message and the previous file kept.
-void watch_stops() {
+void watch_stops_once() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
@@ -288,10 +288,18 @@ void watch_stops() {
         }
         std::atexit(remove_unfinished_at_exit);
     });
+}
+
+} // namespace
+
+void watch_stops() {
+    watch_stops_once();
     struct sigaction current {};
     if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         ::signal(SIGXFSZ, SIG_IGN);
 }
+
+namespace {
 
 /// Takes a free slot of `states` for `path`; -1 when every slot is taken (the file is then
 /// only left behind on an interruption).

@@ -126,6 +126,11 @@ private:
     int unfinishedSlot_ = -1; // removed on an interruption while it is held
 };
 
+/// What a program calls first: the stops of the system (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, a
+/// closed pipe) end it through the removal of its unfinished files and working folders, and a
+/// write past the file-size limit fails with its message instead of ending the program.
+void watch_stops();
+
 /// Opens for writing a file written in place (a trace, which grows while the run goes), made
 /// when missing; never emptied here. Links are followed as `REPLACED_FILE` follows them (not a
 /// link of another user in a sticky shared folder), and a name that changed since it was
