@@ -9,6 +9,10 @@
 #include "foundations/xml.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -196,13 +200,26 @@ void CConfiguration::load() {
     // record of a file must win over the system's, or the user's changes to it would never
     // come back.
     files_.clear();
+    const std::string systemPath = systemFile();
     for (CFileSettings& r : common)
-        if (!hasRecord(user, r.name))
+        if (!hasRecord(user, r.name)) {
+            sources_.emplace_back(r.name, systemPath);
             files_.push_back(std::move(r));
-    for (CFileSettings& r : user)
+        }
+    for (CFileSettings& r : user) {
+        sources_.emplace_back(r.name, userFile());
         files_.push_back(std::move(r));
+    }
     if (files_.size() > maxFiles)
         files_.resize(maxFiles);
+}
+
+std::string CConfiguration::fileOf(const CFileSettings& record) {
+    load();
+    for (const auto& [name, file] : sources_)
+        if (name == record.name)
+            return file;
+    return {};
 }
 
 const CFileSettings& CConfiguration::selectFile(std::string_view modelFile) {
@@ -348,14 +365,39 @@ bool CConfiguration::save() {
         reporter_.report("FS_folder_not_created", folder.c_str());
         return false;
     }
+    // Other runs may save meanwhile: the saves take turns on the folder's lock, and each
+    // keeps, after its own, the records the others saved since it read the file, so that
+    // none is lost. The lock goes with the folder when this process ends.
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0)
+        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    std::vector<CFileSettings> saved;
+    {
+        // Read again for its records only, by a reader of its own: this run's language and
+        // layout win, and what the file holds was told when it was first read.
+        DISPLAY_CATALOGUE quietCatalogue;
+        ERROR_REPORTER quiet(quietCatalogue, nullptr, nullptr);
+        CConfiguration again({}, userFolder_, quiet);
+        again.readFile(userFile(), saved);
+    }
+    std::vector<CFileSettings> merged = files_;
+    for (CFileSettings& r : saved)
+        if (!hasRecord(merged, r.name))
+            merged.push_back(std::move(r));
+    if (merged.size() > maxFiles)
+        merged.resize(maxFiles);
     XML_NODE root("TLF0_CONFIG");
     if (!lang_.empty())
         root.add_attribute("LANG", lang_.c_str());
     root.add_attribute("GEOM", geom_.c_str());
     root.add_attribute("INT_GEOM", intGeom_.c_str());
-    for (const CFileSettings& r : files_)
+    for (const CFileSettings& r : merged)
         writeRecord(root, r);
-    return writeXmlFile(userFile(), root, reporter_);
+    const bool written = writeXmlFile(userFile(), root, reporter_);
+    if (lock >= 0)
+        ::close(lock);
+    return written;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 /// What the debugger remembers about one model file.
@@ -87,6 +88,9 @@ public:
     void setAffichProba(bool on);
     void setMajAuto(bool on);
 
+    /// The configuration file a record was read from, "" for one made in this run.
+    std::string fileOf(const CFileSettings& record);
+
     /// The records' file names, most recently used first.
     std::vector<std::string> fileNames();
     /// Every record, most recently used first.
@@ -116,6 +120,7 @@ private:
     ERROR_REPORTER& reporter_;
     bool loaded_ = false;
     std::vector<CFileSettings> files_;
+    std::vector<std::pair<std::string, std::string>> sources_; // record name, file read
     std::string lang_;
     std::string geom_;
     std::string intGeom_;

@@ -85,15 +85,28 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
 
     model_.mark();
     marked_ = true;
-    const std::string path = startOptions.compiledFile.empty()
-                                 ? platform::join_path(platform::temp_dir(), "model.rir")
-                                 : startOptions.compiledFile;
-    if (!compile(startOptions, path)) {
+    // A copy of its own in a private folder: a fixed or guessable name in the shared
+    // temporary folder would let another session or another user read it, replace it or
+    // block it.
+    const bool working = startOptions.compiledFile.empty();
+    const std::string path =
+        working ? workingFolder_.create("model.rir") : startOptions.compiledFile;
+    if (path.empty()) {
+        reporter.report("ALL_error_in_create_file", platform::temp_dir().c_str());
+        stop();
+        return false;
+    }
+    const bool compiled = compile(startOptions, path);
+    const bool loaded = compiled && loadRir(path.c_str());
+    // Loaded, the model no longer needs its file.
+    if (working)
+        workingFolder_.remove(path);
+    if (!compiled) {
         stop();
         return false;
     }
 
-    if (!loadRir(path.c_str()) || !selectGroups(startOptions.groups, false) ||
+    if (!loaded || !selectGroups(startOptions.groups, false) ||
         !setCalculationParameters(startOptions)) {
         stop();
         return false;

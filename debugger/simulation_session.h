@@ -19,6 +19,7 @@
 #include "debugger/user_expression.h"
 #include "exec/attr_values.h"
 #include "foundations/catalogue.h"
+#include "foundations/platform/platform.h"
 #include "frontend/parse_param.h"
 
 class CConfiguration;
@@ -53,7 +54,9 @@ struct CStartOptions {
     /// be stepped; otherwise the initial phase runs at once.
     bool interactive = true;
     CConstantOverrideList constants;
-    /// Where the compiled model is written; empty: "model.rir" in the temporary folder.
+    /// Where the compiled model is written; empty: a working copy in a folder of the
+    /// session's own, which no other user can read or replace and which is removed as soon
+    /// as the model is loaded.
     std::string compiledFile;
 };
 
@@ -215,6 +218,7 @@ private:
 
     PARSE_PARAM& model_;
     LANGUAGE language_;
+    platform::WORKING_FOLDER workingFolder_;
     bool marked_ = false;
     bool compiledOnly_ = false;
     ENTERED_DURATION entered_;

@@ -23,7 +23,8 @@ bool writeXmlFile(const std::string& target, const XML_NODE& root, ERROR_REPORTE
     registerDebuggerMessages(reporter);
     platform::REPLACED_FILE out;
     if (!out.open(target, true)) {
-        reporter.report("ALL_error_in_create_file", target.c_str());
+        reporter.report(out.readOnly() ? "ALL_read_only_file" : "ALL_error_in_create_file",
+                        target.c_str());
         return false;
     }
     bool written;

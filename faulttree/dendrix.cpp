@@ -44,7 +44,8 @@ bool read_level(const char* text, int& level) {
 /// The trace file, created at once; it is emptied only once the whole command line is read
 /// and it is known not to be a file the run reads (`empty_trace`).
 std::FILE* create_trace(const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Not through a link another user left in a shared folder, nor a name swapped meanwhile.
+    const int fd = platform::open_in_place(path);
     if (fd < 0)
         return nullptr;
     std::FILE* file = ::fdopen(fd, "w");

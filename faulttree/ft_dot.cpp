@@ -181,6 +181,22 @@ std::string ft_dot_text(const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
     return writer.text();
 }
 
+bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
+                  const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model, const FT_PARAMS& params) {
+    register_export_messages();
+    bool linked = !root.children.empty();
+    for (const FT_TREE_LINK& top : root.children)
+        linked = linked && top.element() != nullptr;
+    if (!linked) {
+        process_reporter().report("FT_DOT_no_tree", path.c_str());
+        return false;
+    }
+    const std::string text = ft_dot_text(root, model, params);
+    return ft_write_unplaced(file, path, [&](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    });
+}
+
 bool ft_write_dot(const std::string& path, const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
                   const FT_PARAMS& params) {
     register_export_messages();

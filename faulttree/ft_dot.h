@@ -8,6 +8,7 @@
 /// that keeps a loop is drawn with its cycle.
 #pragma once
 
+#include "foundations/platform/platform.h"
 #include "ft_params.h"
 #include "rir/rir_model.h"
 #include "tree/ft_tree.h"
@@ -23,3 +24,7 @@ std::string ft_dot_text(const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
 /// written.
 bool ft_write_dot(const std::string& path, const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
                   const FT_PARAMS& params);
+/// The same into `file`, opened on `path` and left to be put in place with the run's other
+/// outputs (`platform::commit_together`).
+bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
+                  const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model, const FT_PARAMS& params);

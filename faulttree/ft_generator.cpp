@@ -182,20 +182,6 @@ void FT_GENERATOR::warnConstantTops() {
     }
 }
 
-bool FT_GENERATOR::writeModelText() {
-    platform::REPLACED_FILE text;
-    if (!text.open(options_.modelTextFile, false)) {
-        process_reporter().report("ALL_error_in_create_file", options_.modelTextFile.c_str());
-        return false;
-    }
-    printModel(model, text.stream());
-    if (!text.commit()) {
-        process_reporter().report("ALL_error_in_create_file", options_.modelTextFile.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool FT_GENERATOR::run() {
     ERROR_REPORTER& reporter = process_reporter();
     if (!loadModel())
@@ -209,6 +195,9 @@ bool FT_GENERATOR::run() {
             reporter.report("FT_no_output_template", options_.parameterFile.c_str());
         return false;
     }
+    // A run that fails on its parameters replaces none of its previous outputs.
+    if (!parametersClean)
+        return false;
 
     // The outputs replace their files: never one the run reads.
     const std::string* written[] = {&options_.outputFile, &options_.modelTextFile,
@@ -222,24 +211,15 @@ bool FT_GENERATOR::run() {
                 return false;
             }
 
-    platform::REPLACED_FILE outputFile;
-    std::FILE* output = options_.standardOutput;
-    if (!options_.outputFile.empty()) {
-        if (!outputFile.open(options_.outputFile, false)) {
-            reporter.report("ALL_error_in_create_file", options_.outputFile.c_str());
-            return false;
-        }
-        output = outputFile.stream();
-    }
-
-    bool ok = parametersClean;
     const int errorsPrepare = reporter.total_error_count();
     if (!ft_prepare_model(model, parameters.params) ||
         !ft_complete_model(model, parameters.groups) ||
         reporter.total_error_count() != errorsPrepare)
         return false;
-    if (!options_.modelTextFile.empty() && !writeModelText())
-        ok = false;
+    // The model as the tree is built from it, kept until every output is ready.
+    std::string modelText;
+    if (!options_.modelTextFile.empty())
+        printModel(model, modelText);
 
     if (!checkTests())
         return false;
@@ -250,28 +230,77 @@ bool FT_GENERATOR::run() {
     if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols, options_.pageDrawing))
         return false;
 
+    // Every output file is written beside its target first; they are put in place together
+    // once all are complete, so that a run leaves a matching set of files, all new or all
+    // as they were.
+    std::vector<platform::REPLACED_FILE*> files;
+    std::vector<const std::string*> paths;
     pretty_output = true;
     declare_encoding = true;
     utf8_output = false;
     FT_OUTPUT_WRITER writer(builder_->tree(), model, parameters.params);
-    const bool wrote = writer.write(*parameters.outputTemplate, builder_->root(), output);
-    if (outputFile.stream() != nullptr) {
-        if (!wrote || !outputFile.commit()) {
-            reporter.report("ALL_error_in_create_file", options_.outputFile.c_str());
+    platform::REPLACED_FILE outputFile;
+    bool wrote;
+    if (!options_.outputFile.empty()) {
+        wrote = outputFile.open(options_.outputFile, false) &&
+                writer.write(*parameters.outputTemplate, builder_->root(), outputFile.stream());
+        if (!wrote) {
+            reporter.report(outputFile.readOnly() ? "ALL_read_only_file"
+                                                  : "ALL_error_in_create_file",
+                            options_.outputFile.c_str());
             return false;
         }
-    } else if (std::fflush(output) != 0 || std::ferror(output) != 0) {
-        reporter.report("ALL_error_in_write_output");
-        return false;
+        files.push_back(&outputFile);
+        paths.push_back(&options_.outputFile);
+    } else {
+        wrote = writer.write(*parameters.outputTemplate, builder_->root(),
+                             options_.standardOutput);
+        if (std::fflush(options_.standardOutput) != 0 || std::ferror(options_.standardOutput) != 0) {
+            reporter.report("ALL_error_in_write_output");
+            return false;
+        }
     }
     written_ = wrote;
-    // The exports come after the document, which marks the shared gates as page roots; a
-    // refused export leaves the document written.
-    if (wrote && !options_.mefFile.empty() &&
-        !ft_write_mef(options_.mefFile, *builder_, model, parameters.params))
-        ok = false;
-    if (wrote && !options_.dotFile.empty() &&
-        !ft_write_dot(options_.dotFile, *builder_->root(), model, parameters.params))
-        ok = false;
-    return ok && wrote;
+    bool ok = wrote;
+    platform::REPLACED_FILE textFile;
+    if (ok && !options_.modelTextFile.empty()) {
+        if (ft_write_unplaced(textFile, options_.modelTextFile, [&](std::FILE* out) {
+                return std::fwrite(modelText.data(), 1, modelText.size(), out) ==
+                       modelText.size();
+            })) {
+            files.push_back(&textFile);
+            paths.push_back(&options_.modelTextFile);
+        } else {
+            ok = false;
+        }
+    }
+    // The exports come after the document, which marks the shared gates as page roots.
+    platform::REPLACED_FILE mefFile;
+    if (ok && !options_.mefFile.empty()) {
+        if (ft_write_mef(mefFile, options_.mefFile, *builder_, model, parameters.params)) {
+            files.push_back(&mefFile);
+            paths.push_back(&options_.mefFile);
+        } else {
+            ok = false;
+        }
+    }
+    platform::REPLACED_FILE dotFile;
+    if (ok && !options_.dotFile.empty()) {
+        if (ft_write_dot(dotFile, options_.dotFile, *builder_->root(), model, parameters.params)) {
+            files.push_back(&dotFile);
+            paths.push_back(&options_.dotFile);
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false; // the files written so far are abandoned: the previous ones stay
+    const int failed = platform::commit_together(files);
+    if (failed >= 0) {
+        reporter.report("ALL_error_in_create_file", paths[static_cast<std::size_t>(failed)]->c_str());
+        if (&outputFile == files[static_cast<std::size_t>(failed)])
+            written_ = false;
+        return false;
+    }
+    return true;
 }

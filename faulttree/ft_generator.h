@@ -50,7 +50,6 @@ public:
 private:
     bool loadModel();
     bool checkTests();
-    bool writeModelText();
     /// Warns of every test whose top event comes down to a constant: its tree explains
     /// nothing, which a misnamed or never-assigned attribute also gives.
     void warnConstantTops();

@@ -825,11 +825,23 @@ const FT_TREE_ELT* ft_find_cycle(const FT_TREE_ELT_RECUP& root) {
     return nullptr;
 }
 
+bool ft_write_unplaced(platform::REPLACED_FILE& file, const std::string& path,
+                       const std::function<bool(std::FILE*)>& write) {
+    if (file.open(path, true) && write(file.stream()))
+        return true;
+    const bool readOnly = file.readOnly();
+    file.abandon();
+    process_reporter().report(readOnly ? "ALL_read_only_file" : "ALL_error_in_create_file",
+                              path.c_str());
+    return false;
+}
+
 bool ft_write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     platform::REPLACED_FILE file;
-    if (file.open(path, true) && write(file.stream()) && file.commit())
+    if (!ft_write_unplaced(file, path, write))
+        return false;
+    if (file.commit())
         return true;
-    file.abandon();
     process_reporter().report("ALL_error_in_create_file", path.c_str());
     return false;
 }
@@ -868,6 +880,23 @@ bool ft_write_mef(const std::string& path, const FT_TREE_ELT_RECUP& root, TLV_MO
     if (document == nullptr)
         return false;
     return ft_write_replacing(path, [&](std::FILE* out) {
+        UTF8_DOCUMENT_SETTINGS settings;
+        return document->write_document(out, nullptr, nullptr);
+    });
+}
+
+bool ft_write_mef(platform::REPLACED_FILE& file, const std::string& path,
+                  const FT_TREE_BUILDER& builder, TLV_MODEL& model, const FT_PARAMS& params) {
+    if (builder.root() == nullptr) {
+        register_export_messages();
+        process_reporter().report("FT_MEF_no_tree", path.c_str());
+        return false;
+    }
+    const std::unique_ptr<XML_NODE> document =
+        ft_mef_document(*builder.root(), model, params, builder.loopKept(), path);
+    if (document == nullptr)
+        return false;
+    return ft_write_unplaced(file, path, [&](std::FILE* out) {
         UTF8_DOCUMENT_SETTINGS settings;
         return document->write_document(out, nullptr, nullptr);
     });

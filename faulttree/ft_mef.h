@@ -47,6 +47,7 @@
 #pragma once
 
 #include "exec/tlv_model.h"
+#include "foundations/platform/platform.h"
 #include "foundations/xml.h"
 #include "ft_params.h"
 #include "tree/ft_tree.h"
@@ -71,6 +72,10 @@ constexpr double ftMefPlaceholderProbability = 1.0;
 /// there); `params` gives the prefix and the tree name. False when nothing was written.
 bool ft_write_mef(const std::string& path, const FT_TREE_ELT_RECUP& root, TLV_MODEL& model,
                   const FT_PARAMS& params, bool loopKept);
+/// The same into `file`, opened on `path` and left to be put in place with the run's other
+/// outputs (`platform::commit_together`).
+bool ft_write_mef(platform::REPLACED_FILE& file, const std::string& path,
+                  const FT_TREE_BUILDER& builder, TLV_MODEL& model, const FT_PARAMS& params);
 /// The same for the tree of a builder after `build` succeeded.
 bool ft_write_mef(const std::string& path, const FT_TREE_BUILDER& builder, TLV_MODEL& model,
                   const FT_PARAMS& params);
@@ -105,3 +110,6 @@ const FT_TREE_ELT* ft_find_cycle(const FT_TREE_ELT_RECUP& root);
 /// written directly. Reports ALL_error_in_create_file with `path` and gives false when the
 /// file could not be created or completed.
 bool ft_write_replacing(const std::string& path, const std::function<bool(std::FILE*)>& write);
+/// The same up to the text written beside `path` in `file`, not yet put in place.
+bool ft_write_unplaced(platform::REPLACED_FILE& file, const std::string& path,
+                       const std::function<bool(std::FILE*)>& write);

@@ -63,6 +63,10 @@ public:
         prefix_ = prefix;
         for (std::size_t i = 0; i < root.child_count(); ++i)
             read_child(*root.child(i));
+        // Without a name or a test the read fails: such a tree would replace the previous
+        // outputs of a run that fails.
+        if (params().treeName == 0 || result_.tests.empty())
+            result_.outputTemplate.reset();
         if (params().treeName == 0)
             reporter_.report("NO_TREE_NAME_DEFINED");
         else if (result_.tests.empty())

@@ -12,7 +12,7 @@
 #include <vector>
 
 /// What a parameter file gave. The template is absent when the file could not be read, had
-/// no prefix, or no TREE or CONFIG_FILE child was taken.
+/// no prefix, tree name or variable test, or no TREE or CONFIG_FILE child was taken.
 struct FT_PARAM_FILE {
     FT_PARAMS params;
     std::vector<SYMBOL> groups; // in the model's symbol table
@@ -26,7 +26,8 @@ struct FT_PARAM_FILE {
 /// and groups looked up in) the model. Group names "TOUT" and "SANS_NOM" follow the language
 /// of the model-keyword catalogue. Every fault is reported to the process reporter; reading
 /// goes on after any of them except a missing prefix, but a TREE or CONFIG_FILE child after
-/// an error is not taken as template.
+/// an error is not taken as template, and a file without tree name or variable test gives
+/// none.
 void read_parameter_file(const char* path, RIR_MODEL& model, FT_PARAM_FILE& result);
 
 /// The same on a document already read (the root of a parameter file).

@@ -1,6 +1,7 @@
 /// @file
 /// Entry point of the fault-tree generator.
 #include "dendrix.h"
+#include "foundations/platform/platform.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     // serves both, rather than a second one grown beside the first a few pages at a time.
     mallopt(M_ARENA_MAX, 1);
 #endif
+    platform::watch_stops();
     return dendrix_main(argc, argv);
 }

@@ -19,6 +19,8 @@ const ERROR_MESSAGE_ROW shared_rows[] = {
      "Not enough memory: the run stops."},
     {"ALL_output_is_input", 6, "Le fichier %s est lu par cette commande : il n'est pas remplacé.",
      "The file %s is read by this command: it is not replaced."},
+    {"ALL_read_only_file", 6, "Le fichier %s est en lecture seule : il n'est pas remplacé.",
+     "The file %s is read-only: it is not replaced."},
     {"ALL_output_twice", 6, "Le fichier %s est donné pour deux sorties : rien n'est écrit.",
      "The file %s is given for two outputs: nothing is written."},
     {"ALL_parameter_error", 6, "Erreur sur le %dème paramètre : %s",

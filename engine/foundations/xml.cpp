@@ -200,9 +200,13 @@ void append_escaped(std::string& buffer, std::string_view text) {
     }
 }
 
+/// Indentation stops growing past this depth, so that a deeply nested document costs output
+/// in proportion to its size rather than to the square of its depth.
+constexpr int deepest_indentation = 32;
+
 void append_tabs(std::string& buffer, int depth) {
     if (depth > 0)
-        buffer.append(static_cast<std::size_t>(depth), '\t');
+        buffer.append(static_cast<std::size_t>(std::min(depth, deepest_indentation)), '\t');
 }
 
 void append_line_feed(std::string& buffer, int depth) {

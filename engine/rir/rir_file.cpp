@@ -280,7 +280,8 @@ bool replace_file(const char* path, const std::vector<std::uint8_t>& bytes) {
     ERROR_REPORTER& reporter = process_reporter();
     platform::REPLACED_FILE file;
     if (!file.open(path, true))
-        return !reporter.report("ALL_error_in_open_file", path);
+        return !reporter.report(file.readOnly() ? "ALL_read_only_file" : "ALL_error_in_open_file",
+                                path);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
     if (written && file.commit())
         return true;

@@ -7,9 +7,12 @@
 #include "debugger_test_support.h"
 #include "file_size_limit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 void PrintTo(const CFileSettings& s, std::ostream* os) {
@@ -325,6 +328,50 @@ TEST(DebuggerConfiguration, TheProgramsConfigurationUsesThePlatformFolders) {
     EXPECT_EQ(&configuration, &debuggerConfiguration());
     EXPECT_EQ(configuration.userFile(), scratch / "OVK PRX TOOLS/Tlv0Configuration.xml");
     EXPECT_EQ(configuration.systemFile(), scratch / "b/OVK PRX TOOLS/Tlv0Configuration.xml");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConfigurationTest, ConcurrentSavesKeepEveryRecord) {
+    constexpr int runs = 6;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(userFolder());
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < runs; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                CConfiguration configuration = make();
+                configuration.selectFile("/m/f" + std::to_string(i) + ".tv");
+                configuration.setMaxTurn(100 + i);
+                char byte;
+                (void)::read(go[0], &byte, 1); // all start saving at once
+                ::_exit(configuration.save() ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        CConfiguration configuration = make();
+        std::vector<std::string> names = configuration.fileNames();
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(runs));
+        for (int i = 0; i < runs; ++i) {
+            EXPECT_EQ(names[i], "/m/f" + std::to_string(i) + ".tv");
+            EXPECT_EQ(configuration.selectFile(names[i]).maxTurn, 100 + i);
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 /// and an advance that has nothing to fire.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "debugger/configuration.h"
@@ -240,6 +242,39 @@ TEST_F(SESSION_TEST, RulesAreFoundInTheSelectionOfEachStart) {
     ASSERT_TRUE(plantSession.start(start)) << capture.text();
     EXPECT_EQ(plantSession.findRule("failure", "P1"), 1);
     EXPECT_EQ(plantSession.findRule("failure", "V1"), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SESSION_TEST, EachSessionCompilesIntoAFolderOfItsOwnWhateverTheTemporaryFolderHolds) {
+    // What another user's run left under the usual name, and could never be replaced.
+    const std::filesystem::path shared = std::filesystem::path(platform::temp_dir()) /
+                                         ("talven_session_tmp_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(shared);
+    std::filesystem::create_directories(shared / "model.rir");
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    options.compiledFile.clear();
+    CAPTURE capture;
+    const bool started = session->start(options);
+    const bool restarted = started && (session->stop(), session->start(options));
+    if (saved != nullptr)
+        ::setenv("TMPDIR", previous.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(started) << capture.text();
+    EXPECT_TRUE(restarted) << capture.text();
+    EXPECT_NEAR(real("lambda"), 0.001, 1e-12);
+    // Loaded, the compiled copy is gone with its folder.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shared))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"model.rir"});
+    EXPECT_TRUE(std::filesystem::is_empty(shared / "model.rir"));
+    std::filesystem::remove_all(shared);
 }
 
 } // namespace

@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <optional>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -549,12 +553,69 @@ TEST_F(DENDRIX_TEST, UnwritableModelTextIsReported) {
     EXPECT_NE(document.find("<NAME>line</NAME>"), std::string::npos) << document;
 }
 
-TEST_F(DENDRIX_TEST, ParameterErrorsFailTheRunButTheTreeIsWritten) {
-    const std::string model = compiled("valves.tv");
-    EXPECT_EQ(run({"-lang", "e", model, ft_fixture("params/no_tree_name.xml")}), 1);
-    EXPECT_EQ(messages, banner() + "Error   : You have to define a tree name\n");
-    EXPECT_NE(document.find("<TREE>\n\t<NAME/>\n\t<GATE>"), std::string::npos) << document;
+struct FAILED_RUN_CASE {
+    const char* name;
+    const char* parameters;
+    bool dotNowhere; // the Graphviz file goes into a folder that does not exist
+    const char* messages;
+};
+
+void PrintTo(const FAILED_RUN_CASE& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class DENDRIX_FAILED_RUN : public DENDRIX_TEST,
+                           public ::testing::WithParamInterface<FAILED_RUN_CASE> {};
+
+TEST_P(DENDRIX_FAILED_RUN, ReplacesNoneOfTheOutputs) {
+    const FAILED_RUN_CASE& c = GetParam();
+    const std::string model = compiled("valves.tv");
+    std::vector<std::string> args{"-lang", "e", model, ft_fixture(c.parameters)};
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        const std::string path = inWork(f.name);
+        std::FILE* previous = std::fopen(path.c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fputs("previous\n", previous);
+        std::fclose(previous);
+        args.insert(args.end(), {f.option, path});
+    }
+    const std::string nowhere = inWork("no_such_folder/tree.dot");
+    if (c.dotNowhere)
+        args.insert(args.end(), {"-dot", nowhere});
+    std::vector<const char*> argv{"dendrix"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    FT_REPORT_CAPTURE capture;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, out), 1);
+    set_process_language(LANG_NONE);
+    std::string expected = c.messages;
+    if (c.dotNowhere)
+        expected = "Error   : The file " + nowhere + " can't be created.\n";
+    EXPECT_EQ(capture.text(), banner() + expected);
+    for (const WRITTEN_FILE& f : writtenFiles) {
+        SCOPED_TRACE(f.option);
+        EXPECT_EQ(ft_read_file(inWork(f.name)), "previous\n");
+    }
+    // Nothing is left beside them.
+    EXPECT_EQ(filesInWork(), 1 + static_cast<int>(std::size(writtenFiles)));
+    EXPECT_EQ(std::ftell(out), 0L);
+    std::fclose(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DENDRIX_FAILED_RUN,
+    ::testing::Values(
+        FAILED_RUN_CASE{"no_tree_name", "params/no_tree_name.xml", false,
+                        "Error   : You have to define a tree name\n"},
+        FAILED_RUN_CASE{"no_test", "params/no_test.xml", false,
+                        "Error   : You have to define at least one variable test\n"},
+        FAILED_RUN_CASE{"error_after_template", "params/error_after_tree.xml", false,
+                        "Error   : Line 5 : unknown loop value 'PERHAPS'\n"},
+        // The last output fails after every other is complete.
+        FAILED_RUN_CASE{"last_output_nowhere", "params/v2_stuck.xml", true, ""}),
+    [](const ::testing::TestParamInfo<FAILED_RUN_CASE>& info) { return info.param.name; });
 
 TEST_F(DENDRIX_TEST, ParameterFileWithoutTemplate) {
     const std::string model = compiled("valves.tv");
@@ -615,5 +676,101 @@ INSTANTIATE_TEST_SUITE_P(Examples, DENDRIX_EXAMPLES,
                                                "pompes.tv", "pompes_arbre.xml", "f",
                                                "<TITLE>Pompes alimentant le r\xE9servoir</TITLE>",
                                                "<LABEL>P2 (Pompe) tombe en panne</LABEL>"}));
+
+} // namespace
+
+namespace {
+
+TEST_F(DENDRIX_TEST, ATraceIsNotWrittenThroughALinkOfAnotherUserInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can be made by root only";
+    const std::string shared = inWork("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = inWork("victim.txt");
+    {
+        std::FILE* f = std::fopen(victim.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("kept\n", f);
+        std::fclose(f);
+    }
+    const std::string trace = shared + "/trace.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), trace.c_str()), 0);
+    ASSERT_EQ(::lchown(trace.c_str(), 65534, 65534), 0);
+    const std::string model = compiled("valves.tv");
+    EXPECT_EQ(run({"-lang", "e", "-trace", "2", trace, model, ft_fixture("params/v2_stuck.xml")}),
+              1);
+    EXPECT_EQ(messages, banner() + "Error   : The file " + trace + " can't be created.\n");
+    EXPECT_EQ(ft_read_file(victim), "kept\n");
+    ::unlink(trace.c_str());
+    ::rmdir(shared.c_str());
+}
+
+} // namespace
+
+namespace {
+
+/// Whether the process waits in a write into a full pipe; nullopt when the system does not
+/// tell.
+std::optional<bool> writing_into_full_pipe(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/wchan");
+    std::string where;
+    if (!(in >> where) || where == "0")
+        return std::nullopt;
+    return where.find("pipe_write") != std::string::npos;
+}
+
+TEST_F(DENDRIX_TEST, AStopWhileTheOutputsAreWrittenKeepsEveryPreviousFile) {
+    const std::string model = compiled("valves.tv");
+    const char* kept[] = {"tree.xml", "model.txt", "tree.dot"};
+    for (const char* name : kept) {
+        std::FILE* f = std::fopen(inWork(name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("previous\n", f);
+        std::fclose(f);
+    }
+    // The MEF goes into a pipe kept full: its writer waits there until it is stopped.
+    const std::string pipe = inWork("mef.pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int held = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const std::string filler(4096, 'x');
+    while (::write(held, filler.data(), filler.size()) > 0) {
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string args[] = {"dendrix", "-lang", "e", model,
+                                    ft_fixture("params/v2_stuck.xml"), "-o", inWork("tree.xml"),
+                                    "-otv", inWork("model.txt"), "-mef", pipe, "-dot",
+                                    inWork("tree.dot")};
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        std::FILE* quiet = std::fopen("/dev/null", "w");
+        ::dup2(::fileno(quiet), 2);
+        ::_exit(dendrix_main(static_cast<int>(argv.size()), argv.data(), nullptr, quiet));
+    }
+    std::optional<bool> waiting;
+    for (int tries = 0; tries < 2000; ++tries) {
+        waiting = writing_into_full_pipe(child);
+        if (!waiting || *waiting)
+            break;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(held);
+    if (!waiting)
+        GTEST_SKIP() << "the system does not tell where a process waits";
+    ASSERT_TRUE(*waiting) << "the run never wrote into the pipe";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    for (const char* name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ft_read_file(inWork(name)), "previous\n");
+    }
+    EXPECT_EQ(filesInWork(), 5); // the model, the three previous files and the pipe
+}
 
 } // namespace

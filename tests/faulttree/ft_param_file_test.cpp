@@ -148,10 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error   : Line 4 : The number of gates in the vertical direction must be "
                      "greater than 2\n",
                      false},
-        // The last checks do not withdraw the template.
-        MESSAGE_CASE{"no_tree_name.xml", "Error   : You have to define a tree name\n", true},
+        // The last checks withdraw the template too: the run must not write a tree without
+        // name or test over the previous one.
+        MESSAGE_CASE{"no_tree_name.xml", "Error   : You have to define a tree name\n", false},
         MESSAGE_CASE{"no_test.xml", "Error   : You have to define at least one variable test\n",
-                     true},
+                     false},
         // An error before TREE keeps it from becoming the template.
         MESSAGE_CASE{"unknown_group.xml", "Error   : Unknown group : pipes.\n", false},
         MESSAGE_CASE{"tree_after_error.xml", "Error   : Line 4 : unknown loop value 'PERHAPS'\n",

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
+#include <memory>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -437,3 +439,270 @@ TEST(MachineStack, MemoryRunningOutOnTheWorkStackReachesTheCaller) {
 }
 
 } // namespace
+
+namespace {
+
+/// Runs `work` in a child process under another user (root only) and gives its exit
+/// status, or -1 when it did not end by itself.
+int run_as(uid_t user, const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+            ::_exit(99);
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(REPLACED_FILE_TEST, ANameSwappedBetweenTheCheckAndTheOpenSendsNoWriteElsewhere) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two other users are simulated by root only";
+    const uid_t victim = 65533, attacker = 65534;
+    // A temporary folder, where the attacker leaves a pipe under the name the victim writes
+    // and a link to the victim's file beside it, and exchanges the two names without end.
+    const std::string shared = at("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string kept = at("sub/kept");
+    put(kept, "kept");
+    ASSERT_EQ(::chown(at("sub").c_str(), victim, victim), 0);
+    ASSERT_EQ(::chown(kept.c_str(), victim, victim), 0);
+    const std::string name = shared + "/out.txt";
+    const std::string other = shared + "/other";
+    ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(name.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(kept.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::lchown(name.c_str(), attacker, attacker), 0);
+    ASSERT_EQ(::lchown(other.c_str(), attacker, attacker), 0);
+
+    // Held open by the victim, the pipe never makes an open for writing wait.
+    const int reader = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const pid_t swapper = ::fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        if (::setresuid(attacker, attacker, attacker) != 0)
+            ::_exit(99);
+        for (;;)
+            ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+    const int status = run_as(victim, [&] {
+        char drained[4096];
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            platform::REPLACED_FILE file;
+            if (file.open(name, true)) {
+                std::fputs("stolen", file.stream());
+                file.commit();
+            }
+            while (::read(reader, drained, sizeof drained) > 0) {
+            }
+            if (read(kept) != "kept")
+                return 1;
+        }
+        return 0;
+    });
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    ::close(reader);
+    EXPECT_EQ(status, 0) << "the victim's file now holds \"" << read(kept) << "\"";
+    EXPECT_EQ(read(kept), "kept");
+}
+
+TEST_F(REPLACED_FILE_TEST, ANameAsLongAsTheSystemTakesIsReplaced) {
+    for (std::size_t length : {std::size_t{248}, std::size_t{249}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string target = (folder / std::string(length, 'n')).string();
+        put(target, "old");
+        ASSERT_TRUE(write(target, "new"));
+        EXPECT_EQ(read(target), "new");
+        EXPECT_EQ(names().size(), 2u); // the file and sub/
+        std::filesystem::remove(target);
+    }
+}
+
+TEST_F(REPLACED_FILE_TEST, AReadOnlyFileIsNotReplaced) {
+    put(at("f"), "kept");
+    ASSERT_EQ(::chmod(at("f").c_str(), 0444), 0);
+    platform::REPLACED_FILE file;
+    EXPECT_FALSE(file.open(at("f"), true));
+    EXPECT_TRUE(file.readOnly());
+    EXPECT_EQ(read(at("f")), "kept");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+
+    // A file that may be written is, and the refusal is forgotten.
+    ASSERT_EQ(::chmod(at("f").c_str(), 0644), 0);
+    EXPECT_TRUE(file.open(at("f"), true));
+    EXPECT_FALSE(file.readOnly());
+}
+
+TEST_F(REPLACED_FILE_TEST, AFileReplacedKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user can be made by root only";
+    put(at("f"), "old");
+    ASSERT_EQ(::chown(at("f").c_str(), 65534, 65533), 0);
+    ASSERT_TRUE(write(at("f"), "new"));
+    struct stat status {};
+    ASSERT_EQ(::stat(at("f").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65533u);
+    EXPECT_EQ(read(at("f")), "new");
+}
+
+TEST_F(REPLACED_FILE_TEST, APipeReachedThroughALinkIsWrittenAsItIs) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    // /dev/stdout of a program whose output goes into a pipe.
+    const std::string link = "/proc/self/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(::symlink(link.c_str(), at("out").c_str()), 0);
+    EXPECT_TRUE(write(at("out"), "piped"));
+    ::close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
+    EXPECT_STREQ(got, "piped");
+    ::close(ends[0]);
+    EXPECT_EQ(names(), (std::vector<std::string>{"out", "sub"}));
+}
+
+TEST_F(REPLACED_FILE_TEST, AKilledOrLimitedWriteLeavesNothingBesideTheTarget) {
+    put(at("f"), "previous");
+    // Killed outright while it writes: nothing to clean up can run.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::REPLACED_FILE file;
+        if (file.open(at("f"), true)) {
+            std::fputs("half", file.stream());
+            std::fflush(file.stream());
+        }
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(read(at("f")), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+
+    // Past the file-size limit, as `ulimit -f` sets it, the write fails instead of ending the
+    // program.
+    const pid_t limited = ::fork();
+    ASSERT_GE(limited, 0);
+    if (limited == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool failed = !write(at("f"), std::string(1 << 16, 'x'));
+        ::_exit(failed ? 0 : 1);
+    }
+    ASSERT_EQ(::waitpid(limited, &status, 0), limited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read(at("f")), "previous");
+    EXPECT_EQ(names(), (std::vector<std::string>{"f", "sub"}));
+}
+
+/// Working folders are made under TMPDIR, pointed here at the test's folder.
+class WORKING_FOLDER_TEST : public REPLACED_FILE_TEST {
+protected:
+    void SetUp() override {
+        REPLACED_FILE_TEST::SetUp();
+        tmpdir_ = std::make_unique<ENV_OVERRIDE>("TMPDIR", folder.c_str());
+    }
+    void TearDown() override {
+        tmpdir_.reset();
+        REPLACED_FILE_TEST::TearDown();
+    }
+    std::unique_ptr<ENV_OVERRIDE> tmpdir_;
+};
+
+TEST_F(WORKING_FOLDER_TEST, AFolderAndFilesOfThisUserOnlyGoneWithTheirLastFile) {
+    const mode_t mask = ::umask(0); // the widest umask shows that it is not used
+    platform::WORKING_FOLDER work;
+    const std::string model = work.create("model.rir");
+    ASSERT_FALSE(model.empty());
+    EXPECT_EQ(permissions(work.path()), 0700u);
+    EXPECT_EQ(permissions(model), 0600u);
+    EXPECT_TRUE(work.create("model.rir").empty()); // taken
+    EXPECT_TRUE(work.create("../escape").empty());
+    EXPECT_TRUE(write(model, "compiled"));
+    EXPECT_EQ(permissions(model), 0600u);
+
+    // Two folders never share a name.
+    platform::WORKING_FOLDER second;
+    const std::string other = second.create("model.rir");
+    EXPECT_NE(other, model);
+    EXPECT_NE(second.path(), work.path());
+    second.clear();
+    ::umask(mask);
+
+    const std::string made = work.path();
+    work.remove(model);
+    EXPECT_TRUE(work.path().empty());
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_EQ(names(), (std::vector<std::string>{"sub"}));
+}
+
+TEST_F(WORKING_FOLDER_TEST, AStopOrAnExitRemovesTheFolder) {
+    struct CASE {
+        const char* name;
+        int stop; // 0: exit
+    };
+    for (const CASE c : {CASE{"SIGTERM", SIGTERM}, CASE{"SIGINT", SIGINT},
+                         CASE{"SIGHUP", SIGHUP}, CASE{"exit", 0}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Never destroyed: only the stop or the exit can remove it.
+            auto* work = new platform::WORKING_FOLDER;
+            const std::string path = work->create("model.rir");
+            platform::REPLACED_FILE file;
+            if (!path.empty() && file.open(path, true))
+                std::fputs("half", file.stream());
+            if (c.stop != 0)
+                ::raise(c.stop);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.stop != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.stop) << status;
+        }
+        EXPECT_EQ(names(), (std::vector<std::string>{"sub"}));
+    }
+}
+
+TEST_F(REPLACED_FILE_TEST, FilesPutInPlaceTogetherAreAllNewOrAllAsTheyWere) {
+    put(at("a"), "old a");
+    put(at("b"), "old b");
+    {
+        // The last one cannot be completed: the first is not put in place either.
+        platform::REPLACED_FILE a, b;
+        ASSERT_TRUE(a.open(at("a"), true));
+        ASSERT_TRUE(b.open(at("b"), true));
+        std::fputs("new a", a.stream());
+        const std::string big(1 << 16, 'x');
+        FILE_SIZE_LIMIT limit(16);
+        std::fwrite(big.data(), 1, big.size(), b.stream());
+        EXPECT_EQ(platform::commit_together({&a, &b}), 1);
+    }
+    EXPECT_EQ(read(at("a")), "old a");
+    EXPECT_EQ(read(at("b")), "old b");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "sub"}));
+
+    platform::REPLACED_FILE a, b;
+    ASSERT_TRUE(a.open(at("a"), true));
+    ASSERT_TRUE(b.open(at("b"), true));
+    std::fputs("new a", a.stream());
+    std::fputs("new b", b.stream());
+    EXPECT_EQ(platform::commit_together({&a, &b}), -1);
+    EXPECT_EQ(read(at("a")), "new a");
+    EXPECT_EQ(read(at("b")), "new b");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "sub"}));
+}

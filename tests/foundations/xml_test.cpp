@@ -917,6 +917,10 @@ TEST_F(XmlTest, DeepTreesAreCopiedWrittenAndDestroyedWithoutRecursion) {
     EXPECT_TRUE(same_tree(*tree, *copy));
     std::string compact = node_text(*copy, -1);
     EXPECT_EQ(compact.size(), static_cast<std::size_t>(deep - 1) * 7 + 4);
+    // Indented, it grows with the number of elements, not with the square of the depth.
+    const std::unique_ptr<XML_NODE> nested = chain(5000);
+    const std::string pretty = node_text(*nested, 0);
+    EXPECT_LT(pretty.size(), node_text(*nested, -1).size() * 12) << pretty.size();
     ASSERT_TRUE(read(compact));
     EXPECT_TRUE(same_tree(*tree, root()));
     copy.reset();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -199,6 +200,17 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+TEST_F(Tlv0Commands, AReadOnlyOutputIsNotReplacedAndTheMessageSaysWhy) {
+    {
+        std::ofstream(output) << "previous";
+    }
+    ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
+    EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", output}), 1);
+    EXPECT_EQ(messages(), "Error   : The file " + output + " is read-only: it is not replaced.\n");
+    std::ifstream in(output);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "previous");
+}
+
 } // namespace
 
 TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
@@ -264,3 +276,35 @@ TEST_F(Tlv0Commands, VerifyRefusesAnExportItCannotMake) {
               2);
     EXPECT_NE(messages().find("xml"), std::string::npos) << messages();
 }
+
+namespace {
+
+TEST_F(Tlv0Commands, AGroupLeftInTheConfigurationIsSaidToComeFromIt) {
+    const std::string home = temp_file("config");
+    const std::string folder = home + "/OVK PRX TOOLS";
+    ASSERT_TRUE(platform::make_directories(folder));
+    const std::string model = std::string(FIXTURES_DIR) + "/simulation/two_pumps.tv";
+    const std::string sequences = std::string(FIXTURES_DIR) + "/simulation/two_pumps.fds";
+    const std::string file = folder + "/Tlv0Configuration.xml";
+    {
+        std::ofstream(file) << "<TLF0_CONFIG><TLV0_FILE NAME=\"" << model
+                            << "\" GROUPS=\"old_group\"/></TLF0_CONFIG>";
+    }
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    // The simulation cannot start on that group: the verification did not run.
+    EXPECT_EQ(tlv0_main({"verify", "-lang", "e", model, sequences}), 2);
+    if (saved != nullptr)
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_NE(messages().find("Info    : The group old_group comes from the configuration file " +
+                              file + " (-grp chooses the groups).\n"),
+              std::string::npos)
+        << messages();
+    EXPECT_NE(messages().find("Unknown group : old_group."), std::string::npos) << messages();
+    std::filesystem::remove_all(home);
+}
+
+} // namespace

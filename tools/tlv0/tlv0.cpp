@@ -2,6 +2,7 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -339,6 +340,7 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
     ERROR_REPORTER& reporter = process_reporter();
     std::string compiled = path;
     std::string temporary;
+    platform::WORKING_FOLDER working;
     if (!has_extension(path, ".rir")) {
         int errors = reporter.total_error_count();
         PARSE_PARAM source;
@@ -347,15 +349,19 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
                             reporter.total_error_count() - errors);
             return false;
         }
-        temporary = platform::join_path(platform::temp_dir(),
-                                        "tlv0_" + std::to_string(::getpid()) + ".rir");
+        // In a folder of the run's own, which no other user can enter.
+        temporary = working.create("model.rir");
+        if (temporary.empty()) {
+            reporter.report("ALL_error_in_create_file", platform::temp_dir().c_str());
+            return false;
+        }
         if (!write_rir(source, temporary.c_str()))
             return false;
         compiled = temporary;
     }
     bool ok = model.read(compiled.c_str());
     if (!temporary.empty())
-        platform::remove_file(temporary);
+        working.remove(temporary);
     if (!ok)
         reporter.report("CLI_error_in_loading_rir", path.c_str());
     return ok;
@@ -431,6 +437,16 @@ CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* sou
                                          platform::user_config_dir());
             calculation.record =
                 CCalculationOptions::findRecord(configuration, options.files.front());
+            // A group of a record left from an older model would read as a fault of the
+            // model: say where it came from.
+            if (calculation.record && options.groups.empty()) {
+                const std::vector<std::string> known = modelGroupNames(*source);
+                for (const std::string& group : calculation.record->groups)
+                    if (std::find(known.begin(), known.end(), group) == known.end())
+                        process_reporter().report(
+                            "CLI_groups_from_configuration", group.c_str(),
+                            configuration.fileOf(*calculation.record).c_str());
+            }
         }
     }
     CStartOptions start = calculation.startOptions(source);
@@ -446,8 +462,6 @@ public:
     ~CONSOLE_SIMULATION() {
         session_.reset();
         unloadModel();
-        if (!compiled_.empty())
-            platform::remove_file(compiled_);
     }
 
     /// Starts with the whole initial phase run, so that the first state is planned.
@@ -478,10 +492,6 @@ public:
         session_ = std::make_unique<CSimulationSession>(source_,
                                                         model_keyword_catalogue().language());
         CStartOptions start = start_options(options, &source_);
-        // Private to this run: another program may be simulating from the usual file.
-        compiled_ = platform::join_path(platform::temp_dir(),
-                                        "tlv0_" + std::to_string(::getpid()) + "_model.rir");
-        start.compiledFile = compiled_;
         return session_->start(start);
     }
 
@@ -491,7 +501,6 @@ public:
 private:
     PARSE_PARAM source_;
     std::unique_ptr<CSimulationSession> session_;
-    std::string compiled_;
 };
 
 } // namespace
@@ -669,9 +678,6 @@ int tlv0_verify(const std::vector<std::string>& args) {
     CSimulationSession session(source, model_keyword_catalogue().language());
     CStartOptions& start = session.options;
     start = start_options(options, &source);
-    const std::string compiled = platform::join_path(
-        platform::temp_dir(), "tlv0_" + std::to_string(::getpid()) + "_model.rir");
-    start.compiledFile = compiled;
     CSequenceList sequences;
     std::optional<std::string> verified;
     if (!options.output.empty())
@@ -698,7 +704,6 @@ int tlv0_verify(const std::vector<std::string>& args) {
         };
     const bool ran = verifySequences(session, sequences, options.files[1], verified, nullptr,
                                      &result, process_reporter(), exportReplay);
-    platform::remove_file(compiled);
     // The window colours the failed sequences; the console names them.
     if (ran)
         for (std::size_t i = 0; i < sequences.size(); ++i)

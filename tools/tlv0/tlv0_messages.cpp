@@ -40,6 +40,9 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "The option %s needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
     {"CLI_sequence_failed", 3, "Séquence %d '%s' : %s", "Sequence %d '%s': %s"},
+    {"CLI_groups_from_configuration", 2,
+     "Le groupe %s vient du fichier de configuration %s (-grp choisit les groupes).",
+     "The group %s comes from the configuration file %s (-grp chooses the groups)."},
     {"CLI_probability_unknown", 3,
      "La probabilité de la séquence avant %s n'est pas calculée : un taux de la séquence "
      "n'est pas un nombre fini, positif ou nul.",

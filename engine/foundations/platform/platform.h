@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace platform {
 
 /// The value of an environment variable; `present` tells whether it is set at all.
@@ -67,9 +69,16 @@ bool make_directories(const std::string& path);
 /// An output file written beside its target and put in its place once complete, so that a
 /// failed write leaves the previous file as it was. A symbolic link stays a link: the file it
 /// leads to is the one replaced. A device or a pipe is written as it is, having no content to
-/// keep and nothing to rename over. A file replaced keeps its permissions. A program stopped
-/// by an interruption (Ctrl-C, a stop from the system) while it writes leaves no
-/// half-written file beside the target.
+/// keep and nothing to rename over. A file replaced keeps its permissions, and its owner and
+/// group where the process may set them; a hard link to it keeps the previous content. A
+/// file that may not be written (read-only) is not replaced. A program stopped by an
+/// interruption (Ctrl-C, a stop from the system) or killed while it writes leaves no
+/// half-written file beside the target: where the system allows it, the text is written to
+/// a file without a name until it is put in place.
+///
+/// What was inspected is what is written: the folder is held open from the inspection on,
+/// and a name that changed meanwhile (a pipe exchanged for a link to another file) is
+/// refused rather than followed.
 class REPLACED_FILE {
 public:
     REPLACED_FILE() = default;
@@ -78,24 +87,90 @@ public:
     /// Abandons a file not committed.
     ~REPLACED_FILE() { abandon(); }
 
-    /// False when the file cannot be created (no folder, no right, a folder of that name).
+    /// False when the file cannot be created (no folder, no right, a folder of that name, a
+    /// read-only file, a name that changed while it was opened).
     bool open(const std::string& target, bool binary);
     std::FILE* stream() const { return file_; }
     /// Puts the written text in place; false when any of it could not be written or the
     /// previous file could not be replaced, which is then left as it was.
     bool commit();
+    /// The first half of `commit`: completes the text beside the target without putting it
+    /// in place; false, the file abandoned, when it could not be completed.
+    bool finish();
+    /// The second half, after `finish`: puts the text in place.
+    bool place();
     /// After a failed commit: the text was written whole but could not be put in place.
     bool replaceFailed() const { return replaceFailed_; }
+    /// After a failed open: the target exists and may not be written.
+    bool readOnly() const { return readOnly_; }
     /// Forgets what was written; the previous file stays.
     void abandon();
 
 private:
-    std::string written_; // where the text goes: beside the file replaced, or the device
-    std::string replaced_;
+    bool openDirect(const std::string& target, const struct stat& inspected, const char* mode);
+    /// Gives the written file a name of its own beside the target (an unnamed file gets it
+    /// only now), so that it can be renamed over the target.
+    bool nameWritten();
+    void release();
+
+    std::string folder_;  // where the target is, held open as folderFd_
+    std::string name_;    // the target's name in it
+    std::string written_; // the temporary name in the folder, once it has one
     std::FILE* file_ = nullptr;
+    int folderFd_ = -1;
     bool direct_ = false;
+    bool unnamed_ = false;
     bool replaceFailed_ = false;
+    bool readOnly_ = false;
+    bool finished_ = false;
     int unfinishedSlot_ = -1; // removed on an interruption while it is held
+};
+
+/// What a program calls first: the stops of the system (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT, a
+/// closed pipe) end it through the removal of its unfinished files and working folders, and a
+/// write past the file-size limit fails with its message instead of ending the program.
+void watch_stops();
+
+/// Opens for writing a file written in place (a trace, which grows while the run goes), made
+/// when missing; never emptied here. Links are followed as `REPLACED_FILE` follows them (not a
+/// link of another user in a sticky shared folder), and a name that changed since it was
+/// inspected is refused. Gives the descriptor, or -1.
+int open_in_place(const std::string& path);
+
+/// Puts several files in place together, so that a run leaves all its outputs or none: each
+/// is completed first, and only when all are is any put in place, with the stops of the
+/// system held off until the last is. Gives -1, or the index of the file that failed (every
+/// previous file is then kept when the failure came before the first was put in place).
+int commit_together(const std::vector<REPLACED_FILE*>& files);
+
+/// A folder of the run's own in the temporary folder for its working files (the compiled
+/// copy of a model): made by the system under a name no one else can take, open to this user
+/// only, and removed with what it holds when the object goes, when the program exits and
+/// when a stop from the system ends it. Since no other user can enter it, nothing there can
+/// be read, replaced or planted by anyone else, and two runs never share a file. The folder
+/// is made on first need and removed as soon as its last file is, so that even a program
+/// killed outright seldom leaves one.
+class WORKING_FOLDER {
+public:
+    WORKING_FOLDER() = default;
+    WORKING_FOLDER(const WORKING_FOLDER&) = delete;
+    WORKING_FOLDER& operator=(const WORKING_FOLDER&) = delete;
+    ~WORKING_FOLDER() { clear(); }
+
+    /// Creates the new, empty file `name` (readable and writable by this user only, whatever
+    /// the umask) and gives its path; "" when it cannot be made or `name` is taken.
+    std::string create(const std::string& name);
+    /// Removes a file made by `create`, and the folder once it holds nothing more.
+    void remove(const std::string& path);
+    /// Removes every file made and the folder.
+    void clear();
+    /// The folder while it exists, else "".
+    const std::string& path() const { return folder_; }
+
+private:
+    std::string folder_;
+    int slot_ = -1;
+    std::vector<std::string> files_;
 };
 
 /// The running program's own path, or "" when the system does not tell it.
