@@ -360,7 +360,7 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
             fail(node);
             return;
         }
-        int domain = symbolic(b.domain) ? DOMAIN_SYMBOLIC : b.domain;
+        int domain = symbolic(b.domain) ? int{DOMAIN_SYMBOLIC} : b.domain;
         int select_code = OP_SYMBOL_SELECT;
         int list_code = OP_SYMBOL_LIST;
         if (domain == DOMAIN_BOOLEEN) {
@@ -483,7 +483,7 @@ int PARSE_EXPR_TAB::binary_rule(PARSE_EXPR& node, int name_code, int symbol_code
     }
     int unified = a.domain == DOMAIN_NONE || b.domain == DOMAIN_NONE || symbolic(a.domain) ||
                           symbolic(b.domain)
-                      ? DOMAIN_NONE
+                      ? int{DOMAIN_NONE}
                       : std::max(a.domain, b.domain);
     if (unified == DOMAIN_NONE) {
         process_reporter().report("VER_uncompatible_operands", node.line, operator_name(name_code));
@@ -597,7 +597,7 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
                                       operator_name(context));
             return fail(node);
         }
-        node.domain = symbolic(a.domain) ? DOMAIN_SYMBOLIC : std::max(a.domain, b.domain);
+        node.domain = symbolic(a.domain) ? int{DOMAIN_SYMBOLIC} : std::max(a.domain, b.domain);
         return node.domain;
     }
     // A random law function's parameter list.

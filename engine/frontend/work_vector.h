@@ -2,6 +2,7 @@
 /// A work vector lent from one kept between calls.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,11 @@ public:
         items.clear();
     }
     ~LENT_VECTOR() {
+        // The stack of one deep expression (a sum of a million terms) would stay held for the
+        // rest of the process, and through the next stage of the load: a spare that large is
+        // released instead.
+        if (items.capacity() > kept_capacity)
+            return;
         items.clear();
         spare_ = std::move(items);
     }
@@ -22,6 +28,7 @@ public:
     LENT_VECTOR& operator=(const LENT_VECTOR&) = delete;
 
 private:
+    static constexpr std::size_t kept_capacity = 4096;
     std::vector<T>& spare_;
 
 public:
