@@ -214,6 +214,8 @@ bool PARSE_EXPR_TAB::start_operand(PARSE_OPERAND& operand, std::vector<TYPING_FR
     switch (operand.kind) {
     case OPERAND_NODE:
         if (nodes_.valid(operand.payload.node)) {
+            // A tree holds each node once: it is never deeper than the table.
+            room_for_push(stack, nodes_.size());
             stack.push_back(TYPING_FRAME{operand.payload.node, -1, -1, 0, false, false});
             return true;
         }

@@ -291,6 +291,7 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         if (f.stage == 0) {
             f.stage = 1;
             if (is_child(n.operand1)) {
+                room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand1.payload.node, 0, 0});
                 continue;
             }
@@ -300,6 +301,7 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
                 f.compiled1 = result;
             f.stage = 2;
             if (is_child(n.operand2)) {
+                room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand2.payload.node, 0, 0});
                 continue;
             }
