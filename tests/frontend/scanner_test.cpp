@@ -260,10 +260,9 @@ TEST_F(ScannerTest, HostileInputNeverCrashes) {
     EXPECT_TRUE(scan_file(comments).empty());
 }
 
-
 // A token longer than the scanner's buffer is moved to the buffer's start and scanned again at
 // each read, the buffer doubling: its text, its doubled quotes and its line ends come out whole
-// across every read. (Its speed is the benchmark ScanLongToken's.)
+// across every read. (Its speed is the benchmark LoadShape/label's.)
 TEST_F(ScannerTest, TokensOfMegabytesAcrossManyReads) {
     const std::size_t length = std::size_t{4} << 20;
     struct CASE {
@@ -288,13 +287,12 @@ TEST_F(ScannerTest, TokensOfMegabytesAcrossManyReads) {
         if (c.code != 0) {
             EXPECT_EQ(t[0].code, c.code);
             EXPECT_EQ(t[0].line, 1);
-            const std::string expected =
-                c.code == ID ? c.text.substr(0, length) : [&] {
-                    std::string s = c.text.substr(1, length);
-                    for (std::size_t i = 0; (i = s.find("\"\"", i)) != std::string::npos; ++i)
-                        s.replace(i, 2, "'");
-                    return s;
-                }();
+            const std::string expected = c.code == ID ? c.text.substr(0, length) : [&] {
+                std::string s = c.text.substr(1, length);
+                for (std::size_t i = 0; (i = s.find("\"\"", i)) != std::string::npos; ++i)
+                    s.replace(i, 2, "'");
+                return s;
+            }();
             EXPECT_TRUE(t[0].text == expected);
         }
         EXPECT_EQ(t.back().text, "after");
