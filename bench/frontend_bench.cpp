@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench_models.h"
 #include "bench_suites.h"
@@ -89,6 +91,32 @@ void register_frontend_benchmarks(const std::string& folder) {
                                      BENCH_MODEL{0, wide, bytes})
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
+    }
+    // Four shapes at three sizes ten times apart, so that the time of each grows with its
+    // text: one sum of many terms (as deep as it is long), many small rules writing one
+    // attribute, many small objects, and one label as long as the model (one token).
+    struct SHAPE {
+        const char* name;
+        const char* suffix;
+        std::vector<int> sizes;
+    };
+    const SHAPE shapes[] = {{"sum", "sum", {10000, 100000, 1000000}},
+                            {"rules", "alarms", {1000, 10000, 100000}},
+                            {"objects", "sensors", {3000, 30000, 300000}},
+                            {"label", "label", {100000, 1000000, 10000000}}};
+    for (const SHAPE& shape : shapes) {
+        for (int count : shape.sizes) {
+            const std::string path =
+                folder + "/model-" + std::to_string(count) + shape.suffix + ".tv";
+            if (!std::filesystem::exists(path, error))
+                continue;
+            auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
+            benchmark::RegisterBenchmark(
+                ("LoadShape/" + std::string(shape.name) + "/" + std::to_string(count)).c_str(),
+                load_and_verify, BENCH_MODEL{0, path, bytes})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+        }
     }
     // Two sizes ten times apart show how the optimiser grows with the model.
     for (const BENCH_MODEL& model : bench_models(folder, {5, 50}))

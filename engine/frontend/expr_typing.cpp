@@ -132,13 +132,14 @@ int needed_operands(RULE rule) {
 
 } // namespace
 
+// A long sum is typed through a stack as deep as its terms: 12 bytes a frame.
 struct PARSE_EXPR_TAB::TYPING_FRAME {
     EXPR_NUMBER node;
-    int stage;
-    int saved_operator;
-    int context_depth;  // reporter depth to return to; -1 when no context was pushed
-    bool list_argument; // MIN/MAX: the argument is a list (else a single argument)
-    bool skip_operands; // RAND, DATE_COURANTE: operands are refused, not typed
+    int context_depth;           // reporter depth to return to; -1 when no context was pushed
+    std::int16_t saved_operator; // an operator code, or -1
+    std::uint8_t stage : 2;
+    bool list_argument : 1; // MIN/MAX: the argument is a list (else a single argument)
+    bool skip_operands : 1; // RAND, DATE_COURANTE: operands are refused, not typed
 };
 
 int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner) {
@@ -151,10 +152,11 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
     current_object_ = owner;
     typing_operator_ = -1;
 
+    static_assert(sizeof(TYPING_FRAME) == 12);
     static thread_local std::vector<TYPING_FRAME> spare;
     LENT_VECTOR<TYPING_FRAME> lent(spare);
     std::vector<TYPING_FRAME>& stack = lent.items;
-    stack.push_back(TYPING_FRAME{root, 0, -1, -1, false, false});
+    stack.push_back(TYPING_FRAME{root, -1, -1, 0, false, false});
     while (!stack.empty()) {
         std::size_t index = stack.size() - 1;
         PARSE_EXPR& n = nodes_[stack[index].node];
@@ -166,7 +168,7 @@ int PARSE_EXPR_TAB::type_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner)
                 continue;
             }
             TYPING_FRAME& f = stack[index];
-            f.saved_operator = typing_operator_;
+            f.saved_operator = static_cast<std::int16_t>(typing_operator_);
             // A list's elements belong to the operator whose operands are being typed.
             if (n.code != UOP_LIST)
                 typing_operator_ = n.code;
@@ -212,7 +214,9 @@ bool PARSE_EXPR_TAB::start_operand(PARSE_OPERAND& operand, std::vector<TYPING_FR
     switch (operand.kind) {
     case OPERAND_NODE:
         if (nodes_.valid(operand.payload.node)) {
-            stack.push_back(TYPING_FRAME{operand.payload.node, 0, -1, -1, false, false});
+            // A tree holds each node once: it is never deeper than the table.
+            room_for_push(stack, nodes_.size());
+            stack.push_back(TYPING_FRAME{operand.payload.node, -1, -1, 0, false, false});
             return true;
         }
         report_assertion("parse_expr", __LINE__, "nature_cannot_be_solved");
@@ -360,7 +364,7 @@ void PARSE_EXPR_TAB::apply_rule(PARSE_EXPR& node, const TYPING_FRAME& frame) {
             fail(node);
             return;
         }
-        int domain = symbolic(b.domain) ? DOMAIN_SYMBOLIC : b.domain;
+        int domain = symbolic(b.domain) ? int{DOMAIN_SYMBOLIC} : b.domain;
         int select_code = OP_SYMBOL_SELECT;
         int list_code = OP_SYMBOL_LIST;
         if (domain == DOMAIN_BOOLEEN) {
@@ -483,7 +487,7 @@ int PARSE_EXPR_TAB::binary_rule(PARSE_EXPR& node, int name_code, int symbol_code
     }
     int unified = a.domain == DOMAIN_NONE || b.domain == DOMAIN_NONE || symbolic(a.domain) ||
                           symbolic(b.domain)
-                      ? DOMAIN_NONE
+                      ? int{DOMAIN_NONE}
                       : std::max(a.domain, b.domain);
     if (unified == DOMAIN_NONE) {
         process_reporter().report("VER_uncompatible_operands", node.line, operator_name(name_code));
@@ -597,7 +601,7 @@ int PARSE_EXPR_TAB::list_rule(PARSE_EXPR& node) {
                                       operator_name(context));
             return fail(node);
         }
-        node.domain = symbolic(a.domain) ? DOMAIN_SYMBOLIC : std::max(a.domain, b.domain);
+        node.domain = symbolic(a.domain) ? int{DOMAIN_SYMBOLIC} : std::max(a.domain, b.domain);
         return node.domain;
     }
     // A random law function's parameter list.

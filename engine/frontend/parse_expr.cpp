@@ -270,15 +270,17 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         ~OWNER_SCOPE() { slot = saved; }
     } owner_scope{compile_owner_, compile_owner_};
     compile_owner_ = owner;
+    // A long sum is compiled through a stack as deep as its terms: 12 bytes a frame. The
+    // second operand's compiled node is the last result when the frame ends.
     struct FRAME {
         EXPR_NUMBER node;
+        EXPR_NUMBER compiled1;
         int stage;
-        EXPR_NUMBER compiled[2];
     };
     static thread_local std::vector<FRAME> spare;
     LENT_VECTOR<FRAME> lent(spare);
     std::vector<FRAME>& stack = lent.items;
-    stack.push_back(FRAME{root, 0, {0, 0}});
+    stack.push_back(FRAME{root, 0, 0});
     EXPR_NUMBER result = 0;
     auto is_child = [this](const PARSE_OPERAND& operand) {
         return operand.kind == OPERAND_NODE && nodes_.valid(operand.payload.node);
@@ -289,27 +291,28 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         if (f.stage == 0) {
             f.stage = 1;
             if (is_child(n.operand1)) {
-                stack.push_back(FRAME{n.operand1.payload.node, 0, {0, 0}});
+                room_for_push(stack, nodes_.size());
+                stack.push_back(FRAME{n.operand1.payload.node, 0, 0});
                 continue;
             }
         }
         if (f.stage == 1) {
             if (is_child(n.operand1))
-                f.compiled[0] = result;
+                f.compiled1 = result;
             f.stage = 2;
             if (is_child(n.operand2)) {
-                stack.push_back(FRAME{n.operand2.payload.node, 0, {0, 0}});
+                room_for_push(stack, nodes_.size());
+                stack.push_back(FRAME{n.operand2.payload.node, 0, 0});
                 continue;
             }
         }
-        if (is_child(n.operand2))
-            f.compiled[1] = result;
+        const EXPR_NUMBER compiled2 = is_child(n.operand2) ? result : 0;
         if (!is_typed_code(n.code))
             report_assertion("parse_expr", __LINE__, "cannot_resolve_code");
         TLV_EXPR compiled;
         compiled.code = n.code;
-        compiled.operand1 = compile_operand(n.operand1, f.compiled[0]);
-        compiled.operand2 = compile_operand(n.operand2, f.compiled[1]);
+        compiled.operand1 = compile_operand(n.operand1, f.compiled1);
+        compiled.operand2 = compile_operand(n.operand2, compiled2);
         result = compiled_.add(compiled);
         stack.pop_back();
     }

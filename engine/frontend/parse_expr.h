@@ -40,17 +40,21 @@ union OPERAND_PAYLOAD {
     NAME_PAIR names;
 };
 
+// The fields are ordered, and the domain narrowed to the few codes it takes, so that an
+// operand is 16 bytes and a node 40: a model's expressions are most of its memory while it is
+// verified, a long sum holding one node for every four bytes of its text.
 struct PARSE_OPERAND {
+    OPERAND_PAYLOAD payload{0};
+    int line = 0;
+    /// Constants carry their domain from the start; other kinds get theirs from typing.
+    std::int16_t domain = DOMAIN_NONE;
     std::uint8_t kind = OPERAND_NONE;
     /// Set by typing on an identifier whose attribute was found in the GLOBAL object after
     /// the object it names lacked it: with several GLOBAL paragraphs, the name alone would
     /// designate the first of them, not the GLOBAL object.
     std::uint8_t in_global = 0;
-    OPERAND_PAYLOAD payload{0};
-    int line = 0;
-    /// Constants carry their domain from the start; other kinds get theirs from typing.
-    std::int32_t domain = DOMAIN_NONE;
 };
+static_assert(sizeof(PARSE_OPERAND) == 16);
 
 // Operands as the parser makes them.
 PARSE_OPERAND boolean_operand(bool value, int line);
@@ -64,11 +68,12 @@ PARSE_OPERAND node_operand(EXPR_NUMBER node, int line);
 /// A parse-time node; a node with one operand keeps `operand2` of kind OPERAND_NONE.
 struct PARSE_EXPR {
     std::uint16_t code = 0;
-    std::int32_t domain = DOMAIN_NONE;
+    std::int16_t domain = DOMAIN_NONE;
+    int line = 0;
     PARSE_OPERAND operand1;
     PARSE_OPERAND operand2;
-    int line = 0;
 };
+static_assert(sizeof(PARSE_EXPR) == 40);
 
 /// Form of a compiled operand.
 enum class OperandForm : std::uint8_t {

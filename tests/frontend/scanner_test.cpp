@@ -260,4 +260,45 @@ TEST_F(ScannerTest, HostileInputNeverCrashes) {
     EXPECT_TRUE(scan_file(comments).empty());
 }
 
+// A token longer than the scanner's buffer is moved to the buffer's start and scanned again at
+// each read, the buffer doubling: its text, its doubled quotes and its line ends come out whole
+// across every read. (Its speed is the benchmark LoadShape/label's.)
+TEST_F(ScannerTest, TokensOfMegabytesAcrossManyReads) {
+    const std::size_t length = std::size_t{4} << 20;
+    struct CASE {
+        std::string text;
+        int code; // 0: no token (a comment)
+        int line_after;
+    };
+    std::string with_pairs(length, 'x');
+    for (std::size_t i = 1000; i + 1 < length; i += 100000) {
+        with_pairs[i] = with_pairs[i + 1] = '"';
+        with_pairs[i + 50000] = '\n';
+    }
+    const CASE cases[] = {
+        {"\"" + std::string(length, 's') + "\" after", LITERAL_STRING, 1},
+        {"\"" + with_pairs + "\" after", LITERAL_STRING, 43},
+        {std::string(length, 'i') + " after", ID, 1},
+        {"(*" + std::string(length, 'c') + "*) after", 0, 1},
+    };
+    for (const CASE& c : cases) {
+        std::vector<TOKEN> t = scan_file(c.text);
+        ASSERT_EQ(t.size(), c.code == 0 ? 1u : 2u) << c.text.substr(0, 20);
+        if (c.code != 0) {
+            EXPECT_EQ(t[0].code, c.code);
+            EXPECT_EQ(t[0].line, 1);
+            const std::string expected = c.code == ID ? c.text.substr(0, length) : [&] {
+                std::string s = c.text.substr(1, length);
+                for (std::size_t i = 0; (i = s.find("\"\"", i)) != std::string::npos; ++i)
+                    s.replace(i, 2, "'");
+                return s;
+            }();
+            EXPECT_TRUE(t[0].text == expected);
+        }
+        EXPECT_EQ(t.back().text, "after");
+        EXPECT_EQ(t.back().line, c.line_after);
+    }
+    EXPECT_EQ(messages(), "");
+}
+
 } // namespace
