@@ -368,10 +368,11 @@ bool CSimulationSession::advanceEngine(std::int32_t mode, bool stops) {
         TLV_STATE_INT& state = *currentState();
         const bool paused = state.paused();
         if (stops && conditions_ && (byRule || !paused)) {
-            if (const std::size_t number = conditionBecameTrue()) {
+            if (std::vector<std::size_t> numbers = conditionsBecameTrue(); !numbers.empty()) {
                 lastStop_.kind = CAdvanceStop::Kind::condition;
-                lastStop_.breaks.push_back(number);
-                ++breaks_[number - 1].hits;
+                for (std::size_t number : numbers)
+                    ++breaks_[number - 1].hits;
+                lastStop_.breaks = std::move(numbers);
                 return true;
             }
         }
@@ -750,9 +751,9 @@ void CSimulationSession::noteConditions() {
     }
 }
 
-std::size_t CSimulationSession::conditionBecameTrue() {
+std::vector<std::size_t> CSimulationSession::conditionsBecameTrue() {
     TLV_STATE_INT* state = currentState();
-    std::size_t first = 0;
+    std::vector<std::size_t> numbers;
     for (std::size_t i = 0; i < breaks_.size(); ++i) {
         const CBreak& entry = breaks_[i];
         if (entry.kind != CBreakKind::condition || !entry.enabled || entry.resolved == 0)
@@ -760,12 +761,12 @@ std::size_t CSimulationSession::conditionBecameTrue() {
         const CUserValue value = expressions_->evaluate(entry.resolved, *state);
         const bool now = value.ok && value.value.payload.boolean != 0;
         // It stops when it becomes true, not at every rule while it stays so.
-        if (now && conditionKnown_[i] != 0 && conditionTrue_[i] == 0 && first == 0)
-            first = i + 1;
+        if (now && conditionKnown_[i] != 0 && conditionTrue_[i] == 0)
+            numbers.push_back(i + 1);
         conditionTrue_[i] = now ? 1 : 0;
         conditionKnown_[i] = 1;
     }
-    return first;
+    return numbers;
 }
 
 bool CSimulationSession::hasDefaultChoice() const {

@@ -286,9 +286,9 @@ private:
     void forgetConditions();
     /// Notes the value of every enabled condition not known yet.
     void noteConditions();
-    /// The first enabled condition that became true since its last check (number from 1), 0
-    /// for none; every condition's value is noted.
-    std::size_t conditionBecameTrue();
+    /// The enabled conditions that became true since their last check (numbers from 1);
+    /// every condition's value is noted.
+    std::vector<std::size_t> conditionsBecameTrue();
     /// A user-watched attribute differs from its value when the advance began.
     bool userWatchChanged() const;
     /// The engine's advance with the pauses only the conditions' watches made resumed, and,
