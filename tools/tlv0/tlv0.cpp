@@ -392,8 +392,9 @@ CConstantOverrideList constant_overrides(const PARSE_PARAM& model,
 
 /// The calculation options of a start: the record the debugger keeps for a model text
 /// (unless --no-config), then what the command line gives. `source` is null for a compiled
-/// model, which has no record.
-CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* source) {
+/// model, which has no record. `record`, when given, receives the record followed.
+CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* source,
+                            std::optional<CFileSettings>* record = nullptr) {
     CCalculationOptions calculation;
     calculation.given = options.calculation;
     calculation.given.groups = options.groups;
@@ -405,6 +406,8 @@ CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* sou
                                          platform::user_config_dir());
             calculation.record =
                 CCalculationOptions::findRecord(configuration, options.files.front());
+            if (record != nullptr)
+                *record = calculation.record;
         }
     }
     CStartOptions start = calculation.startOptions(source);
@@ -451,12 +454,21 @@ public:
         }
         session_ = std::make_unique<CSimulationSession>(source_,
                                                         model_keyword_catalogue().language());
-        CStartOptions start = start_options(options, &source_);
+        std::optional<CFileSettings> record;
+        CStartOptions start = start_options(options, &source_, &record);
         // Private to this run: another program may be simulating from the usual file.
         compiled_ = platform::join_path(platform::temp_dir(),
                                         "tlv0_" + std::to_string(::getpid()) + "_model.rir");
         start.compiledFile = compiled_;
-        return session_->start(start);
+        if (!session_->start(start))
+            return false;
+        // The breaks the debugger kept for the model, as its window restores them; the
+        // session has no configuration to write them back to.
+        if (record) {
+            session_->restoreBreaks(record->breaks);
+            session_->setEvaluationTexts(record->expressions);
+        }
+        return true;
     }
 
     CUserExpressions* expressions() { return session_ ? session_->expressions() : nullptr; }
