@@ -735,6 +735,7 @@ void CSimulationSession::restoreBreaks(const std::vector<CBreakSetting>& setting
 }
 
 void CSimulationSession::forgetConditions() {
+    lastStop_ = CAdvanceStop{};
     std::fill(conditionKnown_.begin(), conditionKnown_.end(), 0);
 }
 

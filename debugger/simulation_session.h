@@ -281,8 +281,8 @@ private:
     /// Resolves one entry; false when it names nothing of the running simulation.
     bool resolve(CBreak& entry, bool report);
     void rememberBreaks();
-    /// The conditions are evaluated again before the next check: where they stand is lost
-    /// after a jump in the sequence.
+    /// The conditions are evaluated again before the next check, and no break stopped the
+    /// state now current: where they stood is lost after a jump in the sequence.
     void forgetConditions();
     /// Notes the value of every enabled condition not known yet.
     void noteConditions();
