@@ -2,6 +2,7 @@
 /// The scriptable stepper: commands on the running simulation and their replies.
 #include "stepper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -424,20 +425,39 @@ bool TLV0_STEPPER::execute(const std::string& line) {
 
 void TLV0_STEPPER::dropCompletion(REPLY& reply) {
     static const char* const completed = "TLVSEQ_info_action_completed";
-    for (auto record = reply.records.begin(); record != reply.records.end();) {
-        if (record->key != completed) {
-            ++record;
-            continue;
-        }
-        const std::string end = ": " + record->text;
-        for (auto m = reply.messages.begin(); m != reply.messages.end(); ++m)
-            if (m->size() >= end.size() &&
-                m->compare(m->size() - end.size(), end.size(), end) == 0) {
-                reply.messages.erase(m);
-                break;
-            }
-        record = reply.records.erase(record);
-    }
+    // One line goes with each record; a run of many states has as many of them, so both
+    // lists are gone through once.
+    std::vector<std::pair<std::string, std::size_t>> ends; // line end, lines still to drop
+    auto kept = std::remove_if(reply.records.begin(), reply.records.end(),
+                               [&ends](const CActionMessage& record) {
+                                   if (record.key != completed)
+                                       return false;
+                                   const std::string end = ": " + record.text;
+                                   auto found = std::find_if(ends.begin(), ends.end(),
+                                                             [&end](const auto& e) {
+                                                                 return e.first == end;
+                                                             });
+                                   if (found == ends.end())
+                                       ends.emplace_back(end, 1);
+                                   else
+                                       ++found->second;
+                                   return true;
+                               });
+    reply.records.erase(kept, reply.records.end());
+    if (ends.empty())
+        return;
+    auto lines = std::remove_if(reply.messages.begin(), reply.messages.end(),
+                                [&ends](const std::string& m) {
+                                    for (auto& [end, left] : ends)
+                                        if (left > 0 && m.size() >= end.size() &&
+                                            m.compare(m.size() - end.size(), end.size(), end) ==
+                                                0) {
+                                            --left;
+                                            return true;
+                                        }
+                                    return false;
+                                });
+    reply.messages.erase(lines, reply.messages.end());
 }
 
 void TLV0_STEPPER::write(const REPLY& reply) {
