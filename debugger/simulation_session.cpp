@@ -158,7 +158,13 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
     expressions_ = std::make_unique<CUserExpressions>(model_, *currentModel(), language_);
     for (CBreak& entry : breaks_)
         entry.hits = 0;
-    applyBreaks(true);
+    if (configuration != nullptr && configuration->hasCurrent() && !breaksGiven_)
+        restoreBreaks(configuration->current().breaks);
+    else
+        applyBreaks(true);
+    if (configuration != nullptr && configuration->hasCurrent() && !textsGiven_)
+        evaluationTexts_ = configuration->current().expressions;
+    textsGiven_ = true;
     rememberBreaks();
     return true;
 }
@@ -662,6 +668,7 @@ void CSimulationSession::applyBreaks(bool report) {
 }
 
 void CSimulationSession::rememberBreaks() {
+    breaksGiven_ = true;
     if (configuration == nullptr || !configuration->hasCurrent())
         return;
     configuration->setBreaks(breakSettings());
@@ -674,6 +681,7 @@ std::vector<CBreakSetting> CSimulationSession::breakSettings() const {
 
 void CSimulationSession::setEvaluationTexts(std::vector<std::string> texts) {
     evaluationTexts_ = std::move(texts);
+    textsGiven_ = true;
     rememberBreaks();
 }
 
@@ -731,6 +739,7 @@ void CSimulationSession::restoreBreaks(const std::vector<CBreakSetting>& setting
     }
     conditionTrue_.assign(breaks_.size(), 0);
     conditionKnown_.assign(breaks_.size(), 0);
+    breaksGiven_ = true;
     applyBreaks(true);
 }
 

@@ -138,7 +138,9 @@ public:
     /// The options `startSimulation()` uses.
     CStartOptions options;
     /// When set, every start remembers its options in the current record, so that the next
-    /// session on the model starts as this one did.
+    /// session on the model starts as this one did; the break list and the evaluation tool's
+    /// texts are kept there as they change, and a session that was given none takes the
+    /// record's at its first start.
     CConfiguration* configuration = nullptr;
 
     /// Compiles the model with the entered constants and the rule order asked, loads it into
@@ -311,6 +313,10 @@ private:
     bool conditions_ = false;
     CAdvanceStop lastStop_;
     std::vector<std::string> evaluationTexts_;
+    /// The list, the texts, were given to this session (else its first start takes the
+    /// record's, rather than write none over them).
+    bool breaksGiven_ = false;
+    bool textsGiven_ = false;
     std::unique_ptr<CUserExpressions> expressions_;
 
     /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at

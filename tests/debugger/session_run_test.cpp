@@ -345,7 +345,17 @@ TEST_F(RUN_TEST, BreaksAndExpressionsAreKeptPerModelFileThroughTheConfiguration)
     EXPECT_EQ(record.expressions, (std::vector<std::string>{"count + 1", "level = 'high'"}));
     EXPECT_EQ(messages.take(), "");
 
-    // Restored on another session of the model, they stop it as they did.
+    // Restored on another session of the model, they stop it as they did; a session given
+    // none takes the record's at its start instead of writing none over them.
+    session = std::make_unique<CSimulationSession>(model, LANG_ENGLISH);
+    session->configuration = &again;
+    start();
+    EXPECT_EQ(session->breakSettings(), kept);
+    EXPECT_EQ(session->evaluationTexts(), record.expressions);
+    session->stop();
+    session->configuration = nullptr;
+    EXPECT_EQ(again.current().breaks, kept);
+
     session = std::make_unique<CSimulationSession>(model, LANG_ENGLISH);
     session->restoreBreaks(record.breaks);
     start();
