@@ -288,7 +288,8 @@ bool CSimulationSession::enterDuration(double duration) {
 }
 
 bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDuration) {
-    TLV_SEQUENCE_INT* s = sequence();
+    // What stopped the advance before is no answer for this one, even if it does not happen.
+    lastStop_ = CAdvanceStop{};
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
@@ -335,7 +336,6 @@ bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDura
         }
     }
     forgetDuration();
-    (void)s;
     return advanceEngine(static_cast<std::int32_t>(mode), true);
 }
 
