@@ -13,6 +13,7 @@
 #include "bench_models.h"
 #include "bench_suites.h"
 #include "debugger/sequence_ops.h"
+#include "debugger/session_run.h"
 #include "debugger/simulation_session.h"
 #include "exec/stage_program.h"
 #include "exec/tlv_state.h"
@@ -48,7 +49,6 @@ struct REPLAY_FIXTURE {
             platform::remove_file(compiled);
     }
 
-private:
     bool start(const std::string& path) {
         if (!bench_load(model, path))
             return false;
@@ -61,6 +61,7 @@ private:
         return session->start(options);
     }
 
+private:
     bool read(const std::string& file, int steps) {
         CSequenceList sequences;
         if (!loadSequenceFile(file, sequences) || sequences.front().branches.size() <
@@ -170,6 +171,41 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
         benchmark::Counter::kIsRate);
 }
 
+/// A run of `states` states from the first one, each taking the transition the engine plans
+/// by default and its default duration, as a run of the debugger or `tlv0 step` does (run N).
+/// The states it walks are its own: on this model, the first component's failure and repair
+/// over and over, whose chain of stages is longer than most.
+void runStates(benchmark::State& state, const std::string& path, int states) {
+    TLV_STATE::statesBehindAsDifferences = true;
+    REPLAY_FIXTURE fixture;
+    if (!fixture.start(path)) {
+        state.SkipWithError("the model could not be started");
+        return;
+    }
+    process_reporter().install_accumulator();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.session->goToBeginning();
+        process_reporter().install_accumulator();
+        state.ResumeTiming();
+        CRunGoal goal;
+        goal.states = static_cast<std::size_t>(states);
+        CSessionRun run(*fixture.session, goal);
+        const CRunStop stop = run.advance();
+        if (stop.kind != CRunStopKind::states) {
+            const std::string why = std::string("the run stopped: ") + runStopName(stop.kind);
+            state.SkipWithError(why.c_str());
+            break;
+        }
+    }
+    process_reporter().remove_accumulator();
+    countStateBytes(state, fixture.session->currentState());
+    state.counters["states"] = states;
+    state.counters["states_per_second"] =
+        benchmark::Counter(static_cast<double>(states) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 void register_replay_benchmarks(const std::string& folder) {
@@ -197,6 +233,11 @@ void register_replay_benchmarks(const std::string& folder) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    if (std::filesystem::exists(path))
+        benchmark::RegisterBenchmark("RunStates/1000components/100000states",
+                                     [path](benchmark::State& s) { runStates(s, path, 100000); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     for (bool oldestFirst : {false, true}) {
         if (!chains)
             break;

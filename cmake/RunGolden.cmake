@@ -3,7 +3,8 @@
 # WORKDIR, EXPECTED_STATUS, EXPECTED_OUT and EXPECTED_ERR (files; absent means "must be empty"),
 # and INPUT_FILE, the standard input when it exists (else none). When the file FULL_OUTPUT
 # exists, the standard output is a device that refuses every write (/dev/full), and it is
-# expected empty. In the expected texts @VERSION@ stands for VERSION, the programs' version.
+# expected empty. In the expected texts @VERSION@ stands for VERSION, the programs' version,
+# and @WORKDIR@ for WORKDIR, where a message names a file of the case by its whole path.
 cmake_policy(VERSION 3.25)
 file(STRINGS ${ARGS_FILE} args)
 set(input /dev/null)
@@ -39,6 +40,7 @@ foreach(stream out err)
     if(DEFINED VERSION)
       string(REPLACE "@VERSION@" "${VERSION}" expected "${expected}")
     endif()
+    string(REPLACE "@WORKDIR@" "${WORKDIR}" expected "${expected}")
   endif()
   if(NOT "${${stream}}" STREQUAL "${expected}")
     message(SEND_ERROR "standard ${stream} differs from ${EXPECTED_${upper}}:\n--- got ---\n${${stream}}--- expected ---\n${expected}")

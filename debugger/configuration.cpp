@@ -22,6 +22,9 @@ namespace {
 
 const CFileSettings defaults{};
 
+/// KIND of a BREAK element, by CBreakKind.
+const char* const breakKindNames[] = {"RULE", "OCCURRENCE", "WATCH", "CONDITION"};
+
 /// Only ASCII letters are folded: names reach the configuration as the platform gives them,
 /// and folding bytes of multi-byte names would corrupt them.
 std::string lowerCased(std::string_view text) {
@@ -104,6 +107,55 @@ void writeRecord(XML_NODE& root, const CFileSettings& r) {
     integer("MAX_TURN_FIX", r.maxTurnFix, defaults.maxTurnFix);
     if (!r.sequenceFile.empty())
         e.add_attribute("SEQ_FILE", r.sequenceFile.c_str());
+    // Elements inside the record, which readers that know only its attributes pass over.
+    for (const CBreakSetting& b : r.breaks) {
+        XML_NODE& child = e.add_child("BREAK");
+        child.add_attribute("KIND", breakKindNames[static_cast<int>(b.kind)]);
+        if (b.kind == CBreakKind::condition) {
+            child.add_attribute("EXPR", b.expression.c_str());
+        } else {
+            child.add_attribute("OBJECT", b.object.c_str());
+            child.add_attribute("NAME", b.name.c_str());
+        }
+        if (!b.enabled)
+            child.add_attribute("ENABLED", 0);
+    }
+    for (const std::string& text : r.expressions)
+        e.add_child("EXPRESSION").add_attribute("TEXT", text.c_str());
+}
+
+/// The record's BREAK and EXPRESSION elements. A break of an unknown kind, or without the
+/// names or the text it needs, is reported and left out: the others are still worth having.
+void readRecordChildren(const XML_NODE& e, CFileSettings& r, ERROR_REPORTER& reporter) {
+    for (std::size_t i = 0; i < e.child_count(); ++i) {
+        const XML_NODE& child = *e.child(i);
+        if (std::strcmp(child.name_text(), "EXPRESSION") == 0) {
+            r.expressions.emplace_back(child.attribute_text("TEXT"));
+            continue;
+        }
+        if (std::strcmp(child.name_text(), "BREAK") != 0)
+            continue;
+        CBreakSetting b;
+        const std::string kind = child.attribute_text("KIND");
+        int found = -1;
+        for (int k = 0; k < 4; ++k)
+            if (kind == breakKindNames[k])
+                found = k;
+        b.kind = static_cast<CBreakKind>(found < 0 ? 0 : found);
+        b.object = child.attribute_text("OBJECT");
+        b.name = child.attribute_text("NAME");
+        b.expression = child.attribute_text("EXPR");
+        readFlag(child, "ENABLED", b.enabled, reporter);
+        const bool complete = b.kind == CBreakKind::condition
+                                  ? !b.expression.empty()
+                                  : !b.object.empty() && !b.name.empty();
+        if (found < 0 || !complete) {
+            reporter.report_at(xml_text(child.file()), child.line(), "FS_config_bad_break",
+                               kind.c_str());
+            continue;
+        }
+        r.breaks.push_back(std::move(b));
+    }
 }
 
 } // namespace
@@ -181,6 +233,7 @@ void CConfiguration::readFile(const std::string& path, std::vector<CFileSettings
         readInteger(e, "MAX_TURN", r.maxTurn, reporter_);
         readInteger(e, "MAX_TURN_FIX", r.maxTurnFix, reporter_);
         r.sequenceFile = e.attribute_text("SEQ_FILE");
+        readRecordChildren(e, r, reporter_);
         // The first record of a name is the most recently used one.
         if (!hasRecord(records, r.name))
             records.push_back(std::move(r));
@@ -311,6 +364,16 @@ void CConfiguration::setAffichProba(bool value) {
 void CConfiguration::setMajAuto(bool value) {
     if (CFileSettings* r = record())
         r->majAuto = value;
+}
+
+void CConfiguration::setBreaks(std::vector<CBreakSetting> value) {
+    if (CFileSettings* r = record())
+        r->breaks = std::move(value);
+}
+
+void CConfiguration::setExpressions(std::vector<std::string> value) {
+    if (CFileSettings* r = record())
+        r->expressions = std::move(value);
 }
 
 std::vector<std::string> CConfiguration::fileNames() {

@@ -13,6 +13,22 @@
 #include <utility>
 #include <vector>
 
+/// What stops an advance besides its mode: a breakpoint on an interaction or occurrence
+/// rule, a watch on an attribute, or a condition (a boolean expression) becoming true.
+enum class CBreakKind : std::int32_t { interaction, occurrence, watch, condition };
+
+/// One break as the engineer set it, by names, so that it outlives the simulation and the
+/// compiled model it was set on.
+struct CBreakSetting {
+    CBreakKind kind = CBreakKind::interaction;
+    std::string object;     ///< the rule's or the attribute's object
+    std::string name;       ///< the rule or the attribute
+    std::string expression; ///< the condition, for CBreakKind::condition
+    bool enabled = true;
+
+    bool operator==(const CBreakSetting&) const = default;
+};
+
 /// What the debugger remembers about one model file.
 struct CFileSettings {
     std::string name;                ///< the model file name, lower-cased (NAME)
@@ -28,6 +44,10 @@ struct CFileSettings {
     bool saisieDate = false;         ///< SAISIE_DATE: enter occurrence dates
     bool affichProba = true;         ///< AFFICH_PROBA: show instantaneous probabilities
     bool majAuto = true;             ///< MAJ_AUTO: reload a modified model file
+    /// BREAK elements: the breakpoints, watches and conditional breaks, in list order.
+    std::vector<CBreakSetting> breaks;
+    /// EXPRESSION elements: the evaluation tool's expressions, in row order.
+    std::vector<std::string> expressions;
 
     bool operator==(const CFileSettings&) const = default;
 };
@@ -87,6 +107,8 @@ public:
     void setSaisieDate(bool on);
     void setAffichProba(bool on);
     void setMajAuto(bool on);
+    void setBreaks(std::vector<CBreakSetting> breaks);
+    void setExpressions(std::vector<std::string> expressions);
 
     /// The configuration file a record was read from, "" for one made in this run.
     std::string fileOf(const CFileSettings& record);

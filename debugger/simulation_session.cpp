@@ -6,15 +6,52 @@
 #include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
 #include "exec/tlv_model.h"
+#include "exec/tlv_state.h"
+#include "frontend/law_table.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "simulation/simulation.h"
 
+#include <cmath>
+
 namespace {
 
 /// The largest duration the engineer may enter when no constant-time event bounds it.
 constexpr double unboundedDuration = 1e200;
+
+void setFlag(std::vector<std::uint8_t>& flags, std::size_t count, RECORD_NUMBER rule, bool set) {
+    if (rule < 1 || rule > count)
+        return;
+    if (flags.size() < count)
+        flags.resize(count, 0);
+    flags[rule - 1] = set ? 1 : 0;
+}
+
+/// Two stored values of one domain differ; two NaN are the same value to the one reading
+/// them, though the engine counts every NaN it stores as a change.
+bool valuesDiffer(std::int32_t domain, const ValueRecord& a, const ValueRecord& b) {
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return (a.payload.boolean != 0) != (b.payload.boolean != 0);
+    case DOMAIN_REEL:
+        return a.payload.real != b.payload.real &&
+               !(std::isnan(a.payload.real) && std::isnan(b.payload.real));
+    default:
+        return a.payload.integer != b.payload.integer;
+    }
+}
+
+std::string symbolText(const TLV_MODEL& model, SYMBOL symbol) {
+    return symbol == 0 ? std::string() : std::string(model.symbols.text(symbol));
+}
+
+bool sameBreak(const CBreakSetting& a, const CBreakSetting& b) {
+    if (a.kind != b.kind)
+        return false;
+    return a.kind == CBreakKind::condition ? a.expression == b.expression
+                                           : a.object == b.object && a.name == b.name;
+}
 
 } // namespace
 
@@ -132,12 +169,27 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
     }
     currentModel()->interactionBreakpoints = breakpoints;
     expressions_ = std::make_unique<CUserExpressions>(model_, *currentModel(), language_);
+    for (CBreak& entry : breaks_)
+        entry.hits = 0;
+    if (configuration != nullptr && configuration->hasCurrent() && !breaksGiven_)
+        restoreBreaks(configuration->current().breaks);
+    else
+        applyBreaks(true);
+    if (configuration != nullptr && configuration->hasCurrent() && !textsGiven_)
+        evaluationTexts_ = configuration->current().expressions;
+    textsGiven_ = true;
+    rememberBreaks();
     return true;
 }
 
 void CSimulationSession::stop() {
     ruleIndex_ = RULE_INDEX{};
     watchedBefore_.clear();
+    for (CBreak& entry : breaks_)
+        entry.resolved = 0;
+    userWatched_.clear();
+    conditions_ = false;
+    lastStop_ = CAdvanceStop{};
     forgetDuration();
     compiledOnly_ = false;
     // The user expressions go before the engine model they are bound to.
@@ -185,6 +237,9 @@ bool CSimulationSession::startCompiled(const std::string& path,
         return false;
     }
     compiledOnly_ = true;
+    for (CBreak& entry : breaks_)
+        entry.hits = 0;
+    applyBreaks(true);
     return true;
 }
 
@@ -246,7 +301,8 @@ bool CSimulationSession::enterDuration(double duration) {
 }
 
 bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDuration) {
-    TLV_SEQUENCE_INT* s = sequence();
+    // What stopped the advance before is no answer for this one, even if it does not happen.
+    lastStop_ = CAdvanceStop{};
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
@@ -293,13 +349,91 @@ bool CSimulationSession::advance(CStepMode mode, const DURATION_REQUEST& askDura
         }
     }
     forgetDuration();
-    watchedBefore_.clear();
+    return advanceEngine(static_cast<std::int32_t>(mode), true);
+}
+
+bool CSimulationSession::userWatchChanged() const {
+    const TLV_STATE_INT* state = currentState();
     const TLV_MODEL& engine = *currentModel();
-    if (engine.attributes.watchedCount() != 0)
-        for (std::size_t i = 0; i < engine.attributes.size(); ++i)
-            if (engine.attributes[i].watched())
-                watchedBefore_.emplace_back(i, state->storedValue(engine.attributes[i]));
-    return s->advance(static_cast<std::int32_t>(mode));
+    for (const auto& [index, before] : watchedBefore_) {
+        const ATTRIBUTE_INFO& info = engine.attributes[index];
+        if (valuesDiffer(info.domain, before, state->storedValue(info)))
+            return true;
+    }
+    return false;
+}
+
+bool CSimulationSession::advanceEngine(std::int32_t mode, bool stops) {
+    TLV_SEQUENCE_INT* s = sequence();
+    lastStop_ = CAdvanceStop{};
+    watchedBefore_.clear();
+    {
+        const TLV_STATE_INT& state = *currentState();
+        const TLV_MODEL& engine = *currentModel();
+        for (std::size_t i = 0; i < userWatched_.size(); ++i)
+            if (userWatched_[i] != 0)
+                watchedBefore_.emplace_back(i, state.storedValue(engine.attributes[i]));
+    }
+    if (stops && conditions_)
+        noteConditions();
+    // A condition can change only after a rule that changed one of the attributes it reads:
+    // those are watched, and the pause after such a rule is where it is checked. Stepping
+    // by stage or by state, it is checked once the state is complete.
+    const bool byRule = mode == static_cast<std::int32_t>(CStepMode::rule) ||
+                        mode == static_cast<std::int32_t>(CStepMode::breakpoint);
+    for (;;) {
+        if (!s->advance(mode))
+            return false;
+        TLV_STATE_INT& state = *currentState();
+        const bool paused = state.paused();
+        if (stops && conditions_ && (byRule || !paused)) {
+            if (std::vector<std::size_t> numbers = conditionsBecameTrue(); !numbers.empty()) {
+                lastStop_.kind = CAdvanceStop::Kind::condition;
+                for (std::size_t number : numbers)
+                    ++breaks_[number - 1].hits;
+                lastStop_.breaks = std::move(numbers);
+                return true;
+            }
+        }
+        if (!paused)
+            return true;
+        const bool afterRule = state.position.resumeAfter;
+        // Stopped only for a condition's attribute: the engine goes on as it would have.
+        if (afterRule && conditions_ && !userWatchChanged())
+            continue;
+        if (!stops)
+            return true;
+        if (afterRule) {
+            const TLV_MODEL& engine = *currentModel();
+            for (std::size_t i = 0; i < breaks_.size(); ++i) {
+                const CBreak& entry = breaks_[i];
+                if (entry.kind != CBreakKind::watch || !entry.enabled || entry.resolved == 0)
+                    continue;
+                const std::size_t index = entry.resolved - 1;
+                for (const auto& [watched, before] : watchedBefore_)
+                    if (watched == index &&
+                        valuesDiffer(engine.attributes[index].domain, before,
+                                     state.storedValue(engine.attributes[index]))) {
+                        lastStop_.kind = CAdvanceStop::Kind::watch;
+                        lastStop_.breaks.push_back(i + 1);
+                        ++breaks_[i].hits;
+                    }
+            }
+        } else if (mode == static_cast<std::int32_t>(CStepMode::breakpoint) &&
+                   state.position.rule != 0) {
+            const CBreakKind kind =
+                state.position.stage == 0 ? CBreakKind::occurrence : CBreakKind::interaction;
+            for (std::size_t i = 0; i < breaks_.size(); ++i)
+                if (breaks_[i].kind == kind && breaks_[i].enabled &&
+                    breaks_[i].resolved == state.position.rule) {
+                    lastStop_.kind = CAdvanceStop::Kind::breakpoint;
+                    lastStop_.breaks.push_back(i + 1);
+                    ++breaks_[i].hits;
+                    break;
+                }
+        }
+        return true;
+    }
 }
 
 bool CSimulationSession::back() {
@@ -310,6 +444,7 @@ bool CSimulationSession::back() {
     // back: for the one who asked, nothing was done.
     if (currentState()->predecessor == nullptr)
         return !process_reporter().report("TLVSEQ_error_no_backtrack");
+    forgetConditions();
     return doAction(ACTION_BACKTRACK);
 }
 
@@ -317,6 +452,7 @@ bool CSimulationSession::first() {
     if (!running())
         return !process_reporter().report("FS_no_simulation");
     forgetDuration();
+    forgetConditions();
     return doAction(ACTION_GO_TO_BEGINNING);
 }
 
@@ -326,13 +462,16 @@ bool CSimulationSession::restart(bool stepInitialPhase) {
     forgetDuration();
     TLV_MODEL& engine = *currentModel();
     // The breakpoint holds the new initial phase for stepping only during the restart.
+    // Held on the engine's flag alone: it is no break of the list.
     const bool held =
         stepInitialPhase && !engine.interactions.empty() && !engine.interactionBreakpoint(1);
+    forgetConditions();
     if (held)
-        setInteractionBreakpoint(1, true);
+        setFlag(engine.interactionBreakpoints, engine.interactions.size(), 1, true);
     const bool ok = doAction(ACTION_RESTART);
     if (held)
-        setInteractionBreakpoint(1, false);
+        setFlag(currentModel()->interactionBreakpoints, currentModel()->interactions.size(), 1,
+                false);
     return ok;
 }
 
@@ -402,50 +541,343 @@ bool CSimulationSession::occurrenceBreakpoint(RECORD_NUMBER rule) const {
     return engine != nullptr && engine->occurrenceBreakpoint(rule);
 }
 
-namespace {
-
-void setFlag(std::vector<std::uint8_t>& flags, std::size_t count, RECORD_NUMBER rule, bool set) {
-    if (rule < 1 || rule > count)
-        return;
-    if (flags.size() < count)
-        flags.resize(count, 0);
-    flags[rule - 1] = set ? 1 : 0;
-}
-
-} // namespace
-
 void CSimulationSession::setInteractionBreakpoint(RECORD_NUMBER rule, bool set) {
-    if (TLV_MODEL* engine = currentModel())
-        setFlag(engine->interactionBreakpoints, engine->interactions.size(), rule, set);
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr || rule < 1 || rule > engine->interactions.size())
+        return;
+    CBreakSetting setting;
+    setting.kind = CBreakKind::interaction;
+    setting.name = symbolText(*engine, engine->interactions[rule - 1].name);
+    setting.object = symbolText(*engine, engine->interactions[rule - 1].object);
+    for (std::size_t i = 0; i < breaks_.size(); ++i)
+        if (sameBreak(breaks_[i], setting)) {
+            if (set)
+                enableBreak(i + 1, true);
+            else
+                deleteBreak(i + 1);
+            return;
+        }
+    if (set)
+        addBreak(setting);
 }
 
 void CSimulationSession::setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set) {
-    if (TLV_MODEL* engine = currentModel())
-        setFlag(engine->occurrenceBreakpoints, engine->occurrences.size(), rule, set);
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr || rule < 1 || rule > engine->occurrences.size())
+        return;
+    CBreakSetting setting;
+    setting.kind = CBreakKind::occurrence;
+    setting.name = symbolText(*engine, engine->occurrences[rule - 1].name);
+    setting.object = symbolText(*engine, engine->occurrences[rule - 1].object);
+    for (std::size_t i = 0; i < breaks_.size(); ++i)
+        if (sameBreak(breaks_[i], setting)) {
+            if (set)
+                enableBreak(i + 1, true);
+            else
+                deleteBreak(i + 1);
+            return;
+        }
+    if (set)
+        addBreak(setting);
 }
 
 bool CSimulationSession::watched(std::size_t attribute) const {
-    const TLV_MODEL* engine = currentModel();
-    return engine != nullptr && attribute < engine->attributes.size() &&
-           engine->attributes[attribute].watched();
+    return attribute < userWatched_.size() && userWatched_[attribute] != 0;
 }
 
 bool CSimulationSession::setWatched(std::size_t attribute, bool set) {
-    TLV_MODEL* engine = currentModel();
-    return engine != nullptr && attribute < engine->attributes.size() &&
-           engine->attributes.setWatched(engine->attributes[attribute], set);
+    const TLV_MODEL* engine = currentModel();
+    if (engine == nullptr || attribute >= engine->attributes.size())
+        return false;
+    const ATTRIBUTE_INFO& info = engine->attributes[attribute];
+    CBreakSetting setting;
+    setting.kind = CBreakKind::watch;
+    setting.name = symbolText(*engine, info.name);
+    setting.object = symbolText(*engine, engine->objects[info.object - 1].name);
+    for (std::size_t i = 0; i < breaks_.size(); ++i)
+        if (sameBreak(breaks_[i], setting))
+            return set ? enableBreak(i + 1, true) : deleteBreak(i + 1);
+    return !set || addBreak(setting) != 0;
 }
 
 bool CSimulationSession::clearBreakpoints() {
+    breaks_.clear();
+    conditionTrue_.clear();
+    conditionKnown_.clear();
+    applyBreaks(false);
+    rememberBreaks();
+    return true;
+}
+
+bool CSimulationSession::resolve(CBreak& entry, bool report) {
+    ERROR_REPORTER& reporter = process_reporter();
+    switch (entry.kind) {
+    case CBreakKind::interaction:
+        entry.resolved = interactionRuleNamed(entry.name, entry.object);
+        break;
+    case CBreakKind::occurrence:
+        entry.resolved = occurrenceRuleNamed(entry.name, entry.object);
+        break;
+    case CBreakKind::watch: {
+        const long attribute = attributeNamed(entry.name, entry.object);
+        entry.resolved = attribute < 0 ? 0 : static_cast<std::size_t>(attribute) + 1;
+        if (entry.resolved == 0 && report)
+            reporter.report("FS_break_attribute_unknown", entry.name.c_str(), entry.object.c_str());
+        return entry.resolved != 0;
+    }
+    case CBreakKind::condition:
+        if (expressions_ == nullptr) {
+            entry.resolved = 0;
+            return false;
+        }
+        if (entry.resolved != 0 && expressions_->valid(entry.resolved) &&
+            expressions_->text(entry.resolved) == entry.expression)
+            return true;
+        entry.resolved = expressions_->add(entry.expression, DOMAIN_BOOLEEN);
+        if (entry.resolved == 0 && report)
+            reporter.report("FS_break_condition_refused", entry.expression.c_str());
+        return entry.resolved != 0;
+    }
+    if (entry.resolved == 0 && report)
+        reporter.report("FS_break_rule_unknown", entry.name.c_str(), entry.object.c_str());
+    return entry.resolved != 0;
+}
+
+void CSimulationSession::applyBreaks(bool report) {
+    conditionTrue_.resize(breaks_.size(), 0);
+    conditionKnown_.resize(breaks_.size(), 0);
     TLV_MODEL* engine = currentModel();
     if (engine == nullptr)
+        return;
+    engine->interactionBreakpoints.assign(engine->interactions.size(), 0);
+    engine->occurrenceBreakpoints.assign(engine->occurrences.size(), 0);
+    userWatched_.assign(engine->attributes.size(), 0);
+    std::vector<std::uint8_t> watch(engine->attributes.size(), 0);
+    conditions_ = false;
+    for (CBreak& entry : breaks_) {
+        if (!resolve(entry, report) || !entry.enabled)
+            continue;
+        switch (entry.kind) {
+        case CBreakKind::interaction:
+            engine->interactionBreakpoints[entry.resolved - 1] = 1;
+            break;
+        case CBreakKind::occurrence:
+            engine->occurrenceBreakpoints[entry.resolved - 1] = 1;
+            break;
+        case CBreakKind::watch:
+            userWatched_[entry.resolved - 1] = 1;
+            watch[entry.resolved - 1] = 1;
+            break;
+        case CBreakKind::condition:
+            conditions_ = true;
+            for (std::size_t attribute : expressions_->attributesRead(entry.resolved))
+                if (attribute < watch.size())
+                    watch[attribute] = 1;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < watch.size(); ++i)
+        engine->attributes.setWatched(engine->attributes[i], watch[i] != 0);
+}
+
+void CSimulationSession::rememberBreaks() {
+    breaksGiven_ = true;
+    if (configuration == nullptr || !configuration->hasCurrent())
+        return;
+    configuration->setBreaks(breakSettings());
+    configuration->setExpressions(evaluationTexts_);
+}
+
+std::vector<CBreakSetting> CSimulationSession::breakSettings() const {
+    return std::vector<CBreakSetting>(breaks_.begin(), breaks_.end());
+}
+
+void CSimulationSession::setEvaluationTexts(std::vector<std::string> texts) {
+    evaluationTexts_ = std::move(texts);
+    textsGiven_ = true;
+    rememberBreaks();
+}
+
+std::size_t CSimulationSession::addBreak(const CBreakSetting& setting) {
+    for (std::size_t i = 0; i < breaks_.size(); ++i)
+        if (sameBreak(breaks_[i], setting))
+            return i + 1;
+    CBreak entry;
+    static_cast<CBreakSetting&>(entry) = setting;
+    if (running() && !resolve(entry, false))
+        return 0;
+    breaks_.push_back(std::move(entry));
+    conditionTrue_.push_back(0);
+    conditionKnown_.push_back(0);
+    applyBreaks(false);
+    rememberBreaks();
+    return breaks_.size();
+}
+
+bool CSimulationSession::enableBreak(std::size_t number, bool enabled) {
+    if (number < 1 || number > breaks_.size())
+        return !process_reporter().report("FS_no_break", static_cast<int>(number),
+                                          static_cast<int>(breaks_.size()));
+    breaks_[number - 1].enabled = enabled;
+    conditionKnown_[number - 1] = 0;
+    applyBreaks(false);
+    rememberBreaks();
+    return true;
+}
+
+bool CSimulationSession::deleteBreak(std::size_t number) {
+    if (number < 1 || number > breaks_.size())
+        return !process_reporter().report("FS_no_break", static_cast<int>(number),
+                                          static_cast<int>(breaks_.size()));
+    const auto at = static_cast<std::ptrdiff_t>(number - 1);
+    breaks_.erase(breaks_.begin() + at);
+    conditionTrue_.erase(conditionTrue_.begin() + at);
+    conditionKnown_.erase(conditionKnown_.begin() + at);
+    applyBreaks(false);
+    rememberBreaks();
+    return true;
+}
+
+void CSimulationSession::restoreBreaks(const std::vector<CBreakSetting>& settings) {
+    breaks_.clear();
+    for (const CBreakSetting& setting : settings) {
+        bool listed = false;
+        for (const CBreak& entry : breaks_)
+            listed = listed || sameBreak(entry, setting);
+        if (listed)
+            continue;
+        CBreak entry;
+        static_cast<CBreakSetting&>(entry) = setting;
+        breaks_.push_back(std::move(entry));
+    }
+    conditionTrue_.assign(breaks_.size(), 0);
+    conditionKnown_.assign(breaks_.size(), 0);
+    breaksGiven_ = true;
+    applyBreaks(true);
+}
+
+void CSimulationSession::forgetConditions() {
+    lastStop_ = CAdvanceStop{};
+    std::fill(conditionKnown_.begin(), conditionKnown_.end(), 0);
+}
+
+void CSimulationSession::noteConditions() {
+    TLV_STATE_INT* state = currentState();
+    for (std::size_t i = 0; i < breaks_.size(); ++i) {
+        const CBreak& entry = breaks_[i];
+        if (entry.kind != CBreakKind::condition || !entry.enabled || entry.resolved == 0 ||
+            conditionKnown_[i] != 0)
+            continue;
+        const CUserValue value = expressions_->evaluate(entry.resolved, *state);
+        conditionTrue_[i] = value.ok && value.value.payload.boolean != 0 ? 1 : 0;
+        conditionKnown_[i] = 1;
+    }
+}
+
+std::vector<std::size_t> CSimulationSession::conditionsBecameTrue() {
+    TLV_STATE_INT* state = currentState();
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < breaks_.size(); ++i) {
+        const CBreak& entry = breaks_[i];
+        if (entry.kind != CBreakKind::condition || !entry.enabled || entry.resolved == 0)
+            continue;
+        const CUserValue value = expressions_->evaluate(entry.resolved, *state);
+        const bool now = value.ok && value.value.payload.boolean != 0;
+        // It stops when it becomes true, not at every rule while it stays so.
+        if (now && conditionKnown_[i] != 0 && conditionTrue_[i] == 0)
+            numbers.push_back(i + 1);
+        conditionTrue_[i] = now ? 1 : 0;
+        conditionKnown_[i] = 1;
+    }
+    return numbers;
+}
+
+bool CSimulationSession::hasDefaultChoice() const {
+    const TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return false;
+    if (state->paused())
         return true;
-    engine->interactionBreakpoints.clear();
-    engine->occurrenceBreakpoints.clear();
-    bool cleared = true;
-    for (ATTRIBUTE_INFO& info : engine->attributes)
-        cleared = engine->attributes.setWatched(info, false) && cleared;
-    return cleared;
+    if (state->stateKind == STATE_ABSORBING || state->nextDate < state->date)
+        return false;
+    if (state->stateKind == STATE_INSTANTANEOUS)
+        return true;
+    // As the state's own designation without names counts them: constant-time rules due at
+    // the next date fire together, any other rule there is one choice more.
+    int total = 0;
+    bool constant = false;
+    const std::vector<RULE_RECORD>& records = state->records();
+    for (std::uint32_t index : state->active()) {
+        if (records[index].date != state->nextDate)
+            continue;
+        if (state->ruleAt(index).law == LAW_C_T)
+            constant = true;
+        else
+            ++total;
+    }
+    return total + (constant ? 1 : 0) == 1;
+}
+
+bool CSimulationSession::goToState(std::size_t number) {
+    if (!running())
+        return !process_reporter().report("FS_no_simulation");
+    const std::size_t count = status().stateNumber;
+    if (number < 1 || number > count)
+        return !process_reporter().report("FS_no_state", static_cast<int>(number),
+                                          static_cast<int>(count));
+    while (status().stateNumber > number)
+        if (!back())
+            return false;
+    return true;
+}
+
+std::vector<CStateDifference> CSimulationSession::stateDifferences(std::size_t first,
+                                                                   std::size_t second,
+                                                                   bool& ok) const {
+    std::vector<CStateDifference> differences;
+    ok = false;
+    TLV_SEQUENCE_INT* s = sequence();
+    if (s == nullptr) {
+        process_reporter().report("FS_no_simulation");
+        return differences;
+    }
+    const std::size_t count = s->stepRecords.size();
+    for (std::size_t n : {first, second})
+        if (n < 1 || n > count) {
+            process_reporter().report("FS_no_state", static_cast<int>(n),
+                                      static_cast<int>(count));
+            return differences;
+        }
+    const TLV_STATE_INT* a = nullptr;
+    const TLV_STATE_INT* b = nullptr;
+    std::size_t n = 1;
+    for (const TLV_STATE* state = s->firstState(); state != nullptr && n <= count;
+         state = state->successor, ++n) {
+        if (n == first)
+            a = static_cast<const TLV_STATE_INT*>(state);
+        if (n == second)
+            b = static_cast<const TLV_STATE_INT*>(state);
+    }
+    if (a == nullptr || b == nullptr)
+        return differences;
+    ok = true;
+    const TLV_MODEL& engine = s->model;
+    for (std::size_t i = 0; i < engine.attributes.size(); ++i) {
+        const ATTRIBUTE_INFO& info = engine.attributes[i];
+        const ValueRecord va = a->storedValue(info);
+        const ValueRecord vb = b->storedValue(info);
+        if (!valuesDiffer(info.domain, va, vb))
+            continue;
+        CStateDifference d;
+        d.attribute = i;
+        d.object = symbolText(engine, engine.objects[info.object - 1].name);
+        d.name = symbolText(engine, info.name);
+        d.domain = info.domain;
+        d.first = va;
+        d.second = vb;
+        differences.push_back(std::move(d));
+    }
+    return differences;
 }
 
 // --- CSequenceSession ---
@@ -592,6 +1024,6 @@ bool CSimulationSession::setTransitionDuration(double duration, bool report) {
 
 bool CSimulationSession::advance(int mode) {
     forgetDuration();
-    TLV_SEQUENCE_INT* s = sequence();
-    return s != nullptr && s->advance(mode);
+    // A replay stops at nothing the engineer set: the conditions' watches are gone through.
+    return sequence() != nullptr && advanceEngine(mode, false);
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/configuration.h"
 #include "debugger/constant_overrides.h"
 #include "debugger/sequence_session.h"
 #include "debugger/user_expression.h"
@@ -22,7 +23,6 @@
 #include "foundations/platform/platform.h"
 #include "frontend/parse_param.h"
 
-class CConfiguration;
 class TLV_MODEL;
 class TLV_SEQUENCE_INT;
 class TLV_STATE_INT;
@@ -101,6 +101,34 @@ struct CActionResult {
 /// does, and gives what it collected.
 CActionResult runCollecting(const std::function<bool()>& action);
 
+/// One break of the session's list: as set, and what the current simulation made of it.
+struct CBreak : CBreakSetting {
+    /// Advances it stopped in the current simulation.
+    std::size_t hits = 0;
+    /// It names something of the running simulation: its rule number, its attribute's
+    /// model-order index + 1, or its user expression's index; 0 when it does not.
+    std::size_t resolved = 0;
+};
+
+/// Which break stopped the last advance, if one did.
+struct CAdvanceStop {
+    enum class Kind { none, breakpoint, watch, condition };
+    Kind kind = Kind::none;
+    /// The breaks that stopped it (numbers from 1 in the list): one breakpoint or condition,
+    /// every watch whose attribute changed.
+    std::vector<std::size_t> breaks;
+};
+
+/// The attributes whose values differ between two states.
+struct CStateDifference {
+    std::size_t attribute = 0; ///< model-order index
+    std::string object;
+    std::string name;
+    std::int32_t domain = 0;
+    ValueRecord first;  ///< in the first state named
+    ValueRecord second; ///< in the second
+};
+
 class CSimulationSession : public CSequenceSession {
 public:
     /// `model` is loaded and verified; `modelLanguage` the vocabulary it was read in. Both
@@ -113,7 +141,9 @@ public:
     /// The options `startSimulation()` uses.
     CStartOptions options;
     /// When set, every start remembers its options in the current record, so that the next
-    /// session on the model starts as this one did.
+    /// session on the model starts as this one did; the break list and the evaluation tool's
+    /// texts are kept there as they change, and a session that was given none takes the
+    /// record's at its first start.
     CConfiguration* configuration = nullptr;
 
     /// Compiles the model with the entered constants and the rule order asked, loads it into
@@ -174,8 +204,43 @@ public:
     void setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set);
     bool watched(std::size_t attribute) const;
     bool setWatched(std::size_t attribute, bool set);
-    /// Removes every breakpoint and watch.
+    /// Removes every breakpoint, watch and conditional break.
     bool clearBreakpoints();
+
+    // The break list: rule breakpoints, watches and conditional breaks, by names, kept across
+    // simulations. The engine's flags follow its enabled entries; the setters above add and
+    // delete entries of it.
+
+    const std::vector<CBreak>& breaks() const { return breaks_; }
+    /// Adds a break (enabled as given) and gives its number from 1; an equal one already
+    /// listed is not added twice, its number is given. While a simulation runs, names that
+    /// name nothing and conditions that are no boolean expression are refused (0).
+    std::size_t addBreak(const CBreakSetting& setting);
+    bool enableBreak(std::size_t number, bool enabled);
+    bool deleteBreak(std::size_t number);
+    /// Replaces the list (a record's breaks): entries that name nothing in the running
+    /// simulation are kept, without effect, and said so.
+    void restoreBreaks(const std::vector<CBreakSetting>& settings);
+    /// The list as the configuration keeps it.
+    std::vector<CBreakSetting> breakSettings() const;
+    /// What stopped the last advance.
+    const CAdvanceStop& lastStop() const { return lastStop_; }
+    /// The evaluation tool's expression texts, in row order: what the record keeps of them.
+    const std::vector<std::string>& evaluationTexts() const { return evaluationTexts_; }
+    void setEvaluationTexts(std::vector<std::string> texts);
+
+    // Moving along the sequence.
+
+    /// The current state has a choice the engine makes by itself (an advance needs no
+    /// designation); nothing is reported.
+    bool hasDefaultChoice() const;
+    /// Back to state `number` (from 1) of the sequence, as that many "back one state" would.
+    bool goToState(std::size_t number);
+    /// Every attribute whose value differs between states `first` and `second` (from 1) of
+    /// the current sequence, in model order; nothing when one of them is not in it
+    /// ("FS_no_state" reported, `ok` false).
+    std::vector<CStateDifference> stateDifferences(std::size_t first, std::size_t second,
+                                                   bool& ok) const;
     /// The watched attributes (model-order indexes) and their values in the current state
     /// when the last advance began: what a watch that stopped it is compared with.
     const std::vector<std::pair<std::size_t, ValueRecord>>& watchedBefore() const {
@@ -215,6 +280,25 @@ private:
         double duration = 0.0;
     };
     void forgetDuration() { entered_ = ENTERED_DURATION{}; }
+    /// Resolves the list against the running simulation and sets the engine's flags from
+    /// its enabled entries; `report` says what names nothing.
+    void applyBreaks(bool report);
+    /// Resolves one entry; false when it names nothing of the running simulation.
+    bool resolve(CBreak& entry, bool report);
+    void rememberBreaks();
+    /// The conditions are evaluated again before the next check, and no break stopped the
+    /// state now current: where they stood is lost after a jump in the sequence.
+    void forgetConditions();
+    /// Notes the value of every enabled condition not known yet.
+    void noteConditions();
+    /// The enabled conditions that became true since their last check (numbers from 1);
+    /// every condition's value is noted.
+    std::vector<std::size_t> conditionsBecameTrue();
+    /// A user-watched attribute differs from its value when the advance began.
+    bool userWatchChanged() const;
+    /// The engine's advance with the pauses only the conditions' watches made resumed, and,
+    /// with `stops`, the conditions checked and the break that stopped it noted.
+    bool advanceEngine(std::int32_t mode, bool stops);
 
     PARSE_PARAM& model_;
     LANGUAGE language_;
@@ -223,6 +307,20 @@ private:
     bool compiledOnly_ = false;
     ENTERED_DURATION entered_;
     std::vector<std::pair<std::size_t, ValueRecord>> watchedBefore_;
+    std::vector<CBreak> breaks_;
+    /// By break position: the condition's value at its last check, and whether it is known.
+    std::vector<std::uint8_t> conditionTrue_;
+    std::vector<std::uint8_t> conditionKnown_;
+    /// By model-order attribute index: an enabled watch names it.
+    std::vector<std::uint8_t> userWatched_;
+    /// Some enabled condition is in effect.
+    bool conditions_ = false;
+    CAdvanceStop lastStop_;
+    std::vector<std::string> evaluationTexts_;
+    /// The list, the texts, were given to this session (else its first start takes the
+    /// record's, rather than write none over them).
+    bool breaksGiven_ = false;
+    bool textsGiven_ = false;
     std::unique_ptr<CUserExpressions> expressions_;
 
     /// The selected rules by (object, rule) symbols, for findRule: a replay looks one up at

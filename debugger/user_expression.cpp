@@ -10,6 +10,7 @@
 #include "frontend/operator_table.h"
 #include "frontend/parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -168,14 +169,15 @@ std::size_t CUserExpressions::add(const std::string& text, std::int32_t domain) 
     added.text = text;
     added.domain = parsed.domain;
     added.frontEnd = parsed.compiled;
-    added.root = copyIntoEngine(parsed.compiled, added.sequence);
+    added.root = copyIntoEngine(parsed.compiled, added.sequence, added.attributes);
     if (added.root == 0 || !table_->linkReferences(valueSlots_))
         return 0;
     entries_.push_back(std::move(added));
     return firstIndex_ + entries_.size() - 1;
 }
 
-EXPR_NUMBER CUserExpressions::copyIntoEngine(EXPR_NUMBER root, bool& sequence) {
+EXPR_NUMBER CUserExpressions::copyIntoEngine(EXPR_NUMBER root, bool& sequence,
+                                             std::vector<std::size_t>& attributes) {
     const PARSE_TLV_EXPR_TAB& source = frontEnd_.expressions.compiled();
     const SYMBOL_TAB& frontSymbols = frontEnd_.symbols;
     // 0 while a node's operands are being copied, then its number in the evaluation table; a
@@ -187,6 +189,7 @@ EXPR_NUMBER CUserExpressions::copyIntoEngine(EXPR_NUMBER root, bool& sequence) {
     };
     std::vector<FRAME> stack{FRAME{root, false}};
     sequence = false;
+    attributes.clear();
 
     auto adapt = [&](TLV_OPERAND& operand, int code, int position) {
         switch (operand.form) {
@@ -211,6 +214,12 @@ EXPR_NUMBER CUserExpressions::copyIntoEngine(EXPR_NUMBER root, bool& sequence) {
                                           engine_.symbols.text(engineObject)) == 0 &&
                               std::strcmp(frontSymbols.text(frontAttribute),
                                           engine_.symbols.text(engineAttribute)) == 0;
+            if (same) {
+                const std::size_t read =
+                    engine_.attributes.indexOf(*engine_.attributeInfo(ref.object, ref.attribute));
+                if (std::find(attributes.begin(), attributes.end(), read) == attributes.end())
+                    attributes.push_back(read);
+            }
             return TLV_ASSERT(same, "unmatched_attribute");
         }
         case OperandForm::ExprNumber: {
@@ -277,6 +286,12 @@ std::string CUserExpressions::printed(std::size_t index) const {
 bool CUserExpressions::usesSequenceFunctions(std::size_t index) const {
     const ENTRY* e = entry(index);
     return e != nullptr && e->sequence;
+}
+
+const std::vector<std::size_t>& CUserExpressions::attributesRead(std::size_t index) const {
+    static const std::vector<std::size_t> none;
+    const ENTRY* e = entry(index);
+    return e != nullptr ? e->attributes : none;
 }
 
 CUserValue CUserExpressions::evaluate(std::size_t index, ATTR_VALUES& values) {

@@ -130,6 +130,9 @@ public:
     std::string printed(std::size_t index) const;
     /// True when the expression needs a state of a sequence.
     bool usesSequenceFunctions(std::size_t index) const;
+    /// The attributes (model-order indexes in the engine model) the expression reads: its
+    /// value can change within a state only when one of them does.
+    const std::vector<std::size_t>& attributesRead(std::size_t index) const;
     std::size_t size() const { return entries_.size(); }
 
     /// The expression's value in `values` (a state of the running simulation, or the model's
@@ -150,12 +153,14 @@ private:
         EXPR_NUMBER frontEnd = 0; // root in the container's compiled table
         EXPR_NUMBER root = 0;     // root in the evaluation table
         bool sequence = false;    // uses DATE_COURANTE, INTEGRALE, DEJA_REALISE or TEMPS_DE_SEJOUR
+        std::vector<std::size_t> attributes; // read by the expression, model-order indexes
     };
 
     const ENTRY* entry(std::size_t index) const;
     /// Copies the compiled tree of `root` into the evaluation table; 0 when it names what the
     /// engine model does not hold.
-    EXPR_NUMBER copyIntoEngine(EXPR_NUMBER root, bool& sequence);
+    EXPR_NUMBER copyIntoEngine(EXPR_NUMBER root, bool& sequence,
+                               std::vector<std::size_t>& attributes);
     /// True when the engine linked its attribute references into value slots (it does once
     /// the initial values are known): user expressions are then linked the same way.
     bool engineUsesValueSlots() const;

@@ -100,6 +100,73 @@ TEST_F(ConfigurationTest, SavedFileHoldsOnlyWhatDiffersFromTheDefaultsInItsOrder
     EXPECT_EQ(messages.take(), "");
 }
 
+TEST_F(ConfigurationTest, BreaksAndExpressionsAreWrittenInsideTheirRecord) {
+    CFileSettings kept = named("/models/b.tv");
+    {
+        CConfiguration configuration = make();
+        configuration.selectFile("/models/b.tv");
+        CBreakSetting when;
+        when.kind = CBreakKind::condition;
+        when.expression = "count < 3 AND mode = 'd\xE9grad\xE9'";
+        CBreakSetting rule;
+        rule.kind = CBreakKind::interaction;
+        rule.object = "GLOBAL";
+        rule.name = "balance";
+        rule.enabled = false;
+        CBreakSetting occurrence = rule;
+        occurrence.kind = CBreakKind::occurrence;
+        occurrence.enabled = true;
+        CBreakSetting watch = occurrence;
+        watch.kind = CBreakKind::watch;
+        configuration.setBreaks({when, rule, occurrence, watch});
+        configuration.setExpressions({"count + 1", ""});
+        kept = configuration.current();
+        ASSERT_TRUE(configuration.save()) << messages.take();
+    }
+    const std::string expected =
+        "<?xml version= \"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<TLF0_CONFIG GEOM=\"\" INT_GEOM=\"\">\n"
+        "\t<TLV0_FILE NAME=\"/models/b.tv\">\n"
+        "\t\t<BREAK KIND=\"CONDITION\" EXPR=\"count &lt; 3 AND mode = 'd\xC3\xA9grad\xC3\xA9'\"/>\n"
+        "\t\t<BREAK KIND=\"RULE\" OBJECT=\"GLOBAL\" NAME=\"balance\" ENABLED=\"0\"/>\n"
+        "\t\t<BREAK KIND=\"OCCURRENCE\" OBJECT=\"GLOBAL\" NAME=\"balance\"/>\n"
+        "\t\t<BREAK KIND=\"WATCH\" OBJECT=\"GLOBAL\" NAME=\"balance\"/>\n"
+        "\t\t<EXPRESSION TEXT=\"count + 1\"/>\n"
+        "\t\t<EXPRESSION TEXT=\"\"/>\n"
+        "\t</TLV0_FILE>\n"
+        "</TLF0_CONFIG>\n";
+    EXPECT_EQ(readWholeFile(fileUnder(userFolder())), expected);
+    CConfiguration again = make();
+    EXPECT_EQ(again.files(), std::vector<CFileSettings>{kept});
+    EXPECT_EQ(messages.take(), "");
+}
+
+TEST_F(ConfigurationTest, AFileOfTodaysFormReadsWithoutLossAndWithoutBreaks) {
+    // A file written before the records held breaks: everything it held comes back, and is
+    // written back as it was.
+    writeWholeFile(fileUnder(userFolder()), readWholeFile(fixture("config/user.xml")));
+    std::vector<CFileSettings> read;
+    {
+        CConfiguration configuration = make();
+        read = configuration.files();
+        ASSERT_EQ(read.size(), 2u);
+        for (const CFileSettings& r : read) {
+            EXPECT_TRUE(r.breaks.empty()) << r.name;
+            EXPECT_TRUE(r.expressions.empty()) << r.name;
+        }
+        EXPECT_EQ(read[0].groups, (std::vector<std::string>{"pompes", "vannes"}));
+        EXPECT_EQ(read[1].maxTurn, 450);
+        ASSERT_TRUE(configuration.save());
+    }
+    const std::string written = readWholeFile(fileUnder(userFolder()));
+    EXPECT_EQ(written.find("BREAK"), std::string::npos);
+    EXPECT_EQ(written.find("EXPRESSION"), std::string::npos);
+    CConfiguration again = make();
+    EXPECT_EQ(again.files(), read);
+    EXPECT_EQ(again.geom(), "1a1b");
+    EXPECT_EQ(messages.take(), "");
+}
+
 TEST_F(ConfigurationTest, AnEmptyConfigurationWritesTheLayoutOnly) {
     CConfiguration configuration = make();
     ASSERT_TRUE(configuration.save());

@@ -2,6 +2,7 @@
 /// The scriptable stepper: commands on the running simulation and their replies.
 #include "stepper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "debugger/sequence_export.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/session_rows.h"
+#include "debugger/session_run.h"
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
 #include "debugger/value_text.h"
@@ -40,6 +42,8 @@ struct TLV0_STEPPER::REPLY {
     std::vector<CActionMessage> laterRecords;
     /// The command paused an advance: the service's "Action completed" is not its outcome.
     bool paused = false;
+    /// The command made many actions of the service: their "Action completed" say nothing.
+    bool manyActions = false;
     json data = json::object();     // the fields of the JSON form besides the common ones
 };
 
@@ -154,7 +158,13 @@ const char* usageOf(const std::string& command) {
         {"next", "usage: next rule|bp|stage|state"},
         {"state", "usage: state [OBJECT]"},
         {"eval", "usage: eval EXPRESSION"},
-        {"break", "usage: break RULE OBJECT"},
+        {"break", "usage: break RULE OBJECT | break when EXPRESSION"},
+        {"enable", "usage: enable K"},
+        {"disable", "usage: disable K"},
+        {"delete", "usage: delete K"},
+        {"run", "usage: run N | run until DATE | run until EXPRESSION"},
+        {"goto", "usage: goto N"},
+        {"diff", "usage: diff N M"},
         {"watch", "usage: watch ATTRIBUTE OBJECT"},
         {"prob", "usage: prob T [EPS1 EPS2 EPS3]"},
         {"save", "usage: save FILE"},
@@ -170,7 +180,9 @@ const char* usageOf(const std::string& command) {
            "changed | used | eval EXPRESSION | break RULE OBJECT | watch ATTRIBUTE OBJECT | "
            "clear | prob T [EPS1 EPS2 EPS3] | record [NAME] | save FILE | sequences | "
            "replay N | expr add EXPRESSION | expr list | expr remove N | "
-           "export FILE.csv|FILE.json | help | quit";
+           "export FILE.csv|FILE.json | break when EXPRESSION | breaks | enable K | disable K | "
+           "delete K | run N | run until DATE | run until EXPRESSION | goto N | diff N M | help | "
+           "quit";
 }
 
 const char* const helpLines[] = {
@@ -198,10 +210,57 @@ const char* const helpLines[] = {
     "expr list                 the expressions added and their values",
     "expr remove N             remove expression N",
     "export FILE.csv|FILE.json write the sequence, first state to current, one record each",
+    "break when EXPRESSION     stop an advance as soon as the expression becomes true",
+    "breaks                    list the breakpoints, watchpoints and conditional breaks",
+    "enable K | disable K      turn break K of the list on or off",
+    "delete K                  remove break K from the list",
+    "run N                     enter N states with the default choices and durations",
+    "run until DATE            run without leaving the state in which DATE falls",
+    "run until EXPRESSION      run until a state in which the expression is true",
+    "goto N                    back to state N, as so many back steps would",
+    "diff N M                  the attributes whose values differ in states N and M",
     "help                      this list",
     "quit                      end the session",
     "# TEXT                    a comment",
 };
+
+/// A break of the list, as `breaks` shows it.
+std::string breakText(const CBreak& entry) {
+    switch (entry.kind) {
+    case CBreakKind::interaction:
+        return "rule " + entry.name + "(" + entry.object + ")";
+    case CBreakKind::occurrence:
+        return "occurrence " + entry.name + "(" + entry.object + ")";
+    case CBreakKind::watch:
+        return "watch " + entry.name + "(" + entry.object + ")";
+    case CBreakKind::condition:
+        return "when " + entry.expression;
+    }
+    return std::string();
+}
+
+const char* breakKindName(CBreakKind kind) {
+    switch (kind) {
+    case CBreakKind::interaction:
+        return "rule";
+    case CBreakKind::occurrence:
+        return "occurrence";
+    case CBreakKind::watch:
+        return "watch";
+    case CBreakKind::condition:
+        return "when";
+    }
+    return "rule";
+}
+
+/// Trims the blanks at both ends of a text given on the rest of a line.
+std::string trimmed(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return std::string();
+    const std::size_t end = text.find_last_not_of(" \t");
+    return text.substr(start, end + 1 - start);
+}
 
 /// Where an advance stands, named as the model declares its rules.
 std::string pauseText(const CPausePlace& place) {
@@ -322,6 +381,10 @@ bool TLV0_STEPPER::execute(const std::string& line) {
         } else if (command == "eval" && words.size() >= 2) {
             const std::size_t at = line.find("eval") + 4;
             evaluate(line.substr(at), reply);
+        } else if (command == "break" && words.size() >= 3 && words[1] == "when") {
+            // A conditional break: the rest of the line, blanks and all, is its expression.
+            const std::size_t at = line.find("when", line.find("break") + 5) + 4;
+            breakWhen(line.substr(at), reply);
         } else if (command == "break" && words.size() == 3) {
             breakpoint(words, reply);
         } else if (command == "watch" && words.size() == 3) {
@@ -353,6 +416,21 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             expressionRows(words, restOf(line, "expr", 2), reply);
         } else if (command == "export" && words.size() >= 2) {
             exportSequence(restOf(line, "export", 1), reply);
+        // The break list, runs, jumps and differences of states.
+        } else if (command == "breaks" && words.size() == 1) {
+            listBreaks(reply);
+        } else if ((command == "enable" || command == "disable" || command == "delete") &&
+                   words.size() == 2) {
+            changeBreak(words, reply);
+        } else if (command == "run" && words.size() == 2) {
+            runStates(words, reply);
+        } else if (command == "run" && words.size() >= 3 && words[1] == "until") {
+            const std::size_t at = line.find("until", line.find("run") + 3) + 5;
+            runUntil(line.substr(at), reply);
+        } else if (command == "goto" && words.size() == 2) {
+            goToState(words, reply);
+        } else if (command == "diff" && words.size() == 3) {
+            difference(words, reply);
         } else if (command == "help" && words.size() == 1) {
             for (const char* help : helpLines)
                 reply.lines.emplace_back(help);
@@ -367,7 +445,7 @@ bool TLV0_STEPPER::execute(const std::string& line) {
                           reply.laterMessages.end());
     reply.records = collected.messages;
     reply.records.insert(reply.records.end(), reply.laterRecords.begin(), reply.laterRecords.end());
-    if (!reply.ok || reply.paused)
+    if (!reply.ok || reply.paused || reply.manyActions)
         dropCompletion(reply);
     failed_ = failed_ || !reply.ok;
     write(reply);
@@ -376,20 +454,39 @@ bool TLV0_STEPPER::execute(const std::string& line) {
 
 void TLV0_STEPPER::dropCompletion(REPLY& reply) {
     static const char* const completed = "TLVSEQ_info_action_completed";
-    for (auto record = reply.records.begin(); record != reply.records.end();) {
-        if (record->key != completed) {
-            ++record;
-            continue;
-        }
-        const std::string end = ": " + record->text;
-        for (auto m = reply.messages.begin(); m != reply.messages.end(); ++m)
-            if (m->size() >= end.size() &&
-                m->compare(m->size() - end.size(), end.size(), end) == 0) {
-                reply.messages.erase(m);
-                break;
-            }
-        record = reply.records.erase(record);
-    }
+    // One line goes with each record; a run of many states has as many of them, so both
+    // lists are gone through once.
+    std::vector<std::pair<std::string, std::size_t>> ends; // line end, lines still to drop
+    auto kept = std::remove_if(reply.records.begin(), reply.records.end(),
+                               [&ends](const CActionMessage& record) {
+                                   if (record.key != completed)
+                                       return false;
+                                   const std::string end = ": " + record.text;
+                                   auto found = std::find_if(ends.begin(), ends.end(),
+                                                             [&end](const auto& e) {
+                                                                 return e.first == end;
+                                                             });
+                                   if (found == ends.end())
+                                       ends.emplace_back(end, 1);
+                                   else
+                                       ++found->second;
+                                   return true;
+                               });
+    reply.records.erase(kept, reply.records.end());
+    if (ends.empty())
+        return;
+    auto lines = std::remove_if(reply.messages.begin(), reply.messages.end(),
+                                [&ends](const std::string& m) {
+                                    for (auto& [end, left] : ends)
+                                        if (left > 0 && m.size() >= end.size() &&
+                                            m.compare(m.size() - end.size(), end.size(), end) ==
+                                                0) {
+                                            --left;
+                                            return true;
+                                        }
+                                    return false;
+                                });
+    reply.messages.erase(lines, reply.messages.end());
 }
 
 void TLV0_STEPPER::write(const REPLY& reply) {
@@ -573,6 +670,24 @@ void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
         reply.lines.push_back("entered state " + std::to_string(status.stateNumber) + " at date " +
                               number(status.date));
         reply.data["new_state"] = status.stateNumber;
+    }
+    stopLines(reply);
+}
+
+void TLV0_STEPPER::stopLines(REPLY& reply) {
+    const CAdvanceStop& stop = session_.lastStop();
+    const CStateStatus status = session_.status();
+    if (stop.kind != CAdvanceStop::Kind::none) {
+        json numbers = json::array();
+        for (std::size_t number : stop.breaks) {
+            std::string line = "stopped by break " + std::to_string(number) + ": " +
+                               breakText(session_.breaks()[number - 1]);
+            if (!status.building)
+                line += " (state " + std::to_string(status.stateNumber) + " complete)";
+            reply.lines.push_back(line);
+            numbers.push_back(number);
+        }
+        reply.data["breaks"] = numbers;
     }
     if (status.building) {
         const CPausePlace place = pausePlace(session_);
@@ -910,4 +1025,206 @@ void TLV0_STEPPER::exportSequence(const std::string& path, REPLY& reply) {
         reply.lines.push_back(std::to_string(exported.states.size()) + " states written to " +
                               path);
     reply.data["states"] = exported.states.size();
+}
+
+void TLV0_STEPPER::breakWhen(const std::string& text, REPLY& reply) {
+    CUserExpressions* expressions = session_.expressions();
+    if (expressions == nullptr) {
+        reply.ok = !process_reporter().report("FS_break_needs_source");
+        return;
+    }
+    CBreakSetting setting;
+    setting.kind = CBreakKind::condition;
+    setting.expression = trimmed(text);
+    const std::size_t number = session_.addBreak(setting);
+    if (number == 0) {
+        reply.ok = false;
+        reply.laterMessages = messageLines(expressions->lastMessages().c_str());
+        for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : expressions->lastMessageRecords())
+            reply.laterRecords.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
+        return;
+    }
+    reply.lines.push_back("break " + std::to_string(number) + ": " +
+                          breakText(session_.breaks()[number - 1]));
+    reply.data["break"] = number;
+}
+
+void TLV0_STEPPER::listBreaks(REPLY& reply) {
+    json list = json::array();
+    const std::vector<CBreak>& breaks = session_.breaks();
+    for (std::size_t i = 0; i < breaks.size(); ++i) {
+        const CBreak& entry = breaks[i];
+        reply.lines.push_back(std::to_string(i + 1) + " " + breakText(entry) +
+                              (entry.enabled ? " enabled" : " disabled") + " hits " +
+                              std::to_string(entry.hits) +
+                              (entry.resolved == 0 ? " (without effect)" : ""));
+        json item = json::object();
+        item["number"] = i + 1;
+        item["kind"] = breakKindName(entry.kind);
+        if (entry.kind == CBreakKind::condition) {
+            item["expression"] = utf8(entry.expression);
+        } else {
+            item["object"] = utf8(entry.object);
+            item["name"] = utf8(entry.name);
+        }
+        item["enabled"] = entry.enabled;
+        item["hits"] = entry.hits;
+        item["effective"] = entry.resolved != 0;
+        list.push_back(item);
+    }
+    reply.data["breaks"] = list;
+}
+
+void TLV0_STEPPER::changeBreak(const std::vector<std::string>& words, REPLY& reply) {
+    std::uint32_t number = 0;
+    if (!readIndex(words[1], number)) {
+        reply.ok = false;
+        reply.usage = usageOf(words[0]);
+        return;
+    }
+    const bool deleting = words[0] == "delete";
+    reply.ok = deleting ? session_.deleteBreak(number)
+                        : session_.enableBreak(number, words[0] == "enable");
+    if (reply.ok)
+        reply.lines.push_back("break " + std::to_string(number) +
+                              (deleting ? " deleted" : words[0] == "enable" ? " enabled"
+                                                                           : " disabled"));
+}
+
+void TLV0_STEPPER::runStates(const std::vector<std::string>& words, REPLY& reply) {
+    std::uint32_t count = 0;
+    if (!readIndex(words[1], count) || count == 0) {
+        reply.ok = false;
+        reply.usage = usageOf("run");
+        return;
+    }
+    CRunGoal goal;
+    goal.states = count;
+    run(goal, reply);
+}
+
+void TLV0_STEPPER::runUntil(const std::string& text, REPLY& reply) {
+    const std::string until = trimmed(text);
+    CRunGoal goal;
+    double date = 0.0;
+    if (readNumber(until, date)) {
+        goal.date = date;
+    } else {
+        if (session_.expressions() == nullptr) {
+            reply.ok = !process_reporter().report("CLI_eval_needs_source");
+            return;
+        }
+        goal.condition = until;
+    }
+    run(goal, reply);
+}
+
+void TLV0_STEPPER::run(const CRunGoal& goal, REPLY& reply) {
+    // A run that nothing stops would never give the console back.
+    static constexpr std::size_t longestRun = 1000000;
+    CSessionRun running(session_, goal);
+    if (!running.ready()) {
+        reply.ok = false;
+        CUserExpressions* expressions = session_.expressions();
+        reply.laterMessages = messageLines(expressions->lastMessages().c_str());
+        for (const ERROR_REPORTER::ACCUMULATED_MESSAGE& m : expressions->lastMessageRecords())
+            reply.laterRecords.push_back(CActionMessage{m.key, m.criticity, m.text, m.context});
+        return;
+    }
+    reply.manyActions = true;
+    const CRunStop stop = running.advance(longestRun);
+    const CStateStatus status = session_.status();
+    std::string why;
+    switch (stop.kind) {
+    case CRunStopKind::unfinished:
+        why = "not finished";
+        break;
+    case CRunStopKind::states:
+        why = "the states were entered";
+        break;
+    case CRunStopKind::date:
+        why = "the next event comes after " + number(*goal.date);
+        break;
+    case CRunStopKind::condition:
+        why = "the condition is true";
+        break;
+    case CRunStopKind::absorbing:
+        why = "absorbing state";
+        break;
+    case CRunStopKind::noChoice:
+        why = "a transition must be chosen";
+        break;
+    case CRunStopKind::breakpoint:
+        why = "breakpoint";
+        break;
+    case CRunStopKind::watch:
+        why = "watchpoint";
+        break;
+    case CRunStopKind::breakWhen:
+        why = "conditional break";
+        break;
+    case CRunStopKind::cancelled:
+        why = "cancelled";
+        break;
+    case CRunStopKind::failed:
+        why = "an advance failed";
+        break;
+    }
+    reply.ok = stop.kind != CRunStopKind::failed;
+    reply.paused = status.building;
+    reply.lines.push_back("run stopped after " + std::to_string(stop.states) + " states: " + why);
+    reply.lines.push_back("state " + std::to_string(status.stateNumber) + " at date " +
+                          number(status.date));
+    reply.data["reason"] = runStopName(stop.kind);
+    reply.data["states"] = stop.states;
+    reply.data["state"] = status.stateNumber;
+    reply.data["date"] = status.date;
+    reply.data["paused"] = status.building;
+    stopLines(reply);
+}
+
+void TLV0_STEPPER::goToState(const std::vector<std::string>& words, REPLY& reply) {
+    std::uint32_t n = 0;
+    if (!readIndex(words[1], n) || n == 0) {
+        reply.ok = false;
+        reply.usage = usageOf("goto");
+        return;
+    }
+    reply.manyActions = true;
+    reply.ok = session_.goToState(n);
+    const CStateStatus status = session_.status();
+    reply.lines.push_back("state " + std::to_string(status.stateNumber) + " at date " +
+                          number(status.date));
+    reply.data["state"] = status.stateNumber;
+    reply.data["date"] = status.date;
+}
+
+void TLV0_STEPPER::difference(const std::vector<std::string>& words, REPLY& reply) {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    if (!readIndex(words[1], first) || !readIndex(words[2], second)) {
+        reply.ok = false;
+        reply.usage = usageOf("diff");
+        return;
+    }
+    bool ok = false;
+    const std::vector<CStateDifference> differences =
+        session_.stateDifferences(first, second, ok);
+    reply.ok = ok;
+    if (!ok)
+        return;
+    const SYMBOL_TAB& symbols = session_.engineModel()->symbols;
+    json attributes = json::array();
+    for (const CStateDifference& d : differences) {
+        const std::string a = valueText(d.domain, d.first, symbols, CBooleanWords::english);
+        const std::string b = valueText(d.domain, d.second, symbols, CBooleanWords::english);
+        reply.lines.push_back(d.object + "." + d.name + " " + a + " | " + b);
+        json attribute = json::object();
+        attribute["object"] = utf8(d.object);
+        attribute["name"] = utf8(d.name);
+        attribute["first"] = typedValue(d.domain, d.first, a);
+        attribute["second"] = typedValue(d.domain, d.second, b);
+        attributes.push_back(attribute);
+    }
+    reply.data["attributes"] = attributes;
 }

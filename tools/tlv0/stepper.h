@@ -13,6 +13,7 @@
 
 class CSimulationSession;
 class CStateRows;
+struct CRunGoal;
 
 class TLV0_STEPPER {
 public:
@@ -56,6 +57,17 @@ private:
     void expressionRows(const std::vector<std::string>& words, const std::string& text,
                         REPLY& reply);
     void exportSequence(const std::string& path, REPLY& reply);
+    // The break list, runs, jumps and differences of states.
+    void breakWhen(const std::string& text, REPLY& reply);
+    void listBreaks(REPLY& reply);
+    void changeBreak(const std::vector<std::string>& words, REPLY& reply);
+    void runStates(const std::vector<std::string>& words, REPLY& reply);
+    void runUntil(const std::string& text, REPLY& reply);
+    void run(const CRunGoal& goal, REPLY& reply);
+    void goToState(const std::vector<std::string>& words, REPLY& reply);
+    void difference(const std::vector<std::string>& words, REPLY& reply);
+    /// Which breaks stopped the last advance, and where it stands when it is paused.
+    void stopLines(REPLY& reply);
     void write(const REPLY& reply);
     /// Leaves out the service's "Action completed" of a command that failed or paused.
     static void dropCompletion(REPLY& reply);

@@ -424,8 +424,9 @@ CConstantOverrideList constant_overrides(const PARSE_PARAM& model,
 
 /// The calculation options of a start: the record the debugger keeps for a model text
 /// (unless --no-config), then what the command line gives. `source` is null for a compiled
-/// model, which has no record.
-CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* source) {
+/// model, which has no record. `record`, when given, receives the record followed.
+CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* source,
+                            std::optional<CFileSettings>* record = nullptr) {
     CCalculationOptions calculation;
     calculation.given = options.calculation;
     calculation.given.groups = options.groups;
@@ -447,6 +448,8 @@ CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* sou
                             "CLI_groups_from_configuration", group.c_str(),
                             configuration.fileOf(*calculation.record).c_str());
             }
+            if (record != nullptr)
+                *record = calculation.record;
         }
     }
     CStartOptions start = calculation.startOptions(source);
@@ -491,8 +494,17 @@ public:
         }
         session_ = std::make_unique<CSimulationSession>(source_,
                                                         model_keyword_catalogue().language());
-        CStartOptions start = start_options(options, &source_);
-        return session_->start(start);
+        std::optional<CFileSettings> record;
+        CStartOptions start = start_options(options, &source_, &record);
+        if (!session_->start(start))
+            return false;
+        // The breaks the debugger kept for the model, as its window restores them; the
+        // session has no configuration to write them back to.
+        if (record) {
+            session_->restoreBreaks(record->breaks);
+            session_->setEvaluationTexts(record->expressions);
+        }
+        return true;
     }
 
     CUserExpressions* expressions() { return session_ ? session_->expressions() : nullptr; }
