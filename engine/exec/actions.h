@@ -21,8 +21,12 @@ struct QUICK_BRANCH {
         BRANCH_GENERAL, // through applyActions
         BRANCH_EMPTY,   // no action
         BRANCH_ASSIGN,  // one assignment of `value` to the boolean `target`
+        BRANCH_VALUE,   // one assignment of the value of `node` to `target`, of any domain
     };
     ATTRIBUTE_INFO* target = nullptr;
+    /// The assigned expression of BRANCH_VALUE, read where it lies: going through the action
+    /// and its list costs a load of a block of its own per application.
+    const TLV_EXPR* node = nullptr;
     QUICK_BOOLEAN value;
     std::uint8_t kind = BRANCH_UNMADE;
 };
@@ -42,6 +46,8 @@ struct QUICK_RULE {
     QUICK_BRANCH then;
     QUICK_BRANCH otherwise;
     QUICK_BOOLEAN test;
+    /// The condition's node, for CONDITION_GENERAL.
+    const TLV_EXPR* conditionNode = nullptr;
     std::uint8_t condition = CONDITION_UNMADE;
 };
 

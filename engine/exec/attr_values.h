@@ -257,6 +257,8 @@ public:
     /// Evaluates; true when the reporter's total error count did not move meanwhile. The one
     /// way to learn whether an evaluation succeeded: errors never abort an evaluation.
     bool evaluateChecked(EXPR_NUMBER number, ValueRecord& result);
+    /// The same for a node of the bound table.
+    bool evaluateChecked(const TLV_EXPR& node, ValueRecord& result);
 
     /// The value of an attribute in these values, computing its initial value on demand.
     ValueRecord attributeValue(ATTRIBUTE_INFO& attribute);

@@ -1156,6 +1156,17 @@ ValueRecord ATTR_VALUES::evaluateNumber(EXPR_NUMBER number) {
     return evaluate(std::as_const(*table_)[number]);
 }
 
+bool ATTR_VALUES::evaluateChecked(const TLV_EXPR& node, ValueRecord& result) {
+    VALUE quick;
+    if (EVAL_MACHINE::quickValue(*this, node, quick)) {
+        result = toRecord(quick);
+        return true;
+    }
+    const int errors = process_reporter().total_error_count();
+    result = evaluate(node);
+    return process_reporter().total_error_count() == errors;
+}
+
 bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {
     // Most assigned values are of the quick shapes, which cannot report: the reporter is not
     // looked at for them.

@@ -38,6 +38,9 @@ void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rul
         quick.condition = QUICK_RULE::CONDITION_QUICK;
     else
         quick.condition = QUICK_RULE::CONDITION_GENERAL;
+    quick.conditionNode = quick.condition == QUICK_RULE::CONDITION_GENERAL
+                              ? &nodes[rule.condition]
+                              : nullptr;
 }
 
 void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
@@ -53,11 +56,13 @@ void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
     if (action.kind != ACTION_ASSIGNMENT || !nodes.valid(action.operand))
         return;
     ATTRIBUTE_INFO* target = model.attributeInfo(action.target_object, action.target_attribute);
-    if (target == nullptr || target->domain != DOMAIN_BOOLEEN ||
-        !compileQuickBoolean(nodes[action.operand], branch.value))
+    if (target == nullptr)
         return;
     branch.target = target;
-    branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+    branch.node = &nodes[action.operand];
+    branch.kind = target->domain == DOMAIN_BOOLEEN && compileQuickBoolean(*branch.node, branch.value)
+                      ? QUICK_BRANCH::BRANCH_ASSIGN
+                      : QUICK_BRANCH::BRANCH_VALUE;
 }
 
 VALUES_KEY VALUES_KEY::of(const TLV_MODEL& model, const ATTR_VALUES& values) {

@@ -20,6 +20,16 @@ inline void recordRule(USED_RULES* used, std::int32_t entry) {
         used->push_back(entry);
 }
 
+/// Applies a branch of one assignment as TLV_AFFECTATION_TAB::applyAction would: the value
+/// is stored only when its evaluation reported no error.
+inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
+    ValueRecord value;
+    if (!state.evaluateChecked(*branch.node, value))
+        return false;
+    state.setAttributeValue(*branch.target, value);
+    return true;
+}
+
 /// Lends the table's work area to one saturation and takes it back, unless a nested one
 /// made a larger area of its own meanwhile.
 class LENT_RULES {
@@ -231,12 +241,11 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
         program_.setClean(index);
     const STAGE_PROGRAM::RULE& rule = program_.rule(index);
     const QUICK_RULE& quick = rule.quick;
-    const RIR_INTERACTION& interaction = rules_[number - 1];
     bool thenBranch = true;
     if (quick.condition == QUICK_RULE::CONDITION_QUICK)
         thenBranch = quick.test.evaluate(state_);
     else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-        thenBranch = state_.evaluateBoolean(nodes_[interaction.condition]);
+        thenBranch = state_.evaluateBoolean(*quick.conditionNode);
     const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
     const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
     if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
@@ -248,12 +257,18 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             ++changed;
             program_.noteChangedBit(first);
         }
-    } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
+    } else if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
         const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
         if (KEEP == marksChanges)
             program_.captureTargets(state_, first, end);
-        const bool ok = actions_.applyActions(
-            thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+        bool ok;
+        if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
+            ok = assignValue(state_, branch);
+        } else {
+            const RIR_INTERACTION& interaction = rules_[number - 1];
+            ok = actions_.applyActions(
+                thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+        }
         if (KEEP == marksChanges && program_.noteChangedTargets(state_, first, end))
             ++changed;
         if (!ok) {
@@ -463,7 +478,7 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
             if (quick.condition == QUICK_RULE::CONDITION_QUICK)
                 thenBranch = quick.test.evaluate(state);
             else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-                thenBranch = state.evaluateBoolean(nodes[rule.condition]);
+                thenBranch = state.evaluateBoolean(*quick.conditionNode);
             const std::vector<RECORD_NUMBER>& list =
                 thenBranch ? rule.then_actions : rule.else_actions;
             QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
@@ -472,7 +487,8 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
             if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
                 if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN)
                     state.setBooleanValue(*branch.target, branch.value.evaluate(state));
-                else if (!actions.applyActions(list, state))
+                else if (branch.kind == QUICK_BRANCH::BRANCH_VALUE ? !assignValue(state, branch)
+                                                                   : !actions.applyActions(list, state))
                     return PHASE_FAILED;
                 const auto n = static_cast<std::int32_t>(number);
                 recordRule(used, thenBranch ? n : -n);
