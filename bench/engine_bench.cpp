@@ -297,8 +297,12 @@ void native_turns(benchmark::State& state, std::vector<T>& values, RULE rule) {
         for (;;) {
             T* v = values.data();
             benchmark::DoNotOptimize(v);
-            for (std::size_t i = 0; i < rules; ++i)
+            for (std::size_t i = 0; i < rules; ++i) {
                 rule(v, i);
+                // One rule after the other, as an interpreter applies them: the empty asm
+                // keeps the compiler from applying several at once in vector registers.
+                __asm__ volatile("");
+            }
             benchmark::ClobberMemory();
             ++turn;
             if (std::memcmp(values.data(), snapshot.data(), bytes) == 0 || turn >= turns)

@@ -402,6 +402,125 @@ INSTANTIATE_TEST_SUITE_P(
                       PHASE_CASE{"ByStage", "d", nullptr, STEP_BY_STAGE}),
     [](const ::testing::TestParamInfo<PHASE_CASE>& info) { return std::string(info.param.name); });
 
+/// One assignment of an integer, a real or a symbol, applied from its expression, against
+/// each rule applied by hand through its action list, turn after turn: the same values, the
+/// same used rules, the same messages, and the same failure when an assigned value reports
+/// an error (then nothing is stored).
+struct ASSIGNMENT_CASE {
+    const char* name;
+    const char* model;
+};
+
+class QuickAssignments : public ENGINE_TEST,
+                         public ::testing::WithParamInterface<ASSIGNMENT_CASE> {};
+
+TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
+    struct TRACE {
+        int result = PHASE_FAILED;
+        std::vector<ValueRecord> values;
+        USED_RULES used;
+        std::string messages;
+    };
+    TRACE traces[2];
+    for (int way = 0; way < 2; ++way) {
+        WAY loaded;
+        ASSERT_TRUE(loaded.load(GetParam().model, true));
+        TLV_MODEL& model = loaded.model();
+        model.maxTurns = 20;
+        ATTR_VALUES state(model.referenceValues);
+        TRACE& trace = traces[way];
+        trace.used.reserve(usedRulesReserve);
+        REPORT_CAPTURE capture;
+        if (way == 0) {
+            STEPPING_POSITION position;
+            trace.result =
+                runInteractionRulesInteractive(model.actionTable, state, position, &trace.used);
+        } else {
+            ASSERT_EQ(model.stages.size(), 1u);
+            const SUB_MODEL_STAGE& stage = model.stages.front();
+            const TLV_EXPR_TAB& nodes = *state.expressions();
+            ATTR_VALUES snapshot(state);
+            trace.result = PHASE_DONE;
+            for (std::int32_t turn = 1; trace.result == PHASE_DONE; ++turn) {
+                trace.used.push_back(stageMarker(stage.number));
+                snapshot.takeSnapshot(state);
+                for (RECORD_NUMBER number : stage.rules) {
+                    const RIR_INTERACTION& rule = model.interactions[number - 1];
+                    const bool then =
+                        rule.condition == 0 || state.evaluateBoolean(nodes[rule.condition]);
+                    const std::vector<RECORD_NUMBER>& list =
+                        then ? rule.then_actions : rule.else_actions;
+                    if (list.empty())
+                        continue;
+                    if (!model.actionTable.applyActions(list, state)) {
+                        trace.result = PHASE_FAILED;
+                        break;
+                    }
+                    const auto n = static_cast<std::int32_t>(number);
+                    trace.used.push_back(then ? n : -n);
+                }
+                if (trace.result != PHASE_DONE || state.sameVariableValues(snapshot))
+                    break;
+                if (turn >= model.maxTurns) {
+                    process_reporter().report("TLV_stage_not_stable",
+                                              model.symbols.text(stage.name),
+                                              static_cast<int>(model.maxTurns));
+                    trace.result = PHASE_FAILED;
+                }
+            }
+        }
+        for (const ATTRIBUTE_INFO& info : model.attributes)
+            trace.values.push_back(state.storedValue(info));
+        trace.messages = capture.text();
+    }
+    EXPECT_EQ(traces[0].result, traces[1].result);
+    EXPECT_EQ(traces[0].used, traces[1].used);
+    EXPECT_EQ(traces[0].messages, traces[1].messages);
+    ASSERT_EQ(traces[0].values.size(), traces[1].values.size());
+    for (std::size_t k = 0; k < traces[0].values.size(); ++k)
+        EXPECT_EQ(traces[0].values[k].payload.raw, traces[1].values[k].payload.raw)
+            << "attribute " << k;
+    // The failing value and the turn limit end the phase; the stable stage ends it well.
+    EXPECT_EQ(traces[0].result == PHASE_DONE, std::string(GetParam().name) == "Stable");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Assignments, QuickAssignments,
+    ::testing::Values(
+        ASSIGNMENT_CASE{"Stable",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
+                        "            x = 0.0 DOMAIN REAL ;\n"
+                        "            s = 'red' DOMAIN 'red' 'green' 'blue' ;\n"
+                        "            b = FALSE DOMAIN BOOLEAN ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k < 3 THEN k <-- k + 1 ELSE s <-- 'blue' ;\n"
+                        "    r2 STEP one IF x < 10.0 THEN x <-- x * 2.0 + 1.0 ;\n"
+                        "    r3 STEP one IF s = 'blue' THEN b <-- k > 2 ;\n"
+                        "    r4 STEP one THEN k <-- k ;\n"},
+        ASSIGNMENT_CASE{"ErrorStoresNothing",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
+                        "            z = 0 DOMAIN INTEGER ;\n"
+                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one THEN s <-- 'blue' ;\n"
+                        "    r2 STEP one IF s = 'blue' THEN k <-- 7 % z ;\n"},
+        ASSIGNMENT_CASE{"NeverStable",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF x < 1.0 THEN x <-- x * 2.0 + 1.0 "
+                        "ELSE x <-- (x - 1.0) / 2.0 ;\n"
+                        "    r2 STEP one IF s = 'red' THEN s <-- 'blue' ELSE s <-- 'red' ;\n"}),
+    [](const ::testing::TestParamInfo<ASSIGNMENT_CASE>& info) {
+        return std::string(info.param.name);
+    });
+
 class QuickRules : public ENGINE_TEST {};
 
 /// The compiled rules last one call: expressions the debugger adds while a phase is paused
