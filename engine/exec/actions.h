@@ -29,6 +29,12 @@ struct QUICK_BRANCH {
     const TLV_EXPR* node = nullptr;
     QUICK_BOOLEAN value;
     std::uint8_t kind = BRANCH_UNMADE;
+    /// A BRANCH_VALUE whose expression a stage program compiled: its operations in the
+    /// program's list (`ops` the first, `opCount` of them, none when not compiled), and
+    /// whether one of them may report, which the application must then look for.
+    bool mayReport = false;
+    std::uint8_t opCount = 0;
+    std::uint32_t ops = 0;
 };
 
 /// One rule of a stage as its saturation applies it: the condition and the branches in
@@ -42,12 +48,16 @@ struct QUICK_RULE {
         CONDITION_NONE,
         CONDITION_QUICK,
         CONDITION_GENERAL,
+        CONDITION_VALUE, // compiled by a stage program: `conditionOpCount` operations from
+                         // `conditionOps` in its list
     };
     QUICK_BRANCH then;
     QUICK_BRANCH otherwise;
     QUICK_BOOLEAN test;
     /// The condition's node, for CONDITION_GENERAL.
     const TLV_EXPR* conditionNode = nullptr;
+    std::uint32_t conditionOps = 0;
+    std::uint8_t conditionOpCount = 0;
     std::uint8_t condition = CONDITION_UNMADE;
 };
 

@@ -154,7 +154,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-    return sizeof *this + of(rules_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
+    return sizeof *this + of(rules_) + of(quickOps_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
            of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
            of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
            of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
@@ -292,6 +292,29 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
     compileQuickCondition(table, interaction, rule.quick);
     compileQuickBranch(model, table, interaction.then_actions, rule.quick.then);
     compileQuickBranch(model, table, interaction.else_actions, rule.quick.otherwise);
+    // The conditions and values the quick boolean forms do not take, compiled into the
+    // program's list of operations: the general evaluator walks their nodes at each visit.
+    QUICK_RULE& quick = rule.quick;
+    if (quick.condition == QUICK_RULE::CONDITION_GENERAL) {
+        const auto first = static_cast<std::uint32_t>(quickOps_.size());
+        bool reports = false;
+        if (const std::uint32_t count =
+                compileQuickValue(*quick.conditionNode, DOMAIN_BOOLEEN, quickOps_, reports)) {
+            quick.condition = QUICK_RULE::CONDITION_VALUE;
+            quick.conditionOps = first;
+            quick.conditionOpCount = static_cast<std::uint8_t>(count);
+        }
+    }
+    for (QUICK_BRANCH* branch : {&quick.then, &quick.otherwise}) {
+        if (branch->kind != QUICK_BRANCH::BRANCH_VALUE)
+            continue;
+        const auto first = static_cast<std::uint32_t>(quickOps_.size());
+        if (const std::uint32_t count =
+                compileQuickValue(*branch->node, 0, quickOps_, branch->mayReport)) {
+            branch->ops = first;
+            branch->opCount = static_cast<std::uint8_t>(count);
+        }
+    }
 
     std::vector<VALUE_READ> reads;
     bool always = false;

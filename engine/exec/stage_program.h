@@ -89,6 +89,9 @@ public:
         bool always = false;
     };
     RULE& rule(std::uint32_t index) { return rules_[index]; }
+    /// The operations of the compiled conditions and values (QUICK_RULE::conditionOps,
+    /// QUICK_BRANCH::ops), rule after rule.
+    const QUICK_OP* quickOps() const { return quickOps_.data(); }
 
     /// A written attribute and the word of the buffer it lives in.
     struct TARGET {
@@ -256,6 +259,7 @@ private:
     std::uint32_t constantWords_ = 0;
     std::uint32_t totalWords_ = 0;
     std::vector<RULE> rules_;
+    std::vector<QUICK_OP> quickOps_;
     std::vector<TARGET> targets_;
     std::vector<std::uint64_t> before_; // per target, while its branch is applied
     /// Per place of the buffer that targets take (word, bits, words), the rules that read or

@@ -30,6 +30,23 @@ inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
     return true;
 }
 
+/// The same for a branch whose value a stage program compiled into `ops`.
+inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch,
+                             const QUICK_OP* ops) {
+    if (!branch.mayReport) {
+        state.setAttributeValue(*branch.target,
+                                evaluateQuickValue(state, ops + branch.ops, branch.opCount));
+        return true;
+    }
+    ERROR_REPORTER& reporter = process_reporter();
+    const int errors = reporter.total_error_count();
+    const ValueRecord value = evaluateQuickValue(state, ops + branch.ops, branch.opCount);
+    if (reporter.total_error_count() != errors)
+        return false;
+    state.setAttributeValue(*branch.target, value);
+    return true;
+}
+
 /// Lends the table's work area to one saturation and takes it back, unless a nested one
 /// made a larger area of its own meanwhile.
 class LENT_RULES {
@@ -244,6 +261,10 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
     bool thenBranch = true;
     if (quick.condition == QUICK_RULE::CONDITION_QUICK)
         thenBranch = quick.test.evaluate(state_);
+    else if (quick.condition == QUICK_RULE::CONDITION_VALUE)
+        thenBranch = evaluateQuickValue(state_, program_.quickOps() + quick.conditionOps,
+                                        quick.conditionOpCount)
+                         .payload.boolean != 0;
     else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
         thenBranch = state_.evaluateBoolean(*quick.conditionNode);
     const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
@@ -263,7 +284,8 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             program_.captureTargets(state_, first, end);
         bool ok;
         if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
-            ok = assignValue(state_, branch);
+            ok = branch.opCount != 0 ? assignQuickValue(state_, branch, program_.quickOps())
+                                     : assignValue(state_, branch);
         } else {
             const RIR_INTERACTION& interaction = rules_[number - 1];
             ok = actions_.applyActions(

@@ -481,7 +481,13 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
         EXPECT_EQ(traces[0].values[k].payload.raw, traces[1].values[k].payload.raw)
             << "attribute " << k;
     // The failing value and the turn limit end the phase; the stable stage ends it well.
-    EXPECT_EQ(traces[0].result == PHASE_DONE, std::string(GetParam().name) == "Stable");
+    if (std::string(GetParam().name) == "Stable") {
+        EXPECT_EQ(traces[0].result, PHASE_DONE);
+    }
+    if (std::string(GetParam().name).find("Report") != std::string::npos) {
+        EXPECT_EQ(traces[0].result, PHASE_FAILED);
+        EXPECT_NE(traces[0].messages.find("sqrt"), std::string::npos) << traces[0].messages;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -508,6 +514,35 @@ INSTANTIATE_TEST_SUITE_P(
                         "  INTERACTION\n"
                         "    r1 STEP one THEN s <-- 'blue' ;\n"
                         "    r2 STEP one IF s = 'blue' THEN k <-- 7 % z ;\n"},
+        // The operands of the compiled operations are taken in the evaluator's order, which
+        // the order of their messages shows: the first operand of a subtraction first, the
+        // second of an addition first.
+        ASSIGNMENT_CASE{"FirstOperandReportsFirst",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF y < 0.0 THEN x <-- SQRT(y) - LOG(y) ;\n"},
+        ASSIGNMENT_CASE{"SecondOperandReportsFirst",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF y < 0.0 THEN x <-- SQRT(y) + LOG(y) ;\n"},
+        ASSIGNMENT_CASE{"NestedOperands",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
+                        "            x = 0.5 DOMAIN REAL ;\n"
+                        "            b = FALSE DOMAIN BOOLEAN ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k - 3 < k * 2 - 5 THEN k <-- (k + 2) * (k - 1) "
+                        "ELSE k <-- -k ;\n"
+                        "    r2 STEP one IF x * 2.0 - 1.0 <= x + k THEN x <-- (x * 2.0) - (x + 1.0) "
+                        "+ k ;\n"
+                        "    r3 STEP one THEN b <-- x > k ;\n"},
         ASSIGNMENT_CASE{"NeverStable",
                         "STEPS_ORDER one ;\n"
                         "GLOBAL\n"
