@@ -1199,6 +1199,13 @@ std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QU
 
 ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
                                std::uint32_t count) {
+    // Most conditions are one comparison of a value with a literal: no stack for them.
+    if (count == 1 && ops->kind >= QUICK_OP::OP_B_FIRST) {
+        std::uint32_t none = 0;
+        const VALUE a = quickOperand(values, ops->aFrom, ops->a, nullptr, none);
+        const VALUE b = quickOperand(values, ops->bFrom, ops->b, nullptr, none);
+        return toRecord(binary(ops->code, a, b));
+    }
     // Each operation leaves one value more at most, so the stack never holds more than the
     // count.
     VALUE stack[quickValueOps];
