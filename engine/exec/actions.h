@@ -33,7 +33,7 @@ struct QUICK_BRANCH {
     /// program's list (`ops` the first, `opCount` of them, none when not compiled), and
     /// whether one of them may report, which the application must then look for.
     bool mayReport = false;
-    std::uint8_t opCount = 0;
+    std::uint32_t opCount = 0;
     std::uint32_t ops = 0;
 };
 
@@ -57,7 +57,7 @@ struct QUICK_RULE {
     /// The condition's node, for CONDITION_GENERAL.
     const TLV_EXPR* conditionNode = nullptr;
     std::uint32_t conditionOps = 0;
-    std::uint8_t conditionOpCount = 0;
+    std::uint32_t conditionOpCount = 0;
     std::uint8_t condition = CONDITION_UNMADE;
 };
 

@@ -1111,6 +1111,49 @@ bool isCopy(int code) {
            code == OP_SYMBOL_VALUE;
 }
 
+/// An AND or an OR and the operands of its own operator below it, whichever way they nest,
+/// as one level: its terms left to right, each but the last followed by the operation that
+/// ends the chain where the evaluator's short cut ends it. The chain is walked on a stack of
+/// its own: conditions of thousands of terms nest as deep.
+bool compileQuickChain(const TLV_EXPR& root, int depth, std::vector<QUICK_OP>& ops,
+                       bool& mayReport) {
+    const int code = root.code;
+    const bool isOr = codeInfo(code).shape == SHAPE_OR;
+    const std::size_t first = ops.size();
+    std::vector<const TLV_OPERAND*> pending{&root.operand2, &root.operand1};
+    while (!pending.empty()) {
+        const TLV_OPERAND& operand = *pending.back();
+        pending.pop_back();
+        if (operand.form == OperandForm::ExprLink && operand.payload.link != nullptr &&
+            operand.payload.link->code == code) {
+            pending.push_back(&operand.payload.link->operand2);
+            pending.push_back(&operand.payload.link->operand1);
+            continue;
+        }
+        QUICK_SOURCE term;
+        if (!compileQuickOperand(operand, DOMAIN_BOOLEEN, depth, ops, mayReport, term))
+            return false;
+        if (term.from != QUICK_OP::FROM_STACK) {
+            QUICK_OP copy;
+            copy.kind = QUICK_OP::OP_COPY;
+            copy.aFrom = term.from;
+            copy.a = term.payload;
+            ops.push_back(copy);
+        }
+        if (!pending.empty()) {
+            QUICK_OP end;
+            end.kind = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+            ops.push_back(end);
+        }
+    }
+    // Every short cut goes past the last term; those of inner chains have their own.
+    const std::uint8_t end = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+    for (std::size_t k = first; k < ops.size(); ++k)
+        if (ops[k].kind == end && ops[k].a == 0)
+            ops[k].a = ops.size() - k;
+    return true;
+}
+
 /// A node evaluated in `domain`, as directNode evaluates it: its operations leave its value
 /// on top of the stack.
 bool compileQuickNode(const TLV_EXPR& node, int domain, int depth, std::vector<QUICK_OP>& ops,
@@ -1148,6 +1191,9 @@ bool compileQuickNode(const TLV_EXPR& node, int domain, int depth, std::vector<Q
             return false;
         op.kind = QUICK_OP::OP_A_FIRST;
         break;
+    case SHAPE_AND:
+    case SHAPE_OR:
+        return compileQuickChain(node, depth, ops, mayReport);
     default:
         return false;
     }
@@ -1188,8 +1234,32 @@ std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QU
     const std::size_t start = ops.size();
     bool reports = false;
     const int result = domain != 0 ? domain : codeInfo(node.code).result;
-    if (!compileQuickNode(node, result, 0, ops, reports) || ops.size() == start ||
-        ops.size() - start > quickValueOps) {
+    bool fits = compileQuickNode(node, result, 0, ops, reports) && ops.size() != start &&
+                ops.size() - start <= 0xFFFFFFFFu;
+    // The values kept at a time, operation after operation: a short cut leaves as many at
+    // its end as the operations it passes over would.
+    std::uint32_t height = 0;
+    for (std::size_t k = start; fits && k < ops.size(); ++k) {
+        const QUICK_OP& op = ops[k];
+        const auto taken = [&](std::uint8_t from) {
+            return from == QUICK_OP::FROM_STACK ? 1u : 0u;
+        };
+        switch (op.kind) {
+        case QUICK_OP::OP_OR_ELSE:
+        case QUICK_OP::OP_AND_THEN:
+            --height;
+            break;
+        case QUICK_OP::OP_COPY:
+        case QUICK_OP::OP_UNARY:
+            height = height - taken(op.aFrom) + 1;
+            break;
+        default:
+            height = height - taken(op.aFrom) - taken(op.bFrom) + 1;
+            break;
+        }
+        fits = height <= quickValueStack;
+    }
+    if (!fits) {
         ops.resize(start);
         return 0;
     }
@@ -1200,7 +1270,7 @@ std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QU
 ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
                                std::uint32_t count) {
     // Most conditions are one comparison of a value with a literal: no stack for them.
-    if (count == 1 && ops->kind >= QUICK_OP::OP_B_FIRST) {
+    if (count == 1 && (ops->kind == QUICK_OP::OP_B_FIRST || ops->kind == QUICK_OP::OP_A_FIRST)) {
         std::uint32_t none = 0;
         const VALUE a = quickOperand(values, ops->aFrom, ops->a, nullptr, none);
         const VALUE b = quickOperand(values, ops->bFrom, ops->b, nullptr, none);
@@ -1208,11 +1278,24 @@ ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
     }
     // Each operation leaves one value more at most, so the stack never holds more than the
     // count.
-    VALUE stack[quickValueOps];
+    VALUE stack[quickValueStack];
     std::uint32_t top = 0;
-    for (const QUICK_OP* op = ops; op != ops + count; ++op) {
+    const QUICK_OP* const end = ops + count;
+    for (const QUICK_OP* op = ops; op != end; ++op) {
         VALUE a, b;
         switch (op->kind) {
+        case QUICK_OP::OP_OR_ELSE:
+            if (stack[top - 1].boolean != 0)
+                op += op->a - 1;
+            else
+                --top;
+            continue;
+        case QUICK_OP::OP_AND_THEN:
+            if (stack[top - 1].boolean == 0)
+                op += op->a - 1;
+            else
+                --top;
+            continue;
         case QUICK_OP::OP_COPY:
             a = quickOperand(values, op->aFrom, op->a, stack, top);
             break;
@@ -1224,7 +1307,7 @@ ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
             b = quickOperand(values, op->bFrom, op->b, stack, top);
             a = binary(op->code, a, b);
             break;
-        default:
+        default: // OP_A_FIRST
             b = quickOperand(values, op->bFrom, op->b, stack, top);
             a = quickOperand(values, op->aFrom, op->a, stack, top);
             a = binary(op->code, a, b);

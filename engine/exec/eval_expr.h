@@ -67,6 +67,8 @@ struct QUICK_OP {
         OP_UNARY,   // push `code` of a
         OP_B_FIRST, // push `code` of a and b, b taken first (what is on top is a)
         OP_A_FIRST, // the same, a taken first (what is on top is b)
+        OP_OR_ELSE,  // a true top ends an OR: `a` operations on; else it is taken off
+        OP_AND_THEN, // a false top ends an AND: `a` operations on; else it is taken off
     };
     /// Where an operand comes from: the top of the stack (taken off it), a literal already
     /// in its domain (the payload), or the value at a location (the payload) read as a bit,
@@ -80,15 +82,17 @@ struct QUICK_OP {
     std::uint8_t bFrom = FROM_STACK;
 };
 
-/// A value expression of the typed operators (arithmetic, comparisons, conversions) over value
-/// slots and literals, of at most `quickValueOps` operations and as deep as the direct
-/// evaluation goes, compiled into operations that read the operands in the order the
-/// evaluator reads them and apply the evaluator's own arithmetic. Appends its operations to
-/// `ops` and gives their count (0, `ops` unchanged, for any other expression); `mayReport`
-/// tells whether an operation may report (a division, a logarithm...). Evaluated in
-/// `domain` (0: its operator's result), it gives what `evaluate` gives the node, as long as
-/// the node, its table and the direct evaluation depth stay as they were.
-constexpr std::uint32_t quickValueOps = 15;
+/// A value expression of the typed operators (arithmetic, comparisons, conversions, AND and OR)
+/// over value slots and literals, compiled into operations that read the operands in the
+/// order the evaluator reads them, stop an AND or an OR where it stops, and apply the
+/// evaluator's own arithmetic. AND and OR chains of any length are one level; the other
+/// operators go as deep as the direct evaluation, and the operations keep at most
+/// `quickValueStack` values at a time. Appends its operations to `ops` and gives their count
+/// (0, `ops` unchanged, for any other expression, and always with a direct evaluation depth
+/// of 0); `mayReport` tells whether an operation may report (a division, a logarithm...).
+/// Evaluated in `domain` (0: its operator's result), it gives what `evaluate` gives the node,
+/// as long as the node, its table and the direct evaluation depth stay as they were.
+constexpr std::uint32_t quickValueStack = 16;
 std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QUICK_OP>& ops,
                                 bool& mayReport);
 /// The value of operations compiled by compileQuickValue.

@@ -302,7 +302,7 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
                 compileQuickValue(*quick.conditionNode, DOMAIN_BOOLEEN, quickOps_, reports)) {
             quick.condition = QUICK_RULE::CONDITION_VALUE;
             quick.conditionOps = first;
-            quick.conditionOpCount = static_cast<std::uint8_t>(count);
+            quick.conditionOpCount = count;
         }
     }
     for (QUICK_BRANCH* branch : {&quick.then, &quick.otherwise}) {
@@ -312,7 +312,7 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
         if (const std::uint32_t count =
                 compileQuickValue(*branch->node, 0, quickOps_, branch->mayReport)) {
             branch->ops = first;
-            branch->opCount = static_cast<std::uint8_t>(count);
+            branch->opCount = count;
         }
     }
 

@@ -411,6 +411,21 @@ struct ASSIGNMENT_CASE {
     const char* model;
 };
 
+/// A stage whose conditions are chains of `terms` comparisons, deeper than the direct
+/// evaluation goes: an OR that only its last term decides, and an AND that its middle ends.
+const char* longChainsModel(int terms) {
+    static std::string text;
+    text = "STEPS_ORDER one ;\nGLOBAL\n  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
+           "            n = 0 DOMAIN INTEGER ;\n  INTERACTION\n    r1 STEP one IF";
+    for (int t = 1; t <= terms; ++t)
+        text += (t > 1 ? " OR k = " : " k = ") + std::to_string(t == terms ? 0 : t);
+    text += " THEN k <-- k + 1 ;\n    r2 STEP one IF";
+    for (int t = 1; t <= terms; ++t)
+        text += (t > 1 ? " AND n < " : " n < ") + std::to_string(t == terms / 2 ? 0 : t + 5);
+    text += " THEN n <-- n + 1 ELSE n <-- n - 1 ;\n";
+    return text.c_str();
+}
+
 class QuickAssignments : public ENGINE_TEST,
                          public ::testing::WithParamInterface<ASSIGNMENT_CASE> {};
 
@@ -543,6 +558,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "    r2 STEP one IF x * 2.0 - 1.0 <= x + k THEN x <-- (x * 2.0) - (x + 1.0) "
                         "+ k ;\n"
                         "    r3 STEP one THEN b <-- x > k ;\n"},
+        // A term past the one that decides an AND or an OR is not evaluated: its message
+        // would show.
+        ASSIGNMENT_CASE{"ShortCuts",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "            a = FALSE DOMAIN BOOLEAN ;\n"
+                        "            b = FALSE DOMAIN BOOLEAN ;\n"
+                        "            c = FALSE DOMAIN BOOLEAN ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k > 0 OR SQRT(y) > 0.0 THEN a <-- TRUE ;\n"
+                        "    r2 STEP one IF k < 0 AND LOG(y) > 0.0 THEN b <-- TRUE ;\n"
+                        "    r3 STEP one IF (k < 0 OR LOG(y) > 0.0) AND (a OR k = 2) "
+                        "THEN c <-- TRUE ;\n"
+                        "    r4 STEP one THEN b <-- (k = 1 AND NOT a) OR (c AND k < 5) OR a ;\n"},
+        ASSIGNMENT_CASE{"LongChains", longChainsModel(300)},
         ASSIGNMENT_CASE{"NeverStable",
                         "STEPS_ORDER one ;\n"
                         "GLOBAL\n"
