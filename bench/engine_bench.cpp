@@ -357,6 +357,32 @@ void native_symbols(benchmark::State& state) {
     });
 }
 
+/// The shape unstable-deep by hand: 100 booleans that stay false read before each rule's own.
+void native_deep(benchmark::State& state) {
+    const auto rules = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> values(100 + rules);
+    for (std::size_t i = 0; i < rules; ++i)
+        values[100 + i] = i % 2 == 0 ? 1 : 0;
+    native_turns(state, values, [rules](std::uint8_t* v, std::size_t i) {
+        if (i < 100)
+            return; // the booleans that stay false have no rule
+        std::uint8_t any = 0;
+        for (std::size_t t = 0; t < 100 && any == 0; ++t) {
+            any = v[t];
+            __asm__ volatile("");
+        }
+        const std::uint8_t before = v[i == 100 ? 100 + rules - 1 : i - 1];
+        if (any != 0 || before != 0 || v[i] == 0)
+            v[i] = v[i] == 0 ? 1 : 0;
+        else
+            v[i] = 0;
+    });
+    const double applications = static_cast<double>(rules) * static_cast<double>(state.range(1));
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 /// Rate sums of a recorded sequence on a model of `components` components (the rates of the
 /// generated models): each step fails a working component, whose failure rate leaves the sum
 /// and whose larger repair rate joins it, so that every state has a sum of its own.
@@ -446,12 +472,14 @@ void register_engine_benchmarks(const std::string& folder) {
         {"mixed", "model-mixed-100000.tv", 100000, native_mixed},
         {"real", "model-real-1000.tv", 1000, native_real},
         {"symbols", "model-symbols-1000.tv", 1000, native_symbols},
+        {"deep", "model-deep-1000.tv", 1000, native_deep},
     };
     for (const SESSION_MODEL& session : sessions) {
         const std::string file = (dir / session.file).string();
         if (!std::filesystem::exists(file, error))
             continue;
-        const int turns = 2000000 / session.rules;
+        // A deep condition reads a hundred values: a tenth of the turns.
+        const int turns = (std::string(session.shape) == "deep" ? 200000 : 2000000) / session.rules;
         const std::string suffix =
             std::string(session.shape) + "/" + std::to_string(session.rules) + "rules";
         benchmark::RegisterBenchmark(("SessionSaturation/" + suffix).c_str(), session_saturation,
