@@ -1133,6 +1133,15 @@ bool compileQuickChain(const TLV_EXPR& root, int depth, std::vector<QUICK_OP>& o
         QUICK_SOURCE term;
         if (!compileQuickOperand(operand, DOMAIN_BOOLEEN, depth, ops, mayReport, term))
             return false;
+        if (term.from != QUICK_OP::FROM_STACK && !pending.empty()) {
+            // A value or a literal is tested where it lies.
+            QUICK_OP end;
+            end.kind = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+            end.bFrom = term.from;
+            end.b = term.payload;
+            ops.push_back(end);
+            continue;
+        }
         if (term.from != QUICK_OP::FROM_STACK) {
             QUICK_OP copy;
             copy.kind = QUICK_OP::OP_COPY;
@@ -1247,7 +1256,8 @@ std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QU
         switch (op.kind) {
         case QUICK_OP::OP_OR_ELSE:
         case QUICK_OP::OP_AND_THEN:
-            --height;
+            // A term tested where it lies leaves as many as the chain's last term would.
+            height -= taken(op.bFrom);
             break;
         case QUICK_OP::OP_COPY:
         case QUICK_OP::OP_UNARY:
@@ -1285,16 +1295,13 @@ ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
         VALUE a, b;
         switch (op->kind) {
         case QUICK_OP::OP_OR_ELSE:
-            if (stack[top - 1].boolean != 0)
-                op += op->a - 1;
-            else
-                --top;
-            continue;
         case QUICK_OP::OP_AND_THEN:
-            if (stack[top - 1].boolean == 0)
+            // The term ends the chain when it is what the chain's operator stops at.
+            a = quickOperand(values, op->bFrom, op->b, stack, top);
+            if ((a.boolean != 0) == (op->kind == QUICK_OP::OP_OR_ELSE)) {
+                stack[top++] = a;
                 op += op->a - 1;
-            else
-                --top;
+            }
             continue;
         case QUICK_OP::OP_COPY:
             a = quickOperand(values, op->aFrom, op->a, stack, top);

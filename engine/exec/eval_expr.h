@@ -67,8 +67,10 @@ struct QUICK_OP {
         OP_UNARY,   // push `code` of a
         OP_B_FIRST, // push `code` of a and b, b taken first (what is on top is a)
         OP_A_FIRST, // the same, a taken first (what is on top is b)
-        OP_OR_ELSE,  // a true top ends an OR: `a` operations on; else it is taken off
-        OP_AND_THEN, // a false top ends an AND: `a` operations on; else it is taken off
+        // A true top ends an OR: `a` operations on; else it is taken off. With an operand b
+        // not on the stack, b is the term: a true b is pushed and ends the OR.
+        OP_OR_ELSE,
+        OP_AND_THEN, // the same for a false term and an AND
     };
     /// Where an operand comes from: the top of the stack (taken off it), a literal already
     /// in its domain (the payload), or the value at a location (the payload) read as a bit,

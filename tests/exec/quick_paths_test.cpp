@@ -412,7 +412,8 @@ struct ASSIGNMENT_CASE {
 };
 
 /// A stage whose conditions are chains of `terms` comparisons, deeper than the direct
-/// evaluation goes: an OR that only its last term decides, and an AND that its middle ends.
+/// evaluation goes: an OR that only its last term decides, an AND that its middle ends, and
+/// an AND of values that only its last term decides.
 const char* longChainsModel(int terms) {
     static std::string text;
     text = "STEPS_ORDER one ;\nGLOBAL\n  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
@@ -422,7 +423,12 @@ const char* longChainsModel(int terms) {
     text += " THEN k <-- k + 1 ;\n    r2 STEP one IF";
     for (int t = 1; t <= terms; ++t)
         text += (t > 1 ? " AND n < " : " n < ") + std::to_string(t == terms / 2 ? 0 : t + 5);
-    text += " THEN n <-- n + 1 ELSE n <-- n - 1 ;\n";
+    text += " THEN n <-- n + 1 ELSE n <-- n - 1 ;\n    r3 STEP one IF";
+    // Values tested where they lie: an AND of trues that its last term ends.
+    for (int t = 1; t <= terms; ++t)
+        text += t > 1 ? " AND t" : " t";
+    text += " AND k > 2 THEN n <-- 0 ;\n";
+    text.insert(text.find("  INTERACTION"), "            t = TRUE DOMAIN BOOLEAN ;\n");
     return text.c_str();
 }
 
