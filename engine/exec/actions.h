@@ -73,7 +73,10 @@ public:
 
     bool applyAction(RECORD_NUMBER action, ATTR_VALUES& state);
     /// Every action in order, even after a failure; true only when all succeeded.
-    bool applyActions(const std::vector<RECORD_NUMBER>& actions, ATTR_VALUES& state);
+    bool applyActions(const std::vector<RECORD_NUMBER>& actions, ATTR_VALUES& state) {
+        return applyActions(actions.data(), actions.size(), state);
+    }
+    bool applyActions(const RECORD_NUMBER* actions, std::size_t count, ATTR_VALUES& state);
     /// Solves one system (number from 1) and stores the solution with change detection.
     bool solveSystem(RECORD_NUMBER system, ATTR_VALUES& state);
 

@@ -154,7 +154,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-    return sizeof *this + of(rules_) + of(quickOps_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
+    return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
            of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
            of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
            of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
@@ -292,6 +292,13 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
     compileQuickCondition(table, interaction, rule.quick);
     compileQuickBranch(model, table, interaction.then_actions, rule.quick.then);
     compileQuickBranch(model, table, interaction.else_actions, rule.quick.otherwise);
+    rule.thenActions = static_cast<std::uint32_t>(actionNumbers_.size());
+    actionNumbers_.insert(actionNumbers_.end(), interaction.then_actions.begin(),
+                          interaction.then_actions.end());
+    rule.elseActions = static_cast<std::uint32_t>(actionNumbers_.size());
+    actionNumbers_.insert(actionNumbers_.end(), interaction.else_actions.begin(),
+                          interaction.else_actions.end());
+    rule.endActions = static_cast<std::uint32_t>(actionNumbers_.size());
     // The conditions and values the quick boolean forms do not take, compiled into the
     // program's list of operations: the general evaluator walks their nodes at each visit.
     QUICK_RULE& quick = rule.quick;

@@ -192,9 +192,8 @@ public:
                  TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, STEPPING_POSITION* position,
                  STEPPING_POSITION& pos, USED_RULES* used)
         : program_(program), actions_(actions), state_(state), pos_(pos), used_(used),
-          pausing_(position != nullptr), resumed_(pos.rule), nodes_(*state.expressions()),
-          numbers_(stage.rules.data()), count_(program.count()),
-          rules_(actions.model().interactions.data()),
+          pausing_(position != nullptr), resumed_(pos.rule), numbers_(stage.rules.data()),
+          count_(program.count()),
           breakpoints_(actions.model().interactionBreakpoints.data()),
           breakpointCount_(actions.model().interactionBreakpoints.size()),
           reporter_(process_reporter()) {
@@ -238,10 +237,8 @@ private:
     USED_RULES* const used_;
     const bool pausing_;
     const RECORD_NUMBER resumed_;
-    const TLV_EXPR_TAB& nodes_;
     const RECORD_NUMBER* const numbers_;
     const std::uint32_t count_;
-    const RIR_INTERACTION* const rules_;
     const std::uint8_t* const breakpoints_;
     const std::size_t breakpointCount_;
     ERROR_REPORTER& reporter_;
@@ -287,9 +284,9 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             ok = branch.opCount != 0 ? assignQuickValue(state_, branch, program_.quickOps())
                                      : assignValue(state_, branch);
         } else {
-            const RIR_INTERACTION& interaction = rules_[number - 1];
-            ok = actions_.applyActions(
-                thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+            const std::uint32_t from = thenBranch ? rule.thenActions : rule.elseActions;
+            const std::uint32_t to = thenBranch ? rule.elseActions : rule.endActions;
+            ok = actions_.applyActions(program_.actionNumbers() + from, to - from, state_);
         }
         if (KEEP == marksChanges && program_.noteChangedTargets(state_, first, end))
             ++changed;

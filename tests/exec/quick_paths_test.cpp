@@ -505,6 +505,10 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
     if (std::string(GetParam().name) == "Stable") {
         EXPECT_EQ(traces[0].result, PHASE_DONE);
     }
+    if (std::string(GetParam().name) == "SeveralActions") {
+        EXPECT_EQ(traces[0].result, PHASE_FAILED);
+        EXPECT_NE(traces[0].messages.find("division by zero"), std::string::npos) << traces[0].messages;
+    }
     if (std::string(GetParam().name).find("Report") != std::string::npos) {
         EXPECT_EQ(traces[0].result, PHASE_FAILED);
         EXPECT_NE(traces[0].messages.find("sqrt"), std::string::npos) << traces[0].messages;
@@ -538,6 +542,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The operands of the compiled operations are taken in the evaluator's order, which
         // the order of their messages shows: the first operand of a subtraction first, the
         // second of an addition first.
+        // A branch of several actions applies them all, those after a failing one too.
+        ASSIGNMENT_CASE{"SeveralActions",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
+                        "            z = 1 DOMAIN INTEGER ;\n"
+                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k > 4 THEN z <-- z - 1 , s <-- 'blue' "
+                        "ELSE k <-- 7 % z , s <-- 'red' ;\n"
+                        "    r2 STEP one IF s = 'blue' THEN k <-- k - 1 , s <-- 'red' ;\n"},
         ASSIGNMENT_CASE{"FirstOperandReportsFirst",
                         "STEPS_ORDER one ;\n"
                         "GLOBAL\n"
