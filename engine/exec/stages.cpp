@@ -198,12 +198,13 @@ public:
           breakpointCount_(actions.model().interactionBreakpoints.size()),
           reporter_(process_reporter()) {
         if (pausing_) {
+            pausesBefore_ = pos_.mode == STEP_BY_RULE;
+            if (!pausesBefore_ && anyBreakpoint(breakpoints_, breakpointCount_))
+                for (std::uint32_t i = 0; i < count_ && !pausesBefore_; ++i)
+                    pausesBefore_ = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
+                                    breakpoints_[numbers_[i] - 1] != 0;
             // A pending watch pauses after whatever rule comes first.
-            visitAll = pos_.mode == STEP_BY_RULE || state_.watchTriggered;
-            if (!visitAll && anyBreakpoint(breakpoints_, breakpointCount_))
-                for (std::uint32_t i = 0; i < count_ && !visitAll; ++i)
-                    visitAll = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
-                               breakpoints_[numbers_[i] - 1] != 0;
+            visitAll = pausesBefore_ || state_.watchTriggered;
         }
     }
 
@@ -223,6 +224,12 @@ public:
     std::uint32_t changed = 0;
 
 private:
+    /// Where the walk stops at rule `number`, at index `i` (from 1): what pausesBefore leaves.
+    void stopAt(RECORD_NUMBER number, std::uint32_t i) {
+        pos_.rule = number;
+        pos_.index = i;
+        pos_.resumeAfter = false;
+    }
     /// How an application keeps the program's marks.
     enum MARKS { marksNone, marksChanges, marksReplay };
     /// Applies rule `index` (number `number`): its condition chooses the branch, whose entry
@@ -239,6 +246,9 @@ private:
     const RECORD_NUMBER resumed_;
     const RECORD_NUMBER* const numbers_;
     const std::uint32_t count_;
+    /// Some rule may pause before its application (stepping by rule, a breakpoint); else the
+    /// position follows the walk only where it stops, as nothing reads it in between.
+    bool pausesBefore_ = false;
     const std::uint8_t* const breakpoints_;
     const std::size_t breakpointCount_;
     ERROR_REPORTER& reporter_;
@@ -331,17 +341,21 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
         if (i > count_)
             return turnDone;
         const RECORD_NUMBER number = numbers_[i - 1];
-        if (pausing_ && pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
+        if (pausesBefore_ &&
+            pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
             return PHASE_PAUSED;
         const std::uint32_t index = i - 1;
         if (TRACKING && !program_.dirty(index)) {
             if (const std::int32_t entry = program_.entry(index); entry != 0)
                 recordRule(used_, entry);
         } else if (!apply<TRACKING ? marksChanges : marksNone>(index, number)) {
+            if (pausing_)
+                stopAt(number, i);
             return PHASE_FAILED;
         }
         if (pausing_ && state_.watchTriggered) {
             state_.watchTriggered = false;
+            stopAt(number, i);
             pos_.resumeAfter = true;
             return PHASE_PAUSED;
         }

@@ -441,6 +441,8 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
         std::vector<ValueRecord> values;
         USED_RULES used;
         std::string messages;
+        RECORD_NUMBER rule = 0; // where the phase stopped
+        std::uint32_t index = 0;
     };
     TRACE traces[2];
     for (int way = 0; way < 2; ++way) {
@@ -456,6 +458,8 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
             STEPPING_POSITION position;
             trace.result =
                 runInteractionRulesInteractive(model.actionTable, state, position, &trace.used);
+            trace.rule = position.rule;
+            trace.index = position.index;
         } else {
             ASSERT_EQ(model.stages.size(), 1u);
             const SUB_MODEL_STAGE& stage = model.stages.front();
@@ -465,7 +469,8 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
             for (std::int32_t turn = 1; trace.result == PHASE_DONE; ++turn) {
                 trace.used.push_back(stageMarker(stage.number));
                 snapshot.takeSnapshot(state);
-                for (RECORD_NUMBER number : stage.rules) {
+                for (std::uint32_t i = 1; i <= stage.rules.size(); ++i) {
+                    const RECORD_NUMBER number = stage.rules[i - 1];
                     const RIR_INTERACTION& rule = model.interactions[number - 1];
                     const bool then =
                         rule.condition == 0 || state.evaluateBoolean(nodes[rule.condition]);
@@ -475,6 +480,8 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
                         continue;
                     if (!model.actionTable.applyActions(list, state)) {
                         trace.result = PHASE_FAILED;
+                        trace.rule = number;
+                        trace.index = i;
                         break;
                     }
                     const auto n = static_cast<std::int32_t>(number);
@@ -495,6 +502,9 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
         trace.messages = capture.text();
     }
     EXPECT_EQ(traces[0].result, traces[1].result);
+    // A failed application leaves the position at its rule; a turn limit at no rule.
+    EXPECT_EQ(traces[0].rule, traces[1].rule);
+    EXPECT_EQ(traces[0].index, traces[1].index);
     EXPECT_EQ(traces[0].used, traces[1].used);
     EXPECT_EQ(traces[0].messages, traces[1].messages);
     ASSERT_EQ(traces[0].values.size(), traces[1].values.size());
