@@ -23,18 +23,28 @@ struct QUICK_BRANCH {
         BRANCH_ASSIGN,  // one assignment of `value` to the boolean `target`
         BRANCH_VALUE,   // one assignment of the value of `node` to `target`, of any domain
     };
+    /// The assigned expression of BRANCH_VALUE, read where it lies (going through the action
+    /// and its list costs a load of a block of its own per application), and, when a stage
+    /// program compiled it, its operations in the program's list: `ops` the first, `opCount`
+    /// of them (none when not compiled).
+    struct EXPRESSION {
+        const TLV_EXPR* node;
+        std::uint32_t ops;
+        std::uint32_t opCount;
+    };
+
+    QUICK_BRANCH() : value() {}
+
     ATTRIBUTE_INFO* target = nullptr;
-    /// The assigned expression of BRANCH_VALUE, read where it lies: going through the action
-    /// and its list costs a load of a block of its own per application.
-    const TLV_EXPR* node = nullptr;
-    QUICK_BOOLEAN value;
+    /// One or the other by the kind: a rule of a large stage is read whole at each visit.
+    union {
+        QUICK_BOOLEAN value;   // BRANCH_ASSIGN
+        EXPRESSION expression; // BRANCH_VALUE
+    };
     std::uint8_t kind = BRANCH_UNMADE;
-    /// A BRANCH_VALUE whose expression a stage program compiled: its operations in the
-    /// program's list (`ops` the first, `opCount` of them, none when not compiled), and
-    /// whether one of them may report, which the application must then look for.
+    /// Whether an operation of the compiled expression may report, which the application
+    /// must then look for.
     bool mayReport = false;
-    std::uint32_t opCount = 0;
-    std::uint32_t ops = 0;
 };
 
 /// One rule of a stage as its saturation applies it: the condition and the branches in
@@ -48,16 +58,24 @@ struct QUICK_RULE {
         CONDITION_NONE,
         CONDITION_QUICK,
         CONDITION_GENERAL,
-        CONDITION_VALUE, // compiled by a stage program: `conditionOpCount` operations from
-                         // `conditionOps` in its list
+        CONDITION_VALUE, // compiled by a stage program: `compiled.count` operations from
+                         // `compiled.first` in its list
     };
+    struct OPERATIONS {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+
+    QUICK_RULE() : test() {}
+
     QUICK_BRANCH then;
     QUICK_BRANCH otherwise;
-    QUICK_BOOLEAN test;
-    /// The condition's node, for CONDITION_GENERAL.
-    const TLV_EXPR* conditionNode = nullptr;
-    std::uint32_t conditionOps = 0;
-    std::uint32_t conditionOpCount = 0;
+    /// One of them by the condition's kind.
+    union {
+        QUICK_BOOLEAN test;             // CONDITION_QUICK
+        const TLV_EXPR* conditionNode;  // CONDITION_GENERAL
+        OPERATIONS compiled;            // CONDITION_VALUE
+    };
     std::uint8_t condition = CONDITION_UNMADE;
 };
 

@@ -38,9 +38,8 @@ void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rul
         quick.condition = QUICK_RULE::CONDITION_QUICK;
     else
         quick.condition = QUICK_RULE::CONDITION_GENERAL;
-    quick.conditionNode = quick.condition == QUICK_RULE::CONDITION_GENERAL
-                              ? &nodes[rule.condition]
-                              : nullptr;
+    if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+        quick.conditionNode = &nodes[rule.condition];
 }
 
 void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
@@ -59,10 +58,13 @@ void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
     if (target == nullptr)
         return;
     branch.target = target;
-    branch.node = &nodes[action.operand];
-    branch.kind = target->domain == DOMAIN_BOOLEEN && compileQuickBoolean(*branch.node, branch.value)
-                      ? QUICK_BRANCH::BRANCH_ASSIGN
-                      : QUICK_BRANCH::BRANCH_VALUE;
+    const TLV_EXPR& value = nodes[action.operand];
+    if (target->domain == DOMAIN_BOOLEEN && compileQuickBoolean(value, branch.value)) {
+        branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+        return;
+    }
+    branch.expression = QUICK_BRANCH::EXPRESSION{&value, 0, 0};
+    branch.kind = QUICK_BRANCH::BRANCH_VALUE;
 }
 
 VALUES_KEY VALUES_KEY::of(const TLV_MODEL& model, const ATTR_VALUES& values) {
@@ -106,6 +108,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
             return;
         owners.resize(targets_.size(), i);
     }
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
 
     index_.build(std::move(readers), constantWords_, [](READER& into, const READER& from) {
         into.reads |= from.reads;
@@ -154,7 +157,8 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-    return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
+    return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(actionStarts_) +
+           of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
            of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
            of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
            of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
@@ -292,13 +296,13 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
     compileQuickCondition(table, interaction, rule.quick);
     compileQuickBranch(model, table, interaction.then_actions, rule.quick.then);
     compileQuickBranch(model, table, interaction.else_actions, rule.quick.otherwise);
-    rule.thenActions = static_cast<std::uint32_t>(actionNumbers_.size());
+    // Rules are compiled in order: the ranges of rule `index` are the two starts it adds.
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
     actionNumbers_.insert(actionNumbers_.end(), interaction.then_actions.begin(),
                           interaction.then_actions.end());
-    rule.elseActions = static_cast<std::uint32_t>(actionNumbers_.size());
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
     actionNumbers_.insert(actionNumbers_.end(), interaction.else_actions.begin(),
                           interaction.else_actions.end());
-    rule.endActions = static_cast<std::uint32_t>(actionNumbers_.size());
     // The conditions and values the quick boolean forms do not take, compiled into the
     // program's list of operations: the general evaluator walks their nodes at each visit.
     QUICK_RULE& quick = rule.quick;
@@ -308,8 +312,7 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
         if (const std::uint32_t count =
                 compileQuickValue(*quick.conditionNode, DOMAIN_BOOLEEN, quickOps_, reports)) {
             quick.condition = QUICK_RULE::CONDITION_VALUE;
-            quick.conditionOps = first;
-            quick.conditionOpCount = count;
+            quick.compiled = QUICK_RULE::OPERATIONS{first, count};
         }
     }
     for (QUICK_BRANCH* branch : {&quick.then, &quick.otherwise}) {
@@ -317,9 +320,9 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
             continue;
         const auto first = static_cast<std::uint32_t>(quickOps_.size());
         if (const std::uint32_t count =
-                compileQuickValue(*branch->node, 0, quickOps_, branch->mayReport)) {
-            branch->ops = first;
-            branch->opCount = count;
+                compileQuickValue(*branch->expression.node, 0, quickOps_, branch->mayReport)) {
+            branch->expression.ops = first;
+            branch->expression.opCount = count;
         }
     }
 

@@ -84,19 +84,22 @@ public:
         QUICK_RULE quick;
         /// Ranges of `targets_` written by the THEN and the ELSE branch.
         std::uint32_t thenTargets = 0, elseTargets = 0, endTargets = 0;
-        /// Ranges of `actionNumbers()` applied by the THEN and the ELSE branch.
-        std::uint32_t thenActions = 0, elseActions = 0, endActions = 0;
         /// Applied at every visit: it reads what the comparisons cannot follow (a random draw,
         /// a sequence function...), writes a target twice, or solves a system.
         bool always = false;
     };
     RULE& rule(std::uint32_t index) { return rules_[index]; }
-    /// The operations of the compiled conditions and values (QUICK_RULE::conditionOps,
-    /// QUICK_BRANCH::ops), rule after rule.
+    /// The operations of the compiled conditions and values (QUICK_RULE::compiled,
+    /// QUICK_BRANCH::expression), rule after rule.
     const QUICK_OP* quickOps() const { return quickOps_.data(); }
-    /// The action numbers of the rules' branches, rule after rule (RULE::thenActions): one
-    /// block for the stage, where each list of the model is a block of its own.
-    const RECORD_NUMBER* actionNumbers() const { return actionNumbers_.data(); }
+    /// The action numbers of a branch of the rule of an index, and their count: one block for
+    /// the stage, where each list of the model is a block of its own.
+    const RECORD_NUMBER* actionsOf(std::uint32_t index, bool thenBranch,
+                                   std::uint32_t& count) const {
+        const std::uint32_t at = 2 * index + (thenBranch ? 0 : 1);
+        count = actionStarts_[at + 1] - actionStarts_[at];
+        return actionNumbers_.data() + actionStarts_[at];
+    }
 
     /// A written attribute and the word of the buffer it lives in.
     struct TARGET {
@@ -266,6 +269,9 @@ private:
     std::vector<RULE> rules_;
     std::vector<QUICK_OP> quickOps_;
     std::vector<RECORD_NUMBER> actionNumbers_;
+    /// Where the THEN and the ELSE list of each rule start in `actionNumbers_`, rule after
+    /// rule, and where the last ends.
+    std::vector<std::uint32_t> actionStarts_;
     std::vector<TARGET> targets_;
     std::vector<std::uint64_t> before_; // per target, while its branch is applied
     /// Per place of the buffer that targets take (word, bits, words), the rules that read or

@@ -24,7 +24,7 @@ inline void recordRule(USED_RULES* used, std::int32_t entry) {
 /// is stored only when its evaluation reported no error.
 inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
     ValueRecord value;
-    if (!state.evaluateChecked(*branch.node, value))
+    if (!state.evaluateChecked(*branch.expression.node, value))
         return false;
     state.setAttributeValue(*branch.target, value);
     return true;
@@ -35,12 +35,12 @@ inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch,
                              const QUICK_OP* ops) {
     if (!branch.mayReport) {
         state.setAttributeValue(*branch.target,
-                                evaluateQuickValue(state, ops + branch.ops, branch.opCount));
+                                evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount));
         return true;
     }
     ERROR_REPORTER& reporter = process_reporter();
     const int errors = reporter.total_error_count();
-    const ValueRecord value = evaluateQuickValue(state, ops + branch.ops, branch.opCount);
+    const ValueRecord value = evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount);
     if (reporter.total_error_count() != errors)
         return false;
     state.setAttributeValue(*branch.target, value);
@@ -269,8 +269,8 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
     if (quick.condition == QUICK_RULE::CONDITION_QUICK)
         thenBranch = quick.test.evaluate(state_);
     else if (quick.condition == QUICK_RULE::CONDITION_VALUE)
-        thenBranch = evaluateQuickValue(state_, program_.quickOps() + quick.conditionOps,
-                                        quick.conditionOpCount)
+        thenBranch = evaluateQuickValue(state_, program_.quickOps() + quick.compiled.first,
+                                        quick.compiled.count)
                          .payload.boolean != 0;
     else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
         thenBranch = state_.evaluateBoolean(*quick.conditionNode);
@@ -291,12 +291,12 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             program_.captureTargets(state_, first, end);
         bool ok;
         if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
-            ok = branch.opCount != 0 ? assignQuickValue(state_, branch, program_.quickOps())
+            ok = branch.expression.opCount != 0 ? assignQuickValue(state_, branch, program_.quickOps())
                                      : assignValue(state_, branch);
         } else {
-            const std::uint32_t from = thenBranch ? rule.thenActions : rule.elseActions;
-            const std::uint32_t to = thenBranch ? rule.elseActions : rule.endActions;
-            ok = actions_.applyActions(program_.actionNumbers() + from, to - from, state_);
+            std::uint32_t count = 0;
+            const RECORD_NUMBER* list = program_.actionsOf(index, thenBranch, count);
+            ok = actions_.applyActions(list, count, state_);
         }
         if (KEEP == marksChanges && program_.noteChangedTargets(state_, first, end))
             ++changed;
