@@ -269,8 +269,8 @@ void session_saturation(benchmark::State& state, std::string path) {
     for (auto _ : state) {
         used.clear();
         STEPPING_POSITION position;
-        const int result = runInteractionRulesInteractive(model->actionTable, values, position,
-                                                          &used);
+        const int result =
+            runInteractionRulesInteractive(model->actionTable, values, position, &used);
         if (result != PHASE_FAILED) {
             state.SkipWithError("the stage stabilised");
             break;

@@ -72,9 +72,9 @@ struct QUICK_RULE {
     QUICK_BRANCH otherwise;
     /// One of them by the condition's kind.
     union {
-        QUICK_BOOLEAN test;             // CONDITION_QUICK
-        const TLV_EXPR* conditionNode;  // CONDITION_GENERAL
-        OPERATIONS compiled;            // CONDITION_VALUE
+        QUICK_BOOLEAN test;            // CONDITION_QUICK
+        const TLV_EXPR* conditionNode; // CONDITION_GENERAL
+        OPERATIONS compiled;           // CONDITION_VALUE
     };
     std::uint8_t condition = CONDITION_UNMADE;
 };

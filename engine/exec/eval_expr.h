@@ -98,8 +98,7 @@ constexpr std::uint32_t quickValueStack = 16;
 std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QUICK_OP>& ops,
                                 bool& mayReport);
 /// The value of operations compiled by compileQuickValue.
-ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
-                               std::uint32_t count);
+ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops, std::uint32_t count);
 
 /// One value an evaluation may read: where, and in which evaluator domain (a boolean is read
 /// as the bit at a bit address, a real as 8 bytes, an integer or a symbol as 4).

@@ -158,11 +158,11 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
     return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(actionStarts_) +
-           of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
-           of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
-           of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
-           of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
-           of(start_) + of(seen_) + of(seenConstants_) + index_.heldBytes();
+           of(targets_) + of(before_) + of(markStarts_) + of(marks_) + of(targetPlaces_) +
+           of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) + of(numbers_) +
+           of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) + of(owners_) +
+           of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) + of(start_) +
+           of(seen_) + of(seenConstants_) + index_.heldBytes();
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {

@@ -31,16 +31,17 @@ inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
 }
 
 /// The same for a branch whose value a stage program compiled into `ops`.
-inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch,
-                             const QUICK_OP* ops) {
+inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch, const QUICK_OP* ops) {
     if (!branch.mayReport) {
-        state.setAttributeValue(*branch.target,
-                                evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount));
+        state.setAttributeValue(
+            *branch.target,
+            evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount));
         return true;
     }
     ERROR_REPORTER& reporter = process_reporter();
     const int errors = reporter.total_error_count();
-    const ValueRecord value = evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount);
+    const ValueRecord value =
+        evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount);
     if (reporter.total_error_count() != errors)
         return false;
     state.setAttributeValue(*branch.target, value);
@@ -188,13 +189,12 @@ class PROGRAM_WALK {
 public:
     static constexpr int turnDone = 2;
 
-    PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
-                 TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, STEPPING_POSITION* position,
-                 STEPPING_POSITION& pos, USED_RULES* used)
+    PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
+                 ATTR_VALUES& state, STEPPING_POSITION* position, STEPPING_POSITION& pos,
+                 USED_RULES* used)
         : program_(program), actions_(actions), state_(state), pos_(pos), used_(used),
           pausing_(position != nullptr), resumed_(pos.rule), numbers_(stage.rules.data()),
-          count_(program.count()),
-          breakpoints_(actions.model().interactionBreakpoints.data()),
+          count_(program.count()), breakpoints_(actions.model().interactionBreakpoints.data()),
           breakpointCount_(actions.model().interactionBreakpoints.size()),
           reporter_(process_reporter()) {
         if (pausing_) {
@@ -291,8 +291,9 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             program_.captureTargets(state_, first, end);
         bool ok;
         if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
-            ok = branch.expression.opCount != 0 ? assignQuickValue(state_, branch, program_.quickOps())
-                                     : assignValue(state_, branch);
+            ok = branch.expression.opCount != 0
+                     ? assignQuickValue(state_, branch, program_.quickOps())
+                     : assignValue(state_, branch);
         } else {
             std::uint32_t count = 0;
             const RECORD_NUMBER* list = program_.actionsOf(index, thenBranch, count);
@@ -520,8 +521,9 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
             if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
                 if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN)
                     state.setBooleanValue(*branch.target, branch.value.evaluate(state));
-                else if (branch.kind == QUICK_BRANCH::BRANCH_VALUE ? !assignValue(state, branch)
-                                                                   : !actions.applyActions(list, state))
+                else if (branch.kind == QUICK_BRANCH::BRANCH_VALUE
+                             ? !assignValue(state, branch)
+                             : !actions.applyActions(list, state))
                     return PHASE_FAILED;
                 const auto n = static_cast<std::int32_t>(number);
                 recordRule(used, thenBranch ? n : -n);

@@ -517,7 +517,8 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
     }
     if (std::string(GetParam().name) == "SeveralActions") {
         EXPECT_EQ(traces[0].result, PHASE_FAILED);
-        EXPECT_NE(traces[0].messages.find("division by zero"), std::string::npos) << traces[0].messages;
+        EXPECT_NE(traces[0].messages.find("division by zero"), std::string::npos)
+            << traces[0].messages;
     }
     if (std::string(GetParam().name).find("Report") != std::string::npos) {
         EXPECT_EQ(traces[0].result, PHASE_FAILED);
@@ -528,27 +529,25 @@ TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
 INSTANTIATE_TEST_SUITE_P(
     Assignments, QuickAssignments,
     ::testing::Values(
-        ASSIGNMENT_CASE{"Stable",
-                        "STEPS_ORDER one ;\n"
-                        "GLOBAL\n"
-                        "  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
-                        "            x = 0.0 DOMAIN REAL ;\n"
-                        "            s = 'red' DOMAIN 'red' 'green' 'blue' ;\n"
-                        "            b = FALSE DOMAIN BOOLEAN ;\n"
-                        "  INTERACTION\n"
-                        "    r1 STEP one IF k < 3 THEN k <-- k + 1 ELSE s <-- 'blue' ;\n"
-                        "    r2 STEP one IF x < 10.0 THEN x <-- x * 2.0 + 1.0 ;\n"
-                        "    r3 STEP one IF s = 'blue' THEN b <-- k > 2 ;\n"
-                        "    r4 STEP one THEN k <-- k ;\n"},
-        ASSIGNMENT_CASE{"ErrorStoresNothing",
-                        "STEPS_ORDER one ;\n"
-                        "GLOBAL\n"
-                        "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
-                        "            z = 0 DOMAIN INTEGER ;\n"
-                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
-                        "  INTERACTION\n"
-                        "    r1 STEP one THEN s <-- 'blue' ;\n"
-                        "    r2 STEP one IF s = 'blue' THEN k <-- 7 % z ;\n"},
+        ASSIGNMENT_CASE{"Stable", "STEPS_ORDER one ;\n"
+                                  "GLOBAL\n"
+                                  "  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
+                                  "            x = 0.0 DOMAIN REAL ;\n"
+                                  "            s = 'red' DOMAIN 'red' 'green' 'blue' ;\n"
+                                  "            b = FALSE DOMAIN BOOLEAN ;\n"
+                                  "  INTERACTION\n"
+                                  "    r1 STEP one IF k < 3 THEN k <-- k + 1 ELSE s <-- 'blue' ;\n"
+                                  "    r2 STEP one IF x < 10.0 THEN x <-- x * 2.0 + 1.0 ;\n"
+                                  "    r3 STEP one IF s = 'blue' THEN b <-- k > 2 ;\n"
+                                  "    r4 STEP one THEN k <-- k ;\n"},
+        ASSIGNMENT_CASE{"ErrorStoresNothing", "STEPS_ORDER one ;\n"
+                                              "GLOBAL\n"
+                                              "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
+                                              "            z = 0 DOMAIN INTEGER ;\n"
+                                              "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                                              "  INTERACTION\n"
+                                              "    r1 STEP one THEN s <-- 'blue' ;\n"
+                                              "    r2 STEP one IF s = 'blue' THEN k <-- 7 % z ;\n"},
         // The operands of the compiled operations are taken in the evaluator's order, which
         // the order of their messages shows: the first operand of a subtraction first, the
         // second of an addition first.
@@ -577,18 +576,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "            y = -1.0 DOMAIN REAL ;\n"
                         "  INTERACTION\n"
                         "    r1 STEP one IF y < 0.0 THEN x <-- SQRT(y) + LOG(y) ;\n"},
-        ASSIGNMENT_CASE{"NestedOperands",
-                        "STEPS_ORDER one ;\n"
-                        "GLOBAL\n"
-                        "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
-                        "            x = 0.5 DOMAIN REAL ;\n"
-                        "            b = FALSE DOMAIN BOOLEAN ;\n"
-                        "  INTERACTION\n"
-                        "    r1 STEP one IF k - 3 < k * 2 - 5 THEN k <-- (k + 2) * (k - 1) "
-                        "ELSE k <-- -k ;\n"
-                        "    r2 STEP one IF x * 2.0 - 1.0 <= x + k THEN x <-- (x * 2.0) - (x + 1.0) "
-                        "+ k ;\n"
-                        "    r3 STEP one THEN b <-- x > k ;\n"},
+        ASSIGNMENT_CASE{
+            "NestedOperands",
+            "STEPS_ORDER one ;\n"
+            "GLOBAL\n"
+            "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
+            "            x = 0.5 DOMAIN REAL ;\n"
+            "            b = FALSE DOMAIN BOOLEAN ;\n"
+            "  INTERACTION\n"
+            "    r1 STEP one IF k - 3 < k * 2 - 5 THEN k <-- (k + 2) * (k - 1) "
+            "ELSE k <-- -k ;\n"
+            "    r2 STEP one IF x * 2.0 - 1.0 <= x + k THEN x <-- (x * 2.0) - (x + 1.0) "
+            "+ k ;\n"
+            "    r3 STEP one THEN b <-- x > k ;\n"},
         // A term past the one that decides an AND or an OR is not evaluated: its message
         // would show.
         ASSIGNMENT_CASE{"ShortCuts",
