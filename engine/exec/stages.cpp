@@ -30,15 +30,16 @@ inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
     return true;
 }
 
-/// The same for a branch whose value a stage program compiled into `ops`.
-inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch, const QUICK_OP* ops) {
+/// The same for a branch whose value a stage program compiled into `ops`; `reporter` is the
+/// process's, which the walk holds.
+inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch, const QUICK_OP* ops,
+                             const ERROR_REPORTER& reporter) {
     if (!branch.mayReport) {
         state.setAttributeValue(
             *branch.target,
             evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount));
         return true;
     }
-    ERROR_REPORTER& reporter = process_reporter();
     const int errors = reporter.total_error_count();
     const ValueRecord value =
         evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount);
@@ -292,7 +293,7 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
         bool ok;
         if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
             ok = branch.expression.opCount != 0
-                     ? assignQuickValue(state_, branch, program_.quickOps())
+                     ? assignQuickValue(state_, branch, program_.quickOps(), reporter_)
                      : assignValue(state_, branch);
         } else {
             std::uint32_t count = 0;
