@@ -252,6 +252,139 @@ void hand_written_loop(benchmark::State& state) {
         applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+/// The never-stabilising stage saturated as a session saturates it: the whole phase through
+/// the stepping walk, with no pause asked, its used rules recorded into a list of the room a
+/// state gives them. `per_application` is the CPU time of one rule application, in seconds.
+void session_saturation(benchmark::State& state, std::string path) {
+    auto model = compiled_model(path);
+    if (model == nullptr || !prepare(*model) || !model->completeModel(true) ||
+        model->stages.size() != 1) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    const auto turns = static_cast<std::int32_t>(state.range(0));
+    model->maxTurns = turns;
+    ATTR_VALUES values(model->referenceValues);
+    USED_RULES used;
+    used.reserve(usedRulesReserve);
+    QUIET_REPORTER quiet;
+    for (auto _ : state) {
+        used.clear();
+        STEPPING_POSITION position;
+        const int result =
+            runInteractionRulesInteractive(model->actionTable, values, position, &used);
+        if (result != PHASE_FAILED) {
+            state.SkipWithError("the stage stabilised");
+            break;
+        }
+    }
+    const double applications = static_cast<double>(model->stages.front().rules.size()) * turns;
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["used_entries"] = static_cast<double>(used.size());
+}
+
+/// What the native loops share: `turns` turns of `rule` over `rules` values of type T, each
+/// turn ended by the comparison with a snapshot and the copy the engine makes.
+template <typename T, typename RULE>
+void native_turns(benchmark::State& state, std::vector<T>& values, RULE rule) {
+    const std::size_t rules = values.size();
+    const auto turns = static_cast<std::int32_t>(state.range(1));
+    std::vector<T> snapshot(values);
+    const std::size_t bytes = rules * sizeof(T);
+    for (auto _ : state) {
+        std::memcpy(snapshot.data(), values.data(), bytes);
+        std::int32_t turn = 0;
+        for (;;) {
+            T* v = values.data();
+            benchmark::DoNotOptimize(v);
+            for (std::size_t i = 0; i < rules; ++i) {
+                rule(v, i);
+                // One rule after the other, as an interpreter applies them: the empty asm
+                // keeps the compiler from applying several at once in vector registers.
+                __asm__ volatile("");
+            }
+            benchmark::ClobberMemory();
+            ++turn;
+            if (std::memcmp(values.data(), snapshot.data(), bytes) == 0 || turn >= turns)
+                break;
+            std::memcpy(snapshot.data(), values.data(), bytes);
+        }
+        benchmark::DoNotOptimize(turn);
+    }
+    const double applications = static_cast<double>(rules) * turns;
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/// The shape unstable-mixed by hand: value 2j the boolean b_j, 2j + 1 the integer k_j (one
+/// array of 32-bit values, as the engine keeps integers in words).
+void native_mixed(benchmark::State& state) {
+    const auto rules = static_cast<std::size_t>(state.range(0));
+    const std::size_t pairs = (rules + 1) / 2;
+    std::vector<std::int32_t> values(2 * pairs);
+    for (std::size_t j = 0; j < pairs; ++j)
+        values[2 * j] = j % 2 == 0 ? 1 : 0;
+    const std::size_t last = 2 * (pairs - 1);
+    native_turns(state, values, [last](std::int32_t* v, std::size_t i) {
+        if (i % 2 == 0) {
+            const std::int32_t before = v[i == 0 ? last : i - 2];
+            v[i] = (before != 0 || v[i] == 0) ? (v[i] == 0 ? 1 : 0) : 0;
+        } else {
+            v[i] = v[i - 1] != 0 ? v[i] + 1 : v[i] - 1;
+        }
+    });
+}
+
+/// The shape unstable-real by hand.
+void native_real(benchmark::State& state) {
+    std::vector<double> values(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t j = 0; j < values.size(); ++j)
+        values[j] = j % 2 == 0 ? 0.0 : 1.0;
+    native_turns(state, values, [](double* v, std::size_t i) {
+        v[i] = v[i] < 1.0 ? v[i] * 2.0 + 1.0 : (v[i] - 1.0) / 2.0;
+    });
+}
+
+/// The shape unstable-symbols by hand: symbols as the numbers of their texts.
+void native_symbols(benchmark::State& state) {
+    constexpr std::uint32_t running = 7, stopped = 11;
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t j = 0; j < values.size(); ++j)
+        values[j] = j % 2 == 0 ? running : stopped;
+    native_turns(state, values, [](std::uint32_t* v, std::size_t i) {
+        v[i] = v[i] == running ? stopped : running;
+    });
+}
+
+/// The shape unstable-deep by hand: 100 booleans that stay false read before each rule's own.
+void native_deep(benchmark::State& state) {
+    const auto rules = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> values(100 + rules);
+    for (std::size_t i = 0; i < rules; ++i)
+        values[100 + i] = i % 2 == 0 ? 1 : 0;
+    native_turns(state, values, [rules](std::uint8_t* v, std::size_t i) {
+        if (i < 100)
+            return; // the booleans that stay false have no rule
+        std::uint8_t any = 0;
+        for (std::size_t t = 0; t < 100 && any == 0; ++t) {
+            any = v[t];
+            __asm__ volatile("");
+        }
+        const std::uint8_t before = v[i == 100 ? 100 + rules - 1 : i - 1];
+        if (any != 0 || before != 0 || v[i] == 0)
+            v[i] = v[i] == 0 ? 1 : 0;
+        else
+            v[i] = 0;
+    });
+    const double applications = static_cast<double>(rules) * static_cast<double>(state.range(1));
+    state.counters["applications"] = applications;
+    state.counters["per_application"] = benchmark::Counter(
+        applications, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 /// Rate sums of a recorded sequence on a model of `components` components (the rates of the
 /// generated models): each step fails a working component, whose failure rate leaves the sum
 /// and whose larger repair rate joins it, so that every state has a sum of its own.
@@ -387,6 +520,41 @@ void register_engine_benchmarks(const std::string& folder) {
             ->Arg(2000)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("StageTurn/1000rules", stage_turn, unstable);
+    }
+    // Each saturated as a session does, beside its native loop; about two million rule
+    // applications at each size.
+    struct SESSION_MODEL {
+        const char* shape;
+        const char* file;
+        int rules;
+        void (*native)(benchmark::State&);
+    };
+    const SESSION_MODEL sessions[] = {
+        {"booleans", "model-unstable.tv", 1000, hand_written_loop},
+        {"booleans", "model-unstable-100000.tv", 100000, hand_written_loop},
+        {"mixed", "model-mixed-1000.tv", 1000, native_mixed},
+        {"mixed", "model-mixed-100000.tv", 100000, native_mixed},
+        {"real", "model-real-1000.tv", 1000, native_real},
+        {"symbols", "model-symbols-1000.tv", 1000, native_symbols},
+        {"deep", "model-deep-1000.tv", 1000, native_deep},
+    };
+    for (const SESSION_MODEL& session : sessions) {
+        const std::string file = (dir / session.file).string();
+        if (!std::filesystem::exists(file, error))
+            continue;
+        // A deep condition reads a hundred values: a tenth of the turns.
+        const int turns = (std::string(session.shape) == "deep" ? 200000 : 2000000) / session.rules;
+        const std::string suffix =
+            std::string(session.shape) + "/" + std::to_string(session.rules) + "rules";
+        benchmark::RegisterBenchmark(("SessionSaturation/" + suffix).c_str(), session_saturation,
+                                     file)
+            ->ArgName("turns")
+            ->Arg(turns)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("NativeLoop/" + suffix).c_str(), session.native)
+            ->ArgNames({"rules", "turns"})
+            ->Args({session.rules, turns})
+            ->Unit(benchmark::kMillisecond);
     }
     for (int rules : {1000, 10000, 100000}) {
         const std::string alarms =

@@ -53,11 +53,11 @@ bool TLV_AFFECTATION_TAB::applyUnknownAction(const TLV_AFFECTATION& action, ATTR
     return false;
 }
 
-bool TLV_AFFECTATION_TAB::applyActions(const std::vector<RECORD_NUMBER>& actions,
+bool TLV_AFFECTATION_TAB::applyActions(const RECORD_NUMBER* actions, std::size_t count,
                                        ATTR_VALUES& state) {
     bool ok = true;
-    for (RECORD_NUMBER action : actions)
-        ok = applyAction(action, state) && ok;
+    for (std::size_t k = 0; k < count; ++k)
+        ok = applyAction(actions[k], state) && ok;
     return ok;
 }
 

@@ -21,10 +21,30 @@ struct QUICK_BRANCH {
         BRANCH_GENERAL, // through applyActions
         BRANCH_EMPTY,   // no action
         BRANCH_ASSIGN,  // one assignment of `value` to the boolean `target`
+        BRANCH_VALUE,   // one assignment of the value of `node` to `target`, of any domain
     };
+    /// The assigned expression of BRANCH_VALUE, read where it lies (going through the action
+    /// and its list costs a load of a block of its own per application), and, when a stage
+    /// program compiled it, its operations in the program's list: `ops` the first, `opCount`
+    /// of them (none when not compiled).
+    struct EXPRESSION {
+        const TLV_EXPR* node;
+        std::uint32_t ops;
+        std::uint32_t opCount;
+    };
+
+    QUICK_BRANCH() : value() {}
+
     ATTRIBUTE_INFO* target = nullptr;
-    QUICK_BOOLEAN value;
+    /// One or the other by the kind: a rule of a large stage is read whole at each visit.
+    union {
+        QUICK_BOOLEAN value;   // BRANCH_ASSIGN
+        EXPRESSION expression; // BRANCH_VALUE
+    };
     std::uint8_t kind = BRANCH_UNMADE;
+    /// Whether an operation of the compiled expression may report, which the application
+    /// must then look for.
+    bool mayReport = false;
 };
 
 /// One rule of a stage as its saturation applies it: the condition and the branches in
@@ -38,10 +58,24 @@ struct QUICK_RULE {
         CONDITION_NONE,
         CONDITION_QUICK,
         CONDITION_GENERAL,
+        CONDITION_VALUE, // compiled by a stage program: `compiled.count` operations from
+                         // `compiled.first` in its list
     };
+    struct OPERATIONS {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+
+    QUICK_RULE() : test() {}
+
     QUICK_BRANCH then;
     QUICK_BRANCH otherwise;
-    QUICK_BOOLEAN test;
+    /// One of them by the condition's kind.
+    union {
+        QUICK_BOOLEAN test;            // CONDITION_QUICK
+        const TLV_EXPR* conditionNode; // CONDITION_GENERAL
+        OPERATIONS compiled;           // CONDITION_VALUE
+    };
     std::uint8_t condition = CONDITION_UNMADE;
 };
 
@@ -57,7 +91,10 @@ public:
 
     bool applyAction(RECORD_NUMBER action, ATTR_VALUES& state);
     /// Every action in order, even after a failure; true only when all succeeded.
-    bool applyActions(const std::vector<RECORD_NUMBER>& actions, ATTR_VALUES& state);
+    bool applyActions(const std::vector<RECORD_NUMBER>& actions, ATTR_VALUES& state) {
+        return applyActions(actions.data(), actions.size(), state);
+    }
+    bool applyActions(const RECORD_NUMBER* actions, std::size_t count, ATTR_VALUES& state);
     /// Solves one system (number from 1) and stores the solution with change detection.
     bool solveSystem(RECORD_NUMBER system, ATTR_VALUES& state);
 

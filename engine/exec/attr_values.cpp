@@ -230,31 +230,6 @@ ValueRecord ATTR_VALUES::storedValue(const ATTRIBUTE_INFO& attribute) const {
     }
 }
 
-void ATTR_VALUES::setAttributeValue(ATTRIBUTE_INFO& attribute, const ValueRecord& value) {
-    // The flag only ever goes from false to true here, so a change sets it whatever it was.
-    const std::uint32_t at = attribute.location;
-    switch (attribute.domain) {
-    case DOMAIN_BOOLEEN:
-        setBooleanValue(attribute, value.payload.boolean != 0);
-        return;
-    case DOMAIN_REEL:
-        // != so that a NaN, equal to nothing, always counts as a change.
-        if (attribute.watched() && readDouble(at) != value.payload.real)
-            watchTriggered = true;
-        writeDouble(at, value.payload.real);
-        break;
-    default: {
-        // Integers and symbols are both one 32-bit word.
-        const std::uint32_t word = static_cast<std::uint32_t>(value.payload.integer);
-        if (attribute.watched() && readWord(at) != word)
-            watchTriggered = true;
-        writeWord(at, word);
-        break;
-    }
-    }
-    attribute.status = InitStatus::Initialised;
-}
-
 void ATTR_VALUES::copyAttributeValue(const ATTRIBUTE_INFO& attribute, const ATTR_VALUES& source) {
     const std::uint32_t at = attribute.location;
     switch (attribute.domain) {

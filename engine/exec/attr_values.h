@@ -258,6 +258,8 @@ public:
     /// Evaluates; true when the reporter's total error count did not move meanwhile. The one
     /// way to learn whether an evaluation succeeded: errors never abort an evaluation.
     bool evaluateChecked(EXPR_NUMBER number, ValueRecord& result);
+    /// The same for a node of the bound table.
+    bool evaluateChecked(const TLV_EXPR& node, ValueRecord& result);
 
     /// The value of an attribute in these values, computing its initial value on demand.
     ValueRecord attributeValue(ATTRIBUTE_INFO& attribute);
@@ -266,7 +268,31 @@ public:
 
     /// Stores by the attribute's domain; for a watched attribute, sets `watchTriggered` when
     /// the value changes (a NaN always counts as a change); the status becomes Initialised.
-    void setAttributeValue(ATTRIBUTE_INFO& attribute, const ValueRecord& value);
+    /// Inline: a stage saturation stores through it at every rule application.
+    void setAttributeValue(ATTRIBUTE_INFO& attribute, const ValueRecord& value) {
+        // The flag only ever goes from false to true here, so a change sets it whatever it was.
+        const std::uint32_t at = attribute.location;
+        switch (attribute.domain) {
+        case DOMAIN_BOOLEEN:
+            setBooleanValue(attribute, value.payload.boolean != 0);
+            return;
+        case DOMAIN_REEL:
+            // != so that a NaN, equal to nothing, always counts as a change.
+            if (attribute.watched() && readDouble(at) != value.payload.real)
+                watchTriggered = true;
+            writeDouble(at, value.payload.real);
+            break;
+        default: {
+            // Integers and symbols are both one 32-bit word.
+            const std::uint32_t word = static_cast<std::uint32_t>(value.payload.integer);
+            if (attribute.watched() && readWord(at) != word)
+                watchTriggered = true;
+            writeWord(at, word);
+            break;
+        }
+        }
+        attribute.status = InitStatus::Initialised;
+    }
     /// `setAttributeValue` of a boolean value to an attribute of the boolean domain.
     void setBooleanValue(ATTRIBUTE_INFO& attribute, bool bit) {
         // One address and one read of the word serve both the change test and the store.

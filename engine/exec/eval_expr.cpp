@@ -1034,6 +1034,297 @@ bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form) {
     }
 }
 
+namespace {
+
+/// Whether an operator of the compiled values never reports: plain arithmetic that wraps,
+/// comparisons and conversions that cannot fail.
+bool neverReports(int code) {
+    switch (code) {
+    case OP_BOOLEAN_VALUE:
+    case OP_NOT:
+    case OP_BOOLEAN_TO_INTEGER:
+    case OP_BOOLEAN_TO_REAL:
+    case OP_INTEGER_VALUE:
+    case OP_INTEGER_TO_REAL:
+    case OP_INTEGER_NEG:
+    case OP_INTEGER_ABS:
+    case OP_REAL_VALUE:
+    case OP_REAL_NEG:
+    case OP_SYMBOL_VALUE:
+    case OP_BOOLEAN_EQ:
+    case OP_BOOLEAN_NE:
+    case OP_AT_LEAST:
+    case OP_SYMBOL_EQ:
+    case OP_SYMBOL_NE:
+    case OP_INTEGER_ADD:
+    case OP_INTEGER_SUB:
+    case OP_INTEGER_MUL:
+    case OP_INTEGER_MIN:
+    case OP_INTEGER_MAX:
+    case OP_REAL_ADD:
+    case OP_REAL_SUB:
+    case OP_REAL_MUL:
+        return true;
+    default:
+        return (code >= OP_INTEGER_EQ && code <= OP_INTEGER_GE) ||
+               (code >= OP_REAL_EQ && code <= OP_REAL_GE);
+    }
+}
+
+/// Where a compiled operand comes from; for one of FROM_STACK, the operations that leave it
+/// there are appended to `ops`.
+struct QUICK_SOURCE {
+    std::uint8_t from = QUICK_OP::FROM_STACK;
+    std::uint64_t payload = 0;
+};
+
+bool compileQuickNode(const TLV_EXPR& node, int domain, int depth, std::vector<QUICK_OP>& ops,
+                      bool& mayReport);
+
+/// An operand read in `domain` at `depth` levels below the root, as directOperand reads it.
+bool compileQuickOperand(const TLV_OPERAND& operand, int domain, int depth,
+                         std::vector<QUICK_OP>& ops, bool& mayReport, QUICK_SOURCE& source) {
+    switch (operand.form) {
+    case OperandForm::ValueSlot:
+        source.payload = operand.payload.slot.location;
+        source.from = domain == DOMAIN_BOOLEEN ? QUICK_OP::FROM_BIT
+                      : domain == DOMAIN_REEL  ? QUICK_OP::FROM_DOUBLE
+                                               : QUICK_OP::FROM_WORD;
+        return true;
+    case OperandForm::Constant:
+        source.from = QUICK_OP::FROM_LITERAL;
+        source.payload = constantValue(operand.payload, domain).raw;
+        return true;
+    case OperandForm::ExprLink:
+        source.from = QUICK_OP::FROM_STACK;
+        return operand.payload.link != nullptr &&
+               compileQuickNode(*operand.payload.link, domain, depth + 1, ops, mayReport);
+    default:
+        return false;
+    }
+}
+
+/// Whether a unary operator gives back the value it is given, as every value the compiled
+/// operations make is already in the form its domain gives it.
+bool isCopy(int code) {
+    return code == OP_BOOLEAN_VALUE || code == OP_INTEGER_VALUE || code == OP_REAL_VALUE ||
+           code == OP_SYMBOL_VALUE;
+}
+
+/// An AND or an OR and the operands of its own operator below it, whichever way they nest,
+/// as one level: its terms left to right, each but the last followed by the operation that
+/// ends the chain where the evaluator's short cut ends it. The chain is walked on a stack of
+/// its own: conditions of thousands of terms nest as deep.
+bool compileQuickChain(const TLV_EXPR& root, int depth, std::vector<QUICK_OP>& ops,
+                       bool& mayReport) {
+    const int code = root.code;
+    const bool isOr = codeInfo(code).shape == SHAPE_OR;
+    const std::size_t first = ops.size();
+    std::vector<const TLV_OPERAND*> pending{&root.operand2, &root.operand1};
+    while (!pending.empty()) {
+        const TLV_OPERAND& operand = *pending.back();
+        pending.pop_back();
+        if (operand.form == OperandForm::ExprLink && operand.payload.link != nullptr &&
+            operand.payload.link->code == code) {
+            pending.push_back(&operand.payload.link->operand2);
+            pending.push_back(&operand.payload.link->operand1);
+            continue;
+        }
+        QUICK_SOURCE term;
+        if (!compileQuickOperand(operand, DOMAIN_BOOLEEN, depth, ops, mayReport, term))
+            return false;
+        if (term.from != QUICK_OP::FROM_STACK && !pending.empty()) {
+            // A value or a literal is tested where it lies.
+            QUICK_OP end;
+            end.kind = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+            end.bFrom = term.from;
+            end.b = term.payload;
+            ops.push_back(end);
+            continue;
+        }
+        if (term.from != QUICK_OP::FROM_STACK) {
+            QUICK_OP copy;
+            copy.kind = QUICK_OP::OP_COPY;
+            copy.aFrom = term.from;
+            copy.a = term.payload;
+            ops.push_back(copy);
+        }
+        if (!pending.empty()) {
+            QUICK_OP end;
+            end.kind = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+            ops.push_back(end);
+        }
+    }
+    // Every short cut goes past the last term; those of inner chains have their own.
+    const std::uint8_t end = isOr ? QUICK_OP::OP_OR_ELSE : QUICK_OP::OP_AND_THEN;
+    for (std::size_t k = first; k < ops.size(); ++k)
+        if (ops[k].kind == end && ops[k].a == 0)
+            ops[k].a = ops.size() - k;
+    return true;
+}
+
+/// A node evaluated in `domain`, as directNode evaluates it: its operations leave its value
+/// on top of the stack.
+bool compileQuickNode(const TLV_EXPR& node, int domain, int depth, std::vector<QUICK_OP>& ops,
+                      bool& mayReport) {
+    // Below the direct depth the evaluator takes its work stack, which this form does not.
+    if (depth >= directDepth)
+        return false;
+    const CODE_INFO& info = codeInfo(node.code);
+    if (domain == 0 || domain != info.domain)
+        return false;
+    QUICK_OP op;
+    op.code = static_cast<std::uint16_t>(node.code);
+    QUICK_SOURCE a, b;
+    switch (info.shape) {
+    case SHAPE_UNARY:
+        if (!compileQuickOperand(node.operand1, info.operand1, depth, ops, mayReport, a))
+            return false;
+        if (isCopy(node.code) && info.operand1 == domain) {
+            if (a.from == QUICK_OP::FROM_STACK)
+                return true; // the operand's value, on top already
+            op.kind = QUICK_OP::OP_COPY;
+        } else {
+            op.kind = QUICK_OP::OP_UNARY;
+        }
+        break;
+    case SHAPE_B_FIRST:
+        if (!compileQuickOperand(node.operand2, info.operand2, depth, ops, mayReport, b) ||
+            !compileQuickOperand(node.operand1, info.operand1, depth, ops, mayReport, a))
+            return false;
+        op.kind = QUICK_OP::OP_B_FIRST;
+        break;
+    case SHAPE_A_FIRST:
+        if (!compileQuickOperand(node.operand1, info.operand1, depth, ops, mayReport, a) ||
+            !compileQuickOperand(node.operand2, info.operand2, depth, ops, mayReport, b))
+            return false;
+        op.kind = QUICK_OP::OP_A_FIRST;
+        break;
+    case SHAPE_AND:
+    case SHAPE_OR:
+        return compileQuickChain(node, depth, ops, mayReport);
+    default:
+        return false;
+    }
+    if (op.kind != QUICK_OP::OP_COPY)
+        mayReport = mayReport || !neverReports(node.code);
+    op.aFrom = a.from;
+    op.a = a.payload;
+    op.bFrom = b.from;
+    op.b = b.payload;
+    ops.push_back(op);
+    return true;
+}
+
+/// An operand of a compiled operation; one on the stack is taken off it.
+inline VALUE quickOperand(const ATTR_VALUES& values, std::uint8_t from, std::uint64_t payload,
+                          VALUE* stack, std::uint32_t& top) {
+    VALUE v;
+    switch (from) {
+    case QUICK_OP::FROM_STACK:
+        return stack[--top];
+    case QUICK_OP::FROM_LITERAL:
+        v.raw = payload;
+        return v;
+    case QUICK_OP::FROM_BIT:
+        return booleanValue(values.readBit(static_cast<std::uint32_t>(payload)));
+    case QUICK_OP::FROM_WORD:
+        v.raw = values.readWord(static_cast<std::uint32_t>(payload));
+        return v;
+    default:
+        return realValue(values.readDouble(static_cast<std::uint32_t>(payload)));
+    }
+}
+
+} // namespace
+
+std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QUICK_OP>& ops,
+                                bool& mayReport) {
+    const std::size_t start = ops.size();
+    bool reports = false;
+    const int result = domain != 0 ? domain : codeInfo(node.code).result;
+    bool fits = compileQuickNode(node, result, 0, ops, reports) && ops.size() != start &&
+                ops.size() - start <= 0xFFFFFFFFu;
+    // The values kept at a time, operation after operation: a short cut leaves as many at
+    // its end as the operations it passes over would.
+    std::uint32_t height = 0;
+    for (std::size_t k = start; fits && k < ops.size(); ++k) {
+        const QUICK_OP& op = ops[k];
+        const auto taken = [&](std::uint8_t from) {
+            return from == QUICK_OP::FROM_STACK ? 1u : 0u;
+        };
+        switch (op.kind) {
+        case QUICK_OP::OP_OR_ELSE:
+        case QUICK_OP::OP_AND_THEN:
+            // A term tested where it lies leaves as many as the chain's last term would.
+            height -= taken(op.bFrom);
+            break;
+        case QUICK_OP::OP_COPY:
+        case QUICK_OP::OP_UNARY:
+            height = height - taken(op.aFrom) + 1;
+            break;
+        default:
+            height = height - taken(op.aFrom) - taken(op.bFrom) + 1;
+            break;
+        }
+        fits = height <= quickValueStack;
+    }
+    if (!fits) {
+        ops.resize(start);
+        return 0;
+    }
+    mayReport = reports;
+    return static_cast<std::uint32_t>(ops.size() - start);
+}
+
+ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
+                               std::uint32_t count) {
+    // Most conditions are one comparison of a value with a literal: no stack for them.
+    if (count == 1 && (ops->kind == QUICK_OP::OP_B_FIRST || ops->kind == QUICK_OP::OP_A_FIRST)) {
+        std::uint32_t none = 0;
+        const VALUE a = quickOperand(values, ops->aFrom, ops->a, nullptr, none);
+        const VALUE b = quickOperand(values, ops->bFrom, ops->b, nullptr, none);
+        return toRecord(binary(ops->code, a, b));
+    }
+    // Each operation leaves one value more at most, so the stack never holds more than the
+    // count.
+    VALUE stack[quickValueStack];
+    std::uint32_t top = 0;
+    const QUICK_OP* const end = ops + count;
+    for (const QUICK_OP* op = ops; op != end; ++op) {
+        VALUE a, b;
+        switch (op->kind) {
+        case QUICK_OP::OP_OR_ELSE:
+        case QUICK_OP::OP_AND_THEN:
+            // The term ends the chain when it is what the chain's operator stops at.
+            a = quickOperand(values, op->bFrom, op->b, stack, top);
+            if ((a.boolean != 0) == (op->kind == QUICK_OP::OP_OR_ELSE)) {
+                stack[top++] = a;
+                op += op->a - 1;
+            }
+            continue;
+        case QUICK_OP::OP_COPY:
+            a = quickOperand(values, op->aFrom, op->a, stack, top);
+            break;
+        case QUICK_OP::OP_UNARY:
+            a = unary(op->code, quickOperand(values, op->aFrom, op->a, stack, top));
+            break;
+        case QUICK_OP::OP_B_FIRST:
+            a = quickOperand(values, op->aFrom, op->a, stack, top);
+            b = quickOperand(values, op->bFrom, op->b, stack, top);
+            a = binary(op->code, a, b);
+            break;
+        default: // OP_A_FIRST
+            b = quickOperand(values, op->bFrom, op->b, stack, top);
+            a = quickOperand(values, op->aFrom, op->a, stack, top);
+            a = binary(op->code, a, b);
+            break;
+        }
+        stack[top++] = a;
+    }
+    return toRecord(stack[0]);
+}
+
 bool EVAL_EXPR_TAB::collectReads(const TLV_EXPR& root, int domain,
                                  std::vector<VALUE_READ>& reads) const {
     // The walk follows what the evaluator does with each shape, on a stack of its own: sums
@@ -1154,6 +1445,17 @@ ValueRecord ATTR_VALUES::evaluateNumber(EXPR_NUMBER number) {
         return ValueRecord{};
     }
     return evaluate(std::as_const(*table_)[number]);
+}
+
+bool ATTR_VALUES::evaluateChecked(const TLV_EXPR& node, ValueRecord& result) {
+    VALUE quick;
+    if (EVAL_MACHINE::quickValue(*this, node, quick)) {
+        result = toRecord(quick);
+        return true;
+    }
+    const int errors = process_reporter().total_error_count();
+    result = evaluate(node);
+    return process_reporter().total_error_count() == errors;
 }
 
 bool ATTR_VALUES::evaluateChecked(EXPR_NUMBER number, ValueRecord& result) {

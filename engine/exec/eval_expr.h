@@ -59,6 +59,47 @@ struct QUICK_BOOLEAN {
 /// then takes its work stack, which the compiled form would not).
 bool compileQuickBoolean(const TLV_EXPR& node, QUICK_BOOLEAN& form);
 
+/// One operation of a compiled value: an operator of the typed evaluators applied to its
+/// operands, each a value slot, a literal or the value an earlier operation left on top.
+struct QUICK_OP {
+    enum KIND : std::uint8_t {
+        OP_COPY,    // push operand a
+        OP_UNARY,   // push `code` of a
+        OP_B_FIRST, // push `code` of a and b, b taken first (what is on top is a)
+        OP_A_FIRST, // the same, a taken first (what is on top is b)
+        // A true top ends an OR: `a` operations on; else it is taken off. With an operand b
+        // not on the stack, b is the term: a true b is pushed and ends the OR.
+        OP_OR_ELSE,
+        OP_AND_THEN, // the same for a false term and an AND
+    };
+    /// Where an operand comes from: the top of the stack (taken off it), a literal already
+    /// in its domain (the payload), or the value at a location (the payload) read as a bit,
+    /// a word (an integer or a symbol) or a real.
+    enum FROM : std::uint8_t { FROM_STACK, FROM_LITERAL, FROM_BIT, FROM_WORD, FROM_DOUBLE };
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::uint16_t code = 0;
+    std::uint8_t kind = OP_COPY;
+    std::uint8_t aFrom = FROM_STACK;
+    std::uint8_t bFrom = FROM_STACK;
+};
+
+/// A value expression of the typed operators (arithmetic, comparisons, conversions, AND and OR)
+/// over value slots and literals, compiled into operations that read the operands in the
+/// order the evaluator reads them, stop an AND or an OR where it stops, and apply the
+/// evaluator's own arithmetic. AND and OR chains of any length are one level; the other
+/// operators go as deep as the direct evaluation, and the operations keep at most
+/// `quickValueStack` values at a time. Appends its operations to `ops` and gives their count
+/// (0, `ops` unchanged, for any other expression, and always with a direct evaluation depth
+/// of 0); `mayReport` tells whether an operation may report (a division, a logarithm...).
+/// Evaluated in `domain` (0: its operator's result), it gives what `evaluate` gives the node,
+/// as long as the node, its table and the direct evaluation depth stay as they were.
+constexpr std::uint32_t quickValueStack = 16;
+std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QUICK_OP>& ops,
+                                bool& mayReport);
+/// The value of operations compiled by compileQuickValue.
+ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops, std::uint32_t count);
+
 /// One value an evaluation may read: where, and in which evaluator domain (a boolean is read
 /// as the bit at a bit address, a real as 8 bytes, an integer or a symbol as 4).
 struct VALUE_READ {

@@ -38,6 +38,8 @@ void compileQuickCondition(const TLV_EXPR_TAB& nodes, const RIR_INTERACTION& rul
         quick.condition = QUICK_RULE::CONDITION_QUICK;
     else
         quick.condition = QUICK_RULE::CONDITION_GENERAL;
+    if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
+        quick.conditionNode = &nodes[rule.condition];
 }
 
 void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
@@ -53,11 +55,16 @@ void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
     if (action.kind != ACTION_ASSIGNMENT || !nodes.valid(action.operand))
         return;
     ATTRIBUTE_INFO* target = model.attributeInfo(action.target_object, action.target_attribute);
-    if (target == nullptr || target->domain != DOMAIN_BOOLEEN ||
-        !compileQuickBoolean(nodes[action.operand], branch.value))
+    if (target == nullptr)
         return;
     branch.target = target;
-    branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+    const TLV_EXPR& value = nodes[action.operand];
+    if (target->domain == DOMAIN_BOOLEEN && compileQuickBoolean(value, branch.value)) {
+        branch.kind = QUICK_BRANCH::BRANCH_ASSIGN;
+        return;
+    }
+    branch.expression = QUICK_BRANCH::EXPRESSION{&value, 0, 0};
+    branch.kind = QUICK_BRANCH::BRANCH_VALUE;
 }
 
 VALUES_KEY VALUES_KEY::of(const TLV_MODEL& model, const ATTR_VALUES& values) {
@@ -101,6 +108,7 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
             return;
         owners.resize(targets_.size(), i);
     }
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
 
     index_.build(std::move(readers), constantWords_, [](READER& into, const READER& from) {
         into.reads |= from.reads;
@@ -149,11 +157,12 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-    return sizeof *this + of(rules_) + of(targets_) + of(before_) + of(markStarts_) + of(marks_) +
-           of(targetPlaces_) + of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) +
-           of(numbers_) + of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) +
-           of(owners_) + of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) +
-           of(start_) + of(seen_) + of(seenConstants_) + index_.heldBytes();
+    return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(actionStarts_) +
+           of(targets_) + of(before_) + of(markStarts_) + of(marks_) + of(targetPlaces_) +
+           of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) + of(numbers_) +
+           of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) + of(owners_) +
+           of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) + of(start_) +
+           of(seen_) + of(seenConstants_) + index_.heldBytes();
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
@@ -287,6 +296,35 @@ bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
     compileQuickCondition(table, interaction, rule.quick);
     compileQuickBranch(model, table, interaction.then_actions, rule.quick.then);
     compileQuickBranch(model, table, interaction.else_actions, rule.quick.otherwise);
+    // Rules are compiled in order: the ranges of rule `index` are the two starts it adds.
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
+    actionNumbers_.insert(actionNumbers_.end(), interaction.then_actions.begin(),
+                          interaction.then_actions.end());
+    actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
+    actionNumbers_.insert(actionNumbers_.end(), interaction.else_actions.begin(),
+                          interaction.else_actions.end());
+    // The conditions and values the quick boolean forms do not take, compiled into the
+    // program's list of operations: the general evaluator walks their nodes at each visit.
+    QUICK_RULE& quick = rule.quick;
+    if (quick.condition == QUICK_RULE::CONDITION_GENERAL) {
+        const auto first = static_cast<std::uint32_t>(quickOps_.size());
+        bool reports = false;
+        if (const std::uint32_t count =
+                compileQuickValue(*quick.conditionNode, DOMAIN_BOOLEEN, quickOps_, reports)) {
+            quick.condition = QUICK_RULE::CONDITION_VALUE;
+            quick.compiled = QUICK_RULE::OPERATIONS{first, count};
+        }
+    }
+    for (QUICK_BRANCH* branch : {&quick.then, &quick.otherwise}) {
+        if (branch->kind != QUICK_BRANCH::BRANCH_VALUE)
+            continue;
+        const auto first = static_cast<std::uint32_t>(quickOps_.size());
+        if (const std::uint32_t count =
+                compileQuickValue(*branch->expression.node, 0, quickOps_, branch->mayReport)) {
+            branch->expression.ops = first;
+            branch->expression.opCount = count;
+        }
+    }
 
     std::vector<VALUE_READ> reads;
     bool always = false;

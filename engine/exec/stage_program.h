@@ -89,6 +89,17 @@ public:
         bool always = false;
     };
     RULE& rule(std::uint32_t index) { return rules_[index]; }
+    /// The operations of the compiled conditions and values (QUICK_RULE::compiled,
+    /// QUICK_BRANCH::expression), rule after rule.
+    const QUICK_OP* quickOps() const { return quickOps_.data(); }
+    /// The action numbers of a branch of the rule of an index, and their count: one block for
+    /// the stage, where each list of the model is a block of its own.
+    const RECORD_NUMBER* actionsOf(std::uint32_t index, bool thenBranch,
+                                   std::uint32_t& count) const {
+        const std::uint32_t at = 2 * index + (thenBranch ? 0 : 1);
+        count = actionStarts_[at + 1] - actionStarts_[at];
+        return actionNumbers_.data() + actionStarts_[at];
+    }
 
     /// A written attribute and the word of the buffer it lives in.
     struct TARGET {
@@ -256,6 +267,11 @@ private:
     std::uint32_t constantWords_ = 0;
     std::uint32_t totalWords_ = 0;
     std::vector<RULE> rules_;
+    std::vector<QUICK_OP> quickOps_;
+    std::vector<RECORD_NUMBER> actionNumbers_;
+    /// Where the THEN and the ELSE list of each rule start in `actionNumbers_`, rule after
+    /// rule, and where the last ends.
+    std::vector<std::uint32_t> actionStarts_;
     std::vector<TARGET> targets_;
     std::vector<std::uint64_t> before_; // per target, while its branch is applied
     /// Per place of the buffer that targets take (word, bits, words), the rules that read or

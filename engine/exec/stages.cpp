@@ -20,6 +20,35 @@ inline void recordRule(USED_RULES* used, std::int32_t entry) {
         used->push_back(entry);
 }
 
+/// Applies a branch of one assignment as TLV_AFFECTATION_TAB::applyAction would: the value
+/// is stored only when its evaluation reported no error.
+inline bool assignValue(ATTR_VALUES& state, const QUICK_BRANCH& branch) {
+    ValueRecord value;
+    if (!state.evaluateChecked(*branch.expression.node, value))
+        return false;
+    state.setAttributeValue(*branch.target, value);
+    return true;
+}
+
+/// The same for a branch whose value a stage program compiled into `ops`; `reporter` is the
+/// process's, which the walk holds.
+inline bool assignQuickValue(ATTR_VALUES& state, const QUICK_BRANCH& branch, const QUICK_OP* ops,
+                             const ERROR_REPORTER& reporter) {
+    if (!branch.mayReport) {
+        state.setAttributeValue(
+            *branch.target,
+            evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount));
+        return true;
+    }
+    const int errors = reporter.total_error_count();
+    const ValueRecord value =
+        evaluateQuickValue(state, ops + branch.expression.ops, branch.expression.opCount);
+    if (reporter.total_error_count() != errors)
+        return false;
+    state.setAttributeValue(*branch.target, value);
+    return true;
+}
+
 /// Lends the table's work area to one saturation and takes it back, unless a nested one
 /// made a larger area of its own meanwhile.
 class LENT_RULES {
@@ -161,23 +190,22 @@ class PROGRAM_WALK {
 public:
     static constexpr int turnDone = 2;
 
-    PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
-                 TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, STEPPING_POSITION* position,
-                 STEPPING_POSITION& pos, USED_RULES* used)
+    PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
+                 ATTR_VALUES& state, STEPPING_POSITION* position, STEPPING_POSITION& pos,
+                 USED_RULES* used)
         : program_(program), actions_(actions), state_(state), pos_(pos), used_(used),
-          pausing_(position != nullptr), resumed_(pos.rule), nodes_(*state.expressions()),
-          numbers_(stage.rules.data()), count_(program.count()),
-          rules_(actions.model().interactions.data()),
-          breakpoints_(actions.model().interactionBreakpoints.data()),
+          pausing_(position != nullptr), resumed_(pos.rule), numbers_(stage.rules.data()),
+          count_(program.count()), breakpoints_(actions.model().interactionBreakpoints.data()),
           breakpointCount_(actions.model().interactionBreakpoints.size()),
           reporter_(process_reporter()) {
         if (pausing_) {
+            pausesBefore_ = pos_.mode == STEP_BY_RULE;
+            if (!pausesBefore_ && anyBreakpoint(breakpoints_, breakpointCount_))
+                for (std::uint32_t i = 0; i < count_ && !pausesBefore_; ++i)
+                    pausesBefore_ = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
+                                    breakpoints_[numbers_[i] - 1] != 0;
             // A pending watch pauses after whatever rule comes first.
-            visitAll = pos_.mode == STEP_BY_RULE || state_.watchTriggered;
-            if (!visitAll && anyBreakpoint(breakpoints_, breakpointCount_))
-                for (std::uint32_t i = 0; i < count_ && !visitAll; ++i)
-                    visitAll = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
-                               breakpoints_[numbers_[i] - 1] != 0;
+            visitAll = pausesBefore_ || state_.watchTriggered;
         }
     }
 
@@ -197,6 +225,12 @@ public:
     std::uint32_t changed = 0;
 
 private:
+    /// Where the walk stops at rule `number`, at index `i` (from 1): what pausesBefore leaves.
+    void stopAt(RECORD_NUMBER number, std::uint32_t i) {
+        pos_.rule = number;
+        pos_.index = i;
+        pos_.resumeAfter = false;
+    }
     /// How an application keeps the program's marks.
     enum MARKS { marksNone, marksChanges, marksReplay };
     /// Applies rule `index` (number `number`): its condition chooses the branch, whose entry
@@ -211,10 +245,11 @@ private:
     USED_RULES* const used_;
     const bool pausing_;
     const RECORD_NUMBER resumed_;
-    const TLV_EXPR_TAB& nodes_;
     const RECORD_NUMBER* const numbers_;
     const std::uint32_t count_;
-    const RIR_INTERACTION* const rules_;
+    /// Some rule may pause before its application (stepping by rule, a breakpoint); else the
+    /// position follows the walk only where it stops, as nothing reads it in between.
+    bool pausesBefore_ = false;
     const std::uint8_t* const breakpoints_;
     const std::size_t breakpointCount_;
     ERROR_REPORTER& reporter_;
@@ -231,12 +266,15 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
         program_.setClean(index);
     const STAGE_PROGRAM::RULE& rule = program_.rule(index);
     const QUICK_RULE& quick = rule.quick;
-    const RIR_INTERACTION& interaction = rules_[number - 1];
     bool thenBranch = true;
     if (quick.condition == QUICK_RULE::CONDITION_QUICK)
         thenBranch = quick.test.evaluate(state_);
+    else if (quick.condition == QUICK_RULE::CONDITION_VALUE)
+        thenBranch = evaluateQuickValue(state_, program_.quickOps() + quick.compiled.first,
+                                        quick.compiled.count)
+                         .payload.boolean != 0;
     else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-        thenBranch = state_.evaluateBoolean(nodes_[interaction.condition]);
+        thenBranch = state_.evaluateBoolean(*quick.conditionNode);
     const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
     const std::uint32_t first = thenBranch ? rule.thenTargets : rule.elseTargets;
     if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
@@ -248,12 +286,20 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             ++changed;
             program_.noteChangedBit(first);
         }
-    } else if (branch.kind == QUICK_BRANCH::BRANCH_GENERAL) {
+    } else if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
         const std::uint32_t end = thenBranch ? rule.elseTargets : rule.endTargets;
         if (KEEP == marksChanges)
             program_.captureTargets(state_, first, end);
-        const bool ok = actions_.applyActions(
-            thenBranch ? interaction.then_actions : interaction.else_actions, state_);
+        bool ok;
+        if (branch.kind == QUICK_BRANCH::BRANCH_VALUE) {
+            ok = branch.expression.opCount != 0
+                     ? assignQuickValue(state_, branch, program_.quickOps(), reporter_)
+                     : assignValue(state_, branch);
+        } else {
+            std::uint32_t count = 0;
+            const RECORD_NUMBER* list = program_.actionsOf(index, thenBranch, count);
+            ok = actions_.applyActions(list, count, state_);
+        }
         if (KEEP == marksChanges && program_.noteChangedTargets(state_, first, end))
             ++changed;
         if (!ok) {
@@ -297,17 +343,21 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
         if (i > count_)
             return turnDone;
         const RECORD_NUMBER number = numbers_[i - 1];
-        if (pausing_ && pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
+        if (pausesBefore_ &&
+            pausesBefore(pos_, number, i, resumed_, breakpoints_, breakpointCount_))
             return PHASE_PAUSED;
         const std::uint32_t index = i - 1;
         if (TRACKING && !program_.dirty(index)) {
             if (const std::int32_t entry = program_.entry(index); entry != 0)
                 recordRule(used_, entry);
         } else if (!apply<TRACKING ? marksChanges : marksNone>(index, number)) {
+            if (pausing_)
+                stopAt(number, i);
             return PHASE_FAILED;
         }
         if (pausing_ && state_.watchTriggered) {
             state_.watchTriggered = false;
+            stopAt(number, i);
             pos_.resumeAfter = true;
             return PHASE_PAUSED;
         }
@@ -463,7 +513,7 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
             if (quick.condition == QUICK_RULE::CONDITION_QUICK)
                 thenBranch = quick.test.evaluate(state);
             else if (quick.condition == QUICK_RULE::CONDITION_GENERAL)
-                thenBranch = state.evaluateBoolean(nodes[rule.condition]);
+                thenBranch = state.evaluateBoolean(*quick.conditionNode);
             const std::vector<RECORD_NUMBER>& list =
                 thenBranch ? rule.then_actions : rule.else_actions;
             QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
@@ -472,7 +522,9 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
             if (branch.kind != QUICK_BRANCH::BRANCH_EMPTY) {
                 if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN)
                     state.setBooleanValue(*branch.target, branch.value.evaluate(state));
-                else if (!actions.applyActions(list, state))
+                else if (branch.kind == QUICK_BRANCH::BRANCH_VALUE
+                             ? !assignValue(state, branch)
+                             : !actions.applyActions(list, state))
                     return PHASE_FAILED;
                 const auto n = static_cast<std::int32_t>(number);
                 recordRule(used, thenBranch ? n : -n);

@@ -402,6 +402,223 @@ INSTANTIATE_TEST_SUITE_P(
                       PHASE_CASE{"ByStage", "d", nullptr, STEP_BY_STAGE}),
     [](const ::testing::TestParamInfo<PHASE_CASE>& info) { return std::string(info.param.name); });
 
+/// One assignment of an integer, a real or a symbol, applied from its expression, against
+/// each rule applied by hand through its action list, turn after turn: the same values, the
+/// same used rules, the same messages, and the same failure when an assigned value reports
+/// an error (then nothing is stored).
+struct ASSIGNMENT_CASE {
+    const char* name;
+    const char* model;
+};
+
+/// A stage whose conditions are chains of `terms` comparisons, deeper than the direct
+/// evaluation goes: an OR that only its last term decides, an AND that its middle ends, and
+/// an AND of values that only its last term decides.
+const char* longChainsModel(int terms) {
+    static std::string text;
+    text = "STEPS_ORDER one ;\nGLOBAL\n  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
+           "            n = 0 DOMAIN INTEGER ;\n  INTERACTION\n    r1 STEP one IF";
+    for (int t = 1; t <= terms; ++t)
+        text += (t > 1 ? " OR k = " : " k = ") + std::to_string(t == terms ? 0 : t);
+    text += " THEN k <-- k + 1 ;\n    r2 STEP one IF";
+    for (int t = 1; t <= terms; ++t)
+        text += (t > 1 ? " AND n < " : " n < ") + std::to_string(t == terms / 2 ? 0 : t + 5);
+    text += " THEN n <-- n + 1 ELSE n <-- n - 1 ;\n    r3 STEP one IF";
+    // Values tested where they lie: an AND of trues that its last term ends.
+    for (int t = 1; t <= terms; ++t)
+        text += t > 1 ? " AND t" : " t";
+    text += " AND k > 2 THEN n <-- 0 ;\n";
+    text.insert(text.find("  INTERACTION"), "            t = TRUE DOMAIN BOOLEAN ;\n");
+    return text.c_str();
+}
+
+class QuickAssignments : public ENGINE_TEST,
+                         public ::testing::WithParamInterface<ASSIGNMENT_CASE> {};
+
+TEST_P(QuickAssignments, DoWhatTheirActionsDo) {
+    struct TRACE {
+        int result = PHASE_FAILED;
+        std::vector<ValueRecord> values;
+        USED_RULES used;
+        std::string messages;
+        RECORD_NUMBER rule = 0; // where the phase stopped
+        std::uint32_t index = 0;
+    };
+    TRACE traces[2];
+    for (int way = 0; way < 2; ++way) {
+        WAY loaded;
+        ASSERT_TRUE(loaded.load(GetParam().model, true));
+        TLV_MODEL& model = loaded.model();
+        model.maxTurns = 20;
+        ATTR_VALUES state(model.referenceValues);
+        TRACE& trace = traces[way];
+        trace.used.reserve(usedRulesReserve);
+        REPORT_CAPTURE capture;
+        if (way == 0) {
+            STEPPING_POSITION position;
+            trace.result =
+                runInteractionRulesInteractive(model.actionTable, state, position, &trace.used);
+            trace.rule = position.rule;
+            trace.index = position.index;
+        } else {
+            ASSERT_EQ(model.stages.size(), 1u);
+            const SUB_MODEL_STAGE& stage = model.stages.front();
+            const TLV_EXPR_TAB& nodes = *state.expressions();
+            ATTR_VALUES snapshot(state);
+            trace.result = PHASE_DONE;
+            for (std::int32_t turn = 1; trace.result == PHASE_DONE; ++turn) {
+                trace.used.push_back(stageMarker(stage.number));
+                snapshot.takeSnapshot(state);
+                for (std::uint32_t i = 1; i <= stage.rules.size(); ++i) {
+                    const RECORD_NUMBER number = stage.rules[i - 1];
+                    const RIR_INTERACTION& rule = model.interactions[number - 1];
+                    const bool then =
+                        rule.condition == 0 || state.evaluateBoolean(nodes[rule.condition]);
+                    const std::vector<RECORD_NUMBER>& list =
+                        then ? rule.then_actions : rule.else_actions;
+                    if (list.empty())
+                        continue;
+                    if (!model.actionTable.applyActions(list, state)) {
+                        trace.result = PHASE_FAILED;
+                        trace.rule = number;
+                        trace.index = i;
+                        break;
+                    }
+                    const auto n = static_cast<std::int32_t>(number);
+                    trace.used.push_back(then ? n : -n);
+                }
+                if (trace.result != PHASE_DONE || state.sameVariableValues(snapshot))
+                    break;
+                if (turn >= model.maxTurns) {
+                    process_reporter().report("TLV_stage_not_stable",
+                                              model.symbols.text(stage.name),
+                                              static_cast<int>(model.maxTurns));
+                    trace.result = PHASE_FAILED;
+                }
+            }
+        }
+        for (const ATTRIBUTE_INFO& info : model.attributes)
+            trace.values.push_back(state.storedValue(info));
+        trace.messages = capture.text();
+    }
+    EXPECT_EQ(traces[0].result, traces[1].result);
+    // A failed application leaves the position at its rule; a turn limit at no rule.
+    EXPECT_EQ(traces[0].rule, traces[1].rule);
+    EXPECT_EQ(traces[0].index, traces[1].index);
+    EXPECT_EQ(traces[0].used, traces[1].used);
+    EXPECT_EQ(traces[0].messages, traces[1].messages);
+    ASSERT_EQ(traces[0].values.size(), traces[1].values.size());
+    for (std::size_t k = 0; k < traces[0].values.size(); ++k)
+        EXPECT_EQ(traces[0].values[k].payload.raw, traces[1].values[k].payload.raw)
+            << "attribute " << k;
+    // The failing value and the turn limit end the phase; the stable stage ends it well.
+    if (std::string(GetParam().name) == "Stable") {
+        EXPECT_EQ(traces[0].result, PHASE_DONE);
+    }
+    if (std::string(GetParam().name) == "SeveralActions") {
+        EXPECT_EQ(traces[0].result, PHASE_FAILED);
+        EXPECT_NE(traces[0].messages.find("division by zero"), std::string::npos)
+            << traces[0].messages;
+    }
+    if (std::string(GetParam().name).find("Report") != std::string::npos) {
+        EXPECT_EQ(traces[0].result, PHASE_FAILED);
+        EXPECT_NE(traces[0].messages.find("sqrt"), std::string::npos) << traces[0].messages;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Assignments, QuickAssignments,
+    ::testing::Values(
+        ASSIGNMENT_CASE{"Stable", "STEPS_ORDER one ;\n"
+                                  "GLOBAL\n"
+                                  "  ATTRIBUTE k = 0 DOMAIN INTEGER ;\n"
+                                  "            x = 0.0 DOMAIN REAL ;\n"
+                                  "            s = 'red' DOMAIN 'red' 'green' 'blue' ;\n"
+                                  "            b = FALSE DOMAIN BOOLEAN ;\n"
+                                  "  INTERACTION\n"
+                                  "    r1 STEP one IF k < 3 THEN k <-- k + 1 ELSE s <-- 'blue' ;\n"
+                                  "    r2 STEP one IF x < 10.0 THEN x <-- x * 2.0 + 1.0 ;\n"
+                                  "    r3 STEP one IF s = 'blue' THEN b <-- k > 2 ;\n"
+                                  "    r4 STEP one THEN k <-- k ;\n"},
+        ASSIGNMENT_CASE{"ErrorStoresNothing", "STEPS_ORDER one ;\n"
+                                              "GLOBAL\n"
+                                              "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
+                                              "            z = 0 DOMAIN INTEGER ;\n"
+                                              "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                                              "  INTERACTION\n"
+                                              "    r1 STEP one THEN s <-- 'blue' ;\n"
+                                              "    r2 STEP one IF s = 'blue' THEN k <-- 7 % z ;\n"},
+        // The operands of the compiled operations are taken in the evaluator's order, which
+        // the order of their messages shows: the first operand of a subtraction first, the
+        // second of an addition first.
+        // A branch of several actions applies them all, those after a failing one too.
+        ASSIGNMENT_CASE{"SeveralActions",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 5 DOMAIN INTEGER ;\n"
+                        "            z = 1 DOMAIN INTEGER ;\n"
+                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k > 4 THEN z <-- z - 1 , s <-- 'blue' "
+                        "ELSE k <-- 7 % z , s <-- 'red' ;\n"
+                        "    r2 STEP one IF s = 'blue' THEN k <-- k - 1 , s <-- 'red' ;\n"},
+        ASSIGNMENT_CASE{"FirstOperandReportsFirst",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF y < 0.0 THEN x <-- SQRT(y) - LOG(y) ;\n"},
+        ASSIGNMENT_CASE{"SecondOperandReportsFirst",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF y < 0.0 THEN x <-- SQRT(y) + LOG(y) ;\n"},
+        ASSIGNMENT_CASE{
+            "NestedOperands",
+            "STEPS_ORDER one ;\n"
+            "GLOBAL\n"
+            "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
+            "            x = 0.5 DOMAIN REAL ;\n"
+            "            b = FALSE DOMAIN BOOLEAN ;\n"
+            "  INTERACTION\n"
+            "    r1 STEP one IF k - 3 < k * 2 - 5 THEN k <-- (k + 2) * (k - 1) "
+            "ELSE k <-- -k ;\n"
+            "    r2 STEP one IF x * 2.0 - 1.0 <= x + k THEN x <-- (x * 2.0) - (x + 1.0) "
+            "+ k ;\n"
+            "    r3 STEP one THEN b <-- x > k ;\n"},
+        // A term past the one that decides an AND or an OR is not evaluated: its message
+        // would show.
+        ASSIGNMENT_CASE{"ShortCuts",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE k = 1 DOMAIN INTEGER ;\n"
+                        "            y = -1.0 DOMAIN REAL ;\n"
+                        "            a = FALSE DOMAIN BOOLEAN ;\n"
+                        "            b = FALSE DOMAIN BOOLEAN ;\n"
+                        "            c = FALSE DOMAIN BOOLEAN ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF k > 0 OR SQRT(y) > 0.0 THEN a <-- TRUE ;\n"
+                        "    r2 STEP one IF k < 0 AND LOG(y) > 0.0 THEN b <-- TRUE ;\n"
+                        "    r3 STEP one IF (k < 0 OR LOG(y) > 0.0) AND (a OR k = 2) "
+                        "THEN c <-- TRUE ;\n"
+                        "    r4 STEP one THEN b <-- (k = 1 AND NOT a) OR (c AND k < 5) OR a ;\n"},
+        ASSIGNMENT_CASE{"LongChains", longChainsModel(300)},
+        ASSIGNMENT_CASE{"NeverStable",
+                        "STEPS_ORDER one ;\n"
+                        "GLOBAL\n"
+                        "  ATTRIBUTE x = 0.0 DOMAIN REAL ;\n"
+                        "            s = 'red' DOMAIN 'red' 'blue' ;\n"
+                        "  INTERACTION\n"
+                        "    r1 STEP one IF x < 1.0 THEN x <-- x * 2.0 + 1.0 "
+                        "ELSE x <-- (x - 1.0) / 2.0 ;\n"
+                        "    r2 STEP one IF s = 'red' THEN s <-- 'blue' ELSE s <-- 'red' ;\n"}),
+    [](const ::testing::TestParamInfo<ASSIGNMENT_CASE>& info) {
+        return std::string(info.param.name);
+    });
+
 class QuickRules : public ENGINE_TEST {};
 
 /// The compiled rules last one call: expressions the debugger adds while a phase is paused
