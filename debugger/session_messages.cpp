@@ -23,6 +23,9 @@ const ERROR_MESSAGE_ROW session_rows[] = {
      "Choose a transition to fire"},
     {"FS_duration_bound", 2, "La durée du séjour doit être comprise entre 0 et %g.",
      "The duration of the sojourn must be between 0 and %g."},
+    {"FS_constant_not_editable", 6,
+     "La constante %s(%s) ne peut pas être modifiée dans un état",
+     "The constant %s(%s) can't be changed in a state"},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -157,6 +157,10 @@ public:
     /// A fresh first state; with `stepInitialPhase` it waits before its interaction rules.
     bool restart(bool stepInitialPhase);
     CStateStatus status() const;
+    /// Overwrites the value of a variable attribute (model-order index) in the current state
+    /// and plans a complete state again, so that the planning follows the value. A constant is
+    /// refused ("FS_constant_not_editable"): its value is shared by every state.
+    bool setValue(std::size_t attribute, const ValueRecord& value);
 
     // Breakpoints and watches.
 
