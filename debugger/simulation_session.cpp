@@ -9,6 +9,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -350,6 +351,13 @@ bool CSimulationSession::setValue(std::size_t attribute, const ValueRecord& valu
         return true;
     forgetDuration();
     return state->computePlanning();
+}
+
+void CSimulationSession::setProbabilityBounds(double fastState, double smallValue, double merge) {
+    SEQUENCE_PROBABILITY_BOUNDS& bounds = sequenceProbabilityBounds();
+    bounds.fastStateBound = fastState;
+    bounds.smallValueBound = smallValue;
+    bounds.mergeTolerance = merge;
 }
 
 CStateStatus CSimulationSession::status() const {

@@ -9,13 +9,16 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QModelIndex>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class CConfiguration;
 class CEtatSysTableModel;
+class CEtatSysTreeModel;
 class CSaisieExprDlg;
 class CSimulationSession;
 class CVisuMsgDlg;
@@ -81,7 +84,7 @@ public:
     CConfiguration& configuration() const { return configuration_; }
     CVisuMsgDlg* messageViewer() const { return viewer_; }
     CSaisieExprDlg* expressionDialog();
-    QStandardItemModel* stateModel() const { return stateModel_; }
+    CEtatSysTreeModel* stateModel() const { return stateModel_; }
     QStandardItemModel* evaluationModel() const { return evaluationModel_; }
     CEtatSysTableModel* stateTable() const { return stateTable_; }
     const QColor& highlightColour() const { return highlight_; }
@@ -114,6 +117,57 @@ public Q_SLOTS:
     void on_SupprimerExprPushButton_clicked();
     void on_EditerPushButton_clicked();
     void EvalItem_modified(QStandardItem* item);
+
+    // --- simulation control, planning, stack of states and state view ---
+public:
+    /// The mission time and the three epsilons of the sequence probability, as stored.
+    double missionTime() const { return missionTime_; }
+    double epsilon(int which) const { return epsilons_[which]; }
+    /// Refreshes every simulation panel: planning (rebuilt), state view, evaluation tool,
+    /// changed variables, the rules panels and the stack (rebuilt).
+    void refreshAllDisplays();
+
+public Q_SLOTS:
+    void on_RSuivantePushButton_clicked();
+    void on_BPSuivantPushButton_clicked();
+    void on_ESuivantPushButton_clicked();
+    void on_SuivantPushButton_clicked();
+    void on_PrecedentPushButton_clicked();
+    void on_RetourPushButton_clicked();
+    void on_RedemarrerPushButton_clicked();
+    void on_PlanningTreeWidget_itemChanged(QTreeWidgetItem* item);
+    void on_CacherTransINSProba1CheckBox_toggled(bool checked);
+    void EpsLineEdit_textEdited(const QString& text);
+    /// A value typed in the state view: read as an expression of the attribute's type and
+    /// stored in the current state, which is planned again.
+    void EtatSysteme_modified(const QModelIndex& index, const QString& text);
+
+private:
+    /// What each refresh of the state view tells its views.
+    enum class StateChange { step, whole };
+    /// `guarded` for the slots defined outside the window's own file.
+    void guardedCall(const std::function<void()>& work);
+    void stepButton(int mode);
+    /// Rebuilds the planning tree (`rebuild` positive) or updates its checks in place (zero),
+    /// its outcome texts too (negative); then the status label and the fields.
+    void refreshPlanning(int rebuild);
+    void refreshStatus();
+    void refreshStateView(StateChange change);
+    void rebuildStack();
+    /// Adds the state just left at the top of the stack.
+    void addStackRow();
+    /// The rules tree and the rules-used list, which their own panel fills.
+    void refreshRuleViews();
+    /// The displays after one step forward, back, or a value entered.
+    void refreshAfterStep();
+    /// The connections and accessible names of the simulation panels, made once by the
+    /// constructor.
+    void wireSimulationControls();
+
+    double missionTime_ = 0.0;
+    double epsilons_[3] = {0.0, 0.0, 0.0};
+    bool planningUpdating_ = false;
+    // --- end of simulation control ---
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -162,7 +216,7 @@ private:
     bool defaultSizesPending_ = false;
     CVisuMsgDlg* viewer_ = nullptr;
     CSaisieExprDlg* expressionDialog_ = nullptr;
-    QStandardItemModel* stateModel_ = nullptr;
+    CEtatSysTreeModel* stateModel_ = nullptr;
     QStandardItemModel* evaluationModel_ = nullptr;
     CEtatSysTableModel* stateTable_ = nullptr;
 
