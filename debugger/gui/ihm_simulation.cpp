@@ -274,7 +274,7 @@ void CIHMTlv0Debug::addStackRow() {
 
 void CIHMTlv0Debug::on_PlanningTreeWidget_itemChanged(QTreeWidgetItem* item) {
     if (planningUpdating_ || item == nullptr || item->childCount() != 0 ||
-        item->parent() == nullptr || (item->flags() & Qt::ItemIsUserCheckable) == 0)
+        item->parent() == nullptr || !item->data(0, Qt::CheckStateRole).isValid())
         return;
     guardedCall([&] {
         if (session_ == nullptr || !session_->running())
