@@ -87,8 +87,10 @@ void CEtatSysTreeModel::refresh(Change change) {
     for (std::size_t row : before)
         isChanged_[row] = 0;
     // Two values that write the same (two reals alike to six digits) are no change shown.
+    // Only two reals can differ and write the same.
     for (std::size_t row : rows_->changed())
-        if (rows_->valueText(row) != rows_->previousText(row)) {
+        if (rows_->rows()[row].domainCode != DOMAIN_REEL ||
+            rows_->valueText(row) != rows_->previousText(row)) {
             changed_.push_back(row);
             isChanged_[row] = 1;
         }
