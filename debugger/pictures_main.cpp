@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -76,5 +78,32 @@ int main(int argc, char** argv) {
     options->resize(640, 860);
     settle();
     ok = save(options->grab(), folder + QStringLiteral("/tlv0debug_options.png")) && ok;
+    options->setFloating(false);
+
+    // A simulation in progress: the first state settled, the first failure fired, so that the
+    // planning offers a choice, the state view shows what changed and the stack a state left.
+    // Any dialog is answered at once: a picture never waits on one.
+    CScriptedDialogs answers;
+    if (!window.startSimulation(true, 200, 10, false, false, true)) {
+        std::fprintf(stderr, "the simulation did not start\n");
+        return 1;
+    }
+    for (int step = 0; step < 2; ++step)
+        window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"))->click();
+    window.findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"))->expandAll();
+    window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"))->expandAll();
+    window.findChild<QDockWidget*>(QStringLiteral("PileDockWidget"))->raise();
+    settle();
+    const QRect running = window.frameGeometry();
+    ok = save(screen->grabWindow(0, running.x(), running.y(), running.width(), running.height()),
+              folder + QStringLiteral("/tlv0debug_simulation.png")) &&
+         ok;
+    auto* state = window.findChild<QDockWidget*>(QStringLiteral("EtatSystemeDockWidget"));
+    state->setFloating(true);
+    state->resize(720, 520);
+    settle();
+    ok = save(state->grab(), folder + QStringLiteral("/tlv0debug_state.png")) && ok;
+    state->setFloating(false);
+    window.stopSimulation();
     return ok ? 0 : 1;
 }
