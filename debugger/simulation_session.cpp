@@ -333,9 +333,9 @@ bool CSimulationSession::setValue(std::size_t attribute, const ValueRecord& valu
         return false;
     ATTRIBUTE_INFO& info = engine.attributes[attribute];
     if (!info.variable) {
-        const RIR_OBJECT* object =
-            info.object >= 1 && info.object <= engine.objects.size() ? &engine.objects[info.object - 1]
-                                                                     : nullptr;
+        const RIR_OBJECT* object = info.object >= 1 && info.object <= engine.objects.size()
+                                       ? &engine.objects[info.object - 1]
+                                       : nullptr;
         const std::string objectName =
             object != nullptr && object->name != 0 ? engine.symbols.text(object->name) : "";
         const std::string name = info.name != 0 ? engine.symbols.text(info.name) : "";

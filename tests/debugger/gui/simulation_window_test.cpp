@@ -151,6 +151,7 @@ private:
     /// Pastes `text` over a field's text, as the engineer would: one edit of the whole text.
     void paste(const char* field, const QString& text) {
         auto* edit = child<QLineEdit>(field);
+        QVERIFY(edit->isEnabled());
         QApplication::clipboard()->setText(text);
         edit->selectAll();
         edit->paste();
@@ -399,26 +400,33 @@ private Q_SLOTS:
         // Mission time 0: the state's own cumulative probability, 1 by the failure's choice.
         QCOMPARE(status(),
                  QStringLiteral("Etat instantané\nDate moyenne : 1000\nProba séquence : 1"));
-        paste("TempsMissionLineEdit", QStringLiteral("100"));
-        QCOMPARE(window_->missionTime(), 100.0);
-        // The failure at rate 0.001 before 100, then the certain choice of the start-up.
-        const double expected = 1.0 - std::exp(-0.001 * 100.0);
-        QCOMPARE(status(), QStringLiteral("Etat instantané\nDate moyenne : 1000\nProba "
-                                          "séquence : %1")
-                               .arg(expected * 0.9, 0, 'g', 6));
+        // The fields are the engineer's while no simulation runs.
+        QVERIFY(!child<QLineEdit>("TempsMissionLineEdit")->isEnabled());
+        child<QAction>("actionArreter")->trigger();
         for (const QString& bad : {QStringLiteral("-1"), QStringLiteral("abc")}) {
             dialogs_->answerMessage(QMessageBox::Ok);
             paste("TempsMissionLineEdit", bad);
             QCOMPARE(dialogs_->shown().back().text, QStringLiteral("Valeur incorrecte"));
             QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Erreur"));
-            QCOMPARE(child<QLineEdit>("TempsMissionLineEdit")->text(), QStringLiteral("100"));
+            QCOMPARE(child<QLineEdit>("TempsMissionLineEdit")->text(), QStringLiteral("0"));
         }
+        paste("TempsMissionLineEdit", QStringLiteral("100"));
+        QCOMPARE(window_->missionTime(), 100.0);
         dialogs_->answerMessage(QMessageBox::Ok);
         paste("Eps2LineEdit", QStringLiteral("-0.5"));
         QCOMPARE(child<QLineEdit>("Eps2LineEdit")->text(), QStringLiteral("0"));
         paste("Eps2LineEdit", QStringLiteral("1e-30"));
         QCOMPARE(window_->epsilon(1), double(1e-30f));
         QCOMPARE(child<QLineEdit>("Eps2LineEdit")->text(), QStringLiteral("1e-30"));
+
+        // The failure at rate 0.001 before 100, then the start-up's chosen outcome (0.9).
+        startAndSettle();
+        click("SuivantPushButton");
+        QCOMPARE(child<QLineEdit>("TempsMissionLineEdit")->text(), QStringLiteral("100"));
+        const double expected = (1.0 - std::exp(-0.001 * 100.0)) * 0.9;
+        QCOMPARE(status(), QStringLiteral("Etat instantané\nDate moyenne : 1000\nProba "
+                                          "séquence : %1")
+                               .arg(expected, 0, 'g', 6));
     }
 
     void aValueTypedInTheStateViewIsPlannedAgain() {
