@@ -470,6 +470,34 @@ private Q_SLOTS:
         window_->hide();
     }
 
+    void aStepTellsTheViewsOnlyTheRowsThatChanged() {
+        load("rows.tv");
+        startAndSettle();
+        CEtatSysTreeModel* model = window_->stateModel();
+        QSignalSpy told(model, &QAbstractItemModel::dataChanged);
+        auto toldRows = [&] {
+            QStringList out;
+            for (const QList<QVariant>& signal : told) {
+                const auto from = signal.at(0).value<QModelIndex>();
+                const auto to = signal.at(1).value<QModelIndex>();
+                for (int row = from.row(); row <= to.row(); ++row)
+                    out << model->index(row, 0, from.parent()).data().toString();
+            }
+            out.sort();
+            told.clear();
+            return out;
+        };
+        // The failure: what its state changed, and nothing else of the seven rows.
+        click("SuivantPushButton");
+        QCOMPARE(toldRows(), QStringList({"fed", "mode", "no_flow", "running"}));
+        // The start-up: what changed then, and what had changed before (its previous value).
+        click("SuivantPushButton");
+        QCOMPARE(toldRows(), QStringList({"fed", "mode", "no_flow", "running", "starts"}));
+        // Back to the first state: every row is told again.
+        click("RetourPushButton");
+        QCOMPARE(toldRows().size(), 7);
+    }
+
     void theTableFormIsSortedStably() {
         load("rows.tv");
         startAndSettle();
