@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -90,7 +91,16 @@ int main(int argc, char** argv) {
     }
     for (int step = 0; step < 2; ++step)
         window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"))->click();
-    window.findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"))->expandAll();
+    // Opened row by row, as the engineer opens them.
+    auto* stateView = window.findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"));
+    std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int row = 0; row < stateView->model()->rowCount(parent); ++row) {
+            const QModelIndex index = stateView->model()->index(row, 0, parent);
+            stateView->expand(index);
+            open(index);
+        }
+    };
+    open(QModelIndex());
     window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"))->expandAll();
     window.findChild<QDockWidget*>(QStringLiteral("PileDockWidget"))->raise();
     settle();

@@ -77,6 +77,8 @@ void CEtatSysTreeModel::rebuild(const CSimulationSession* session) {
     }
     endResetModel();
     refresh(Change::whole);
+    // The reset told every value: the first whole refresh after it has nothing to tell.
+    fresh_ = true;
 }
 
 void CEtatSysTreeModel::refresh(Change change) {
@@ -94,7 +96,11 @@ void CEtatSysTreeModel::refresh(Change change) {
             changed_.push_back(row);
             isChanged_[row] = 1;
         }
+    const bool fresh = fresh_;
+    fresh_ = false;
     if (change == Change::whole) {
+        if (fresh)
+            return;
         for (std::size_t id = 0; id < nodes_.size(); ++id) {
             const Node& n = nodes_[id];
             if (n.level != Level::nature || n.children.empty())

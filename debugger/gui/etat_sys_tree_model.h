@@ -92,5 +92,7 @@ private:
     std::vector<int> nodeOfRow_;
     std::vector<std::size_t> changed_;
     std::vector<char> isChanged_;
+    /// Nothing changed since the rows were made and told by the reset.
+    bool fresh_ = false;
     QIcon watchIcon_;
 };

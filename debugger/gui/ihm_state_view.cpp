@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -175,9 +176,28 @@ void CIHMTlv0Debug::EtatSysteme_modified(const QModelIndex& index, const QString
     });
 }
 
+void CIHMTlv0Debug::spanGroupRows(const QModelIndex& parent) {
+    auto* view = findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"));
+    const int count = stateModel_->rowCount(parent);
+    // The children of a category are attributes, which show every column.
+    if (view->model() != stateModel_ || count == 0 ||
+        stateModel_->rowOf(stateModel_->index(0, 0, parent)) >= 0)
+        return;
+    for (int row = 0; row < count; ++row)
+        view->setFirstColumnSpanned(row, parent, true);
+}
+
 void CIHMTlv0Debug::wireSimulationControls() {
     connect(stateModel_, &CEtatSysTreeModel::valueEdited, this,
             &CIHMTlv0Debug::EtatSysteme_modified);
+    // The rows are made at each start; the tree form is shown again by "Arbre/Table".
+    auto* stateView = findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"));
+    connect(stateModel_, &QAbstractItemModel::modelReset, this,
+            [this] { spanGroupRows(QModelIndex()); });
+    connect(findChild<QAction*>(QStringLiteral("actionArbreTable")), &QAction::triggered, this,
+            [this] { spanGroupRows(QModelIndex()); });
+    connect(stateView, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { spanGroupRows(index); });
     for (const char* name :
          {"Eps1LineEdit", "Eps2LineEdit", "Eps3LineEdit", "TempsMissionLineEdit"})
         connect(findChild<QLineEdit*>(QString::fromLatin1(name)), &QLineEdit::textEdited, this,

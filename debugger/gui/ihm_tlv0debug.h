@@ -163,6 +163,10 @@ private:
     /// The connections and accessible names of the simulation panels, made once by the
     /// constructor.
     void wireSimulationControls();
+    /// In the tree form, the type, object and category rows under `parent` span the whole
+    /// row; a row's children are spanned when it is opened, so that the cost follows what is
+    /// shown.
+    void spanGroupRows(const QModelIndex& parent);
 
     double missionTime_ = 0.0;
     double epsilons_[3] = {0.0, 0.0, 0.0};

@@ -467,6 +467,18 @@ private Q_SLOTS:
         QVERIFY(!(attribute("P1", "running", 1).flags() & Qt::ItemIsEditable));
         QCOMPARE(attribute("GLOBAL", "mode", 1).data().toString(),
                  QStringLiteral("SYMBOLIQUE : 'normal' 'degraded'"));
+        // Types, objects and categories name their rows across the columns, as they are opened.
+        view->collapseAll();
+        const QModelIndex object = attribute("V1", "open", 0).parent().parent();
+        QCOMPARE(object.data().toString(), QStringLiteral("V1"));
+        QVERIFY(view->isFirstColumnSpanned(object.parent().row(), QModelIndex()));
+        view->expand(object.parent());
+        view->expand(object);
+        QVERIFY(view->isFirstColumnSpanned(object.row(), object.parent()));
+        QVERIFY(view->isFirstColumnSpanned(0, object));
+        const QModelIndex category = object.model()->index(0, 0, object);
+        view->expand(category);
+        QVERIFY(!view->isFirstColumnSpanned(0, category));
         window_->hide();
     }
 
