@@ -92,9 +92,17 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
         ok = session_->advanceSimulation(mode, ask);
     }
     if (ownCollection) {
+        // Nothing chosen to fire is the engineer's to mend, not a fault: it is said alone.
+        std::string choose;
+        for (const auto& message : reporter.accumulated_messages())
+            if (message.key == "FS_choose_transition")
+                choose = message.text;
         const std::string text = collectedMessages();
         endMessageCollection();
-        if (!text.empty())
+        if (!ok && !choose.empty())
+            dialogs().message(nullptr, CDialogs::Kind::warning, QStringLiteral("Erreur"),
+                              latin1(choose), QMessageBox::Ok);
+        else if (!text.empty())
             displayMessage(this, text, ok ? messageThreshold(msgLevel_->currentIndex()) : 6, true);
     }
     if (ok && session_ != nullptr && session_->running()) {

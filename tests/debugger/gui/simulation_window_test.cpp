@@ -612,7 +612,6 @@ private Q_SLOTS:
 
         load("rows.tv");
         child<QCheckBox>("OptimRICheckBox")->setChecked(false);
-        const std::shared_ptr<QString> viewed = answerViewer();
         startAndSettle();
 
         auto valueText = [](const QJsonValue& v) -> QString {
@@ -692,10 +691,14 @@ private Q_SLOTS:
         }
         // The last state is absorbing: nothing more fires, and nothing changes.
         const QStringList last = planning();
+        const QStringList stacked = stack();
+        dialogs_->answerMessage(QMessageBox::Ok);
         click("SuivantPushButton");
-        QVERIFY2(viewed->contains(QStringLiteral("Choose a transition to fire")),
-                 qPrintable(*viewed));
+        QCOMPARE(dialogs_->shown().back().kind, CDialogs::Kind::warning);
+        QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Erreur"));
+        QCOMPARE(dialogs_->shown().back().text, QStringLiteral("Choose a transition to fire"));
         QCOMPARE(planning(), last);
+        QCOMPARE(stack(), stacked);
     }
 };
 
