@@ -172,6 +172,7 @@ void CIHMTlv0Debug::EtatSysteme_modified(const QModelIndex& index, const QString
         refreshPlanning(1);
         refreshEvaluation();
         refreshStateView(StateChange::step);
+        refreshRuleViews();
         Q_EMIT stateModel_->dataChanged(index, index.siblingAtColumn(3));
     });
 }
