@@ -15,12 +15,15 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -80,6 +83,41 @@ int main(int argc, char** argv) {
     settle();
     ok = save(options->grab(), folder + QStringLiteral("/tlv0debug_options.png")) && ok;
     options->setFloating(false);
+
+    // A simulation in progress: the first state settled, the first failure fired, so that the
+    // planning offers a choice, the state view shows what changed and the stack a state left.
+    // Any dialog is answered at once: a picture never waits on one.
+    CScriptedDialogs answers;
+    if (!window.startSimulation(true, 200, 10, false, false, true)) {
+        std::fprintf(stderr, "the simulation did not start\n");
+        return 1;
+    }
+    for (int step = 0; step < 2; ++step)
+        window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"))->click();
+    // Opened row by row, as the engineer opens them.
+    auto* stateView = window.findChild<QTreeView*>(QStringLiteral("EtatSystemeTreeView"));
+    std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int row = 0; row < stateView->model()->rowCount(parent); ++row) {
+            const QModelIndex index = stateView->model()->index(row, 0, parent);
+            stateView->expand(index);
+            open(index);
+        }
+    };
+    open(QModelIndex());
+    window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"))->expandAll();
+    window.findChild<QDockWidget*>(QStringLiteral("PileDockWidget"))->raise();
+    settle();
+    const QRect running = window.frameGeometry();
+    ok = save(screen->grabWindow(0, running.x(), running.y(), running.width(), running.height()),
+              folder + QStringLiteral("/tlv0debug_simulation.png")) &&
+         ok;
+    auto* state = window.findChild<QDockWidget*>(QStringLiteral("EtatSystemeDockWidget"));
+    state->setFloating(true);
+    state->resize(720, 520);
+    settle();
+    ok = save(state->grab(), folder + QStringLiteral("/tlv0debug_state.png")) && ok;
+    state->setFloating(false);
+    window.stopSimulation();
 
     // The rules tree with a breakpoint on the last stage's first rule, the engine paused
     // before it after the first pump's failure.

@@ -8,6 +8,7 @@
 #include "foundations/process.h"
 #include "foundations/xml.h"
 #include "frontend/scanner.h"
+#include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ void resetProcessState() {
     unloadModel();
     phaseSnapshot().clear();
     resetRngs();
+    sequenceProbabilityBounds() = SEQUENCE_PROBABILITY_BOUNDS{};
 
     ERROR_REPORTER& reporter = process_reporter();
     reporter.remove_accumulator();

@@ -2,7 +2,7 @@
 /// The process-wide objects a debugging run changes (the reporter's collection, counts,
 /// threshold and contexts, the catalogues' languages, the scanner's vocabulary, the running
 /// configuration, the simulation service's model, the engine's phase snapshot and random
-/// generators, the XML writer's settings), and the way back to how a program starts. A test
+/// generators, the bounds of the sequence probability, the XML writer's settings), and the way back to how a program starts. A test
 /// that runs many sessions in one process puts a guard around each.
 #pragma once
 

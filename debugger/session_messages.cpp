@@ -39,6 +39,9 @@ const ERROR_MESSAGE_ROW session_rows[] = {
      "There is no break %d: %d are listed."},
     {"FS_no_state", 6, "Il n'y a pas d'état %d : la séquence en compte %d.",
      "There is no state %d: the sequence has %d."},
+    {"FS_constant_not_editable", 6,
+     "La constante %s(%s) ne peut pas être modifiée dans un état",
+     "The constant %s(%s) can't be changed in a state"},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -11,6 +11,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
 #include <cmath>
@@ -473,6 +474,42 @@ bool CSimulationSession::restart(bool stepInitialPhase) {
         setFlag(currentModel()->interactionBreakpoints, currentModel()->interactions.size(), 1,
                 false);
     return ok;
+}
+
+bool CSimulationSession::setValue(std::size_t attribute, const ValueRecord& value) {
+    TLV_STATE_INT* state = currentState();
+    if (state == nullptr)
+        return !process_reporter().report("FS_no_simulation");
+    TLV_MODEL& engine = *currentModel();
+    if (attribute >= engine.attributes.size())
+        return false;
+    ATTRIBUTE_INFO& info = engine.attributes[attribute];
+    if (!info.variable) {
+        const RIR_OBJECT* object = info.object >= 1 && info.object <= engine.objects.size()
+                                       ? &engine.objects[info.object - 1]
+                                       : nullptr;
+        const std::string objectName =
+            object != nullptr && object->name != 0 ? engine.symbols.text(object->name) : "";
+        const std::string name = info.name != 0 ? engine.symbols.text(info.name) : "";
+        return !process_reporter().report("FS_constant_not_editable", objectName.c_str(),
+                                          name.c_str());
+    }
+    // The engineer's own change is no watched change: the next advance must not stop on it.
+    const bool triggered = state->watchTriggered;
+    state->setAttributeValue(info, value);
+    state->watchTriggered = triggered;
+    // A paused advance plans the state when its phase ends, from the values it then has.
+    if (state->paused())
+        return true;
+    forgetDuration();
+    return state->computePlanning();
+}
+
+void CSimulationSession::setProbabilityBounds(double fastState, double smallValue, double merge) {
+    SEQUENCE_PROBABILITY_BOUNDS& bounds = sequenceProbabilityBounds();
+    bounds.fastStateBound = fastState;
+    bounds.smallValueBound = smallValue;
+    bounds.mergeTolerance = merge;
 }
 
 CStateStatus CSimulationSession::status() const {

@@ -190,6 +190,13 @@ public:
     /// A fresh first state; with `stepInitialPhase` it waits before its interaction rules.
     bool restart(bool stepInitialPhase);
     CStateStatus status() const;
+    /// Overwrites the value of a variable attribute (model-order index) in the current state
+    /// and plans a complete state again, so that the planning follows the value. A constant is
+    /// refused ("FS_constant_not_editable"): its value is shared by every state.
+    bool setValue(std::size_t attribute, const ValueRecord& value);
+    /// The engine-wide bounds of the sequence probability over a mission time: the fast-state
+    /// bound, the small-value bound and the merge tolerance.
+    static void setProbabilityBounds(double fastState, double smallValue, double merge);
 
     // Breakpoints and watches.
 

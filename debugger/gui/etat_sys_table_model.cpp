@@ -2,10 +2,11 @@
 /// The state view's table form.
 #include "etat_sys_table_model.h"
 
-#include <QStandardItemModel>
+#include <QAbstractItemModel>
+#include <QString>
 #include <algorithm>
 
-CEtatSysTableModel::CEtatSysTableModel(QStandardItemModel* source, QObject* parent)
+CEtatSysTableModel::CEtatSysTableModel(QAbstractItemModel* source, QObject* parent)
     : QAbstractTableModel(parent), source_(source) {
     fill();
     connect(source_, &QAbstractItemModel::dataChanged, this,
@@ -15,6 +16,7 @@ CEtatSysTableModel::CEtatSysTableModel(QStandardItemModel* source, QObject* pare
     auto before = [this] {
         beginResetModel();
         rows_.clear();
+        rowOfAttribute_.clear();
     };
     auto after = [this] {
         fill();
@@ -49,6 +51,15 @@ void CEtatSysTableModel::fill() {
             }
         }
     }
+    index_rows();
+}
+
+void CEtatSysTableModel::index_rows() {
+    rowOfAttribute_.clear();
+    rowOfAttribute_.reserve(rows_.size());
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        rowOfAttribute_[{rows_[r].attribute.internalId(), rows_[r].attribute.row()}] =
+            static_cast<int>(r);
 }
 
 int CEtatSysTableModel::rowCount(const QModelIndex& parent) const {
@@ -106,11 +117,14 @@ void CEtatSysTableModel::sort(int column, Qt::SortOrder order) {
     const QModelIndexList before = persistentIndexList();
     std::vector<Row> rows = rows_;
     std::vector<std::size_t> sorted(rows_.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i)
+    // Each text is read once: a sort compares some n log n pairs.
+    std::vector<QString> texts(rows_.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
         sorted[i] = i;
-    auto text = [&](std::size_t i) { return sourceIndex(rows[i], column).data().toString(); };
+        texts[i] = sourceIndex(rows[i], column).data().toString();
+    }
     std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
-        return order == Qt::AscendingOrder ? text(a) < text(b) : text(b) < text(a);
+        return order == Qt::AscendingOrder ? texts[a] < texts[b] : texts[b] < texts[a];
     });
     std::vector<int> newRow(rows_.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -121,6 +135,7 @@ void CEtatSysTableModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& index : before)
         after << this->index(newRow[static_cast<std::size_t>(index.row())], index.column());
     changePersistentIndexList(before, after);
+    index_rows();
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -133,18 +148,26 @@ QModelIndex CEtatSysTableModel::attributeIndex(int row) const {
 void CEtatSysTableModel::sourceDataChanged(const QModelIndex& topLeft,
                                            const QModelIndex& bottomRight,
                                            const QList<int>& roles) {
-    // Only attribute rows are shown with their columns; a change elsewhere (a type's or an
-    // object's name) shows in every row below it.
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const Row& row = rows_[r];
-        for (int column = 0; column < columnCount(); ++column) {
-            const QModelIndex source = sourceIndex(row, column);
-            if (source.parent() == topLeft.parent() && source.row() >= topLeft.row() &&
-                source.row() <= bottomRight.row() && source.column() >= topLeft.column() &&
-                source.column() <= bottomRight.column()) {
-                const QModelIndex shown = index(static_cast<int>(r), column);
-                Q_EMIT dataChanged(shown, shown, roles);
-            }
-        }
+    if (rows_.empty() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // Attribute rows are found by their place in the tree; the rows they show are told as one
+    // range, which may hold rows that did not change (a view repaints what it shows anyway).
+    int first = -1;
+    int last = -1;
+    for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
+        const auto found = rowOfAttribute_.find({topLeft.internalId(), r});
+        if (found == rowOfAttribute_.end())
+            continue;
+        first = first < 0 ? found->second : std::min(first, found->second);
+        last = std::max(last, found->second);
     }
+    if (first >= 0) {
+        Q_EMIT dataChanged(index(first, placeColumns + topLeft.column()),
+                           index(last, placeColumns + bottomRight.column()), roles);
+        return;
+    }
+    // A type's, an object's or a category's name shows in every row below it.
+    if (topLeft.column() == 0)
+        Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, placeColumns - 1),
+                           roles);
 }

@@ -1,14 +1,15 @@
 /// @file
 /// The state view's table form: one row per attribute of the state tree (type, object,
 /// category, attribute), with the tree's columns after the three that name where the
-/// attribute sits. The rows follow the tree; values are read from it, never copied.
+/// attribute sits. The rows follow the tree; values are read from it, never copied, and a
+/// change of one of the tree's values is told as the change of its row alone.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPersistentModelIndex>
+#include <QModelIndex>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
-
-class QStandardItemModel;
 
 class CEtatSysTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
     /// Columns before the source's.
     static constexpr int placeColumns = 3;
 
-    explicit CEtatSysTableModel(QStandardItemModel* source, QObject* parent = nullptr);
+    explicit CEtatSysTableModel(QAbstractItemModel* source, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,11 +34,18 @@ public:
     QModelIndex attributeIndex(int row) const;
 
 private:
+    // Plain indexes: every change of the tree's shape makes the rows again.
     struct Row {
-        QPersistentModelIndex type;
-        QPersistentModelIndex object;
-        QPersistentModelIndex nature;
-        QPersistentModelIndex attribute; // column 0
+        QModelIndex type;
+        QModelIndex object;
+        QModelIndex nature;
+        QModelIndex attribute; // column 0
+    };
+    /// A source row by its parent's internal id and its row.
+    struct KEY_HASH {
+        std::size_t operator()(const std::pair<quintptr, int>& key) const {
+            return std::hash<quintptr>()(key.first) * 31u + std::hash<int>()(key.second);
+        }
     };
 
     void fill();
@@ -45,6 +53,9 @@ private:
     void sourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                            const QList<int>& roles);
 
-    QStandardItemModel* source_;
+    void index_rows();
+
+    QAbstractItemModel* source_;
     std::vector<Row> rows_;
+    std::unordered_map<std::pair<quintptr, int>, int, KEY_HASH> rowOfAttribute_;
 };

@@ -6,6 +6,8 @@
 #include "debugger/simulation_session.h"
 #include "etat_sys_table_model.h"
 #include "ihm_tlv0debug.h"
+
+#include "etat_sys_tree_model.h"
 #include "latin1_text.h"
 #include "visu_msg_dlg.h"
 
@@ -219,17 +221,13 @@ long CIHMTlv0Debug::selectedAttributeIndex() const {
 void CIHMTlv0Debug::setAttributeWatch(bool set) {
     if (session_ == nullptr || !session_->running())
         return;
-    const QModelIndex item = selectedAttributeItem();
     const long attribute = selectedAttributeIndex();
     if (attribute < 0)
         return;
     if (!session_->setWatched(static_cast<std::size_t>(attribute), set))
         return;
-    // In table form the icon goes on the tree's item, which the table shows.
-    QAbstractItemModel* model = stateView_->model() == stateTable_
-                                    ? static_cast<QAbstractItemModel*>(stateModel_)
-                                    : stateView_->model();
-    model->setData(item, set ? QVariant(breakpointIcon()) : QVariant(), Qt::DecorationRole);
+    // The state model shows the icon from the session's watch; the table shows the tree's.
+    stateModel_->attributeMarksChanged(static_cast<std::size_t>(attribute));
 }
 
 void CIHMTlv0Debug::on_AddBPAPushButton_clicked() {

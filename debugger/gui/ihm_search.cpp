@@ -8,6 +8,8 @@
 #include "etat_sys_table_model.h"
 #include "foundations/process.h"
 #include "ihm_tlv0debug.h"
+
+#include "etat_sys_tree_model.h"
 #include "latin1_text.h"
 
 #include <QAction>

@@ -9,6 +9,7 @@
 #include "debugger/window_messages.h"
 #include "dialogs.h"
 #include "etat_sys_table_model.h"
+#include "etat_sys_tree_model.h"
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -137,11 +138,8 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 
     buildActions();
     buildMenus();
-    stateModel_ = new QStandardItemModel(0, 4, this);
+    stateModel_ = new CEtatSysTreeModel(this);
     stateModel_->setObjectName(QStringLiteral("EtatSystemeModel"));
-    stateModel_->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Domaine"),
-                                            QStringLiteral("Valeur"),
-                                            QStringLiteral("Valeur précédente")});
     stateTable_ = new CEtatSysTableModel(stateModel_, this);
     stateTable_->setObjectName(QStringLiteral("EtatSystemeTableModel"));
     evaluationModel_ = new QStandardItemModel(0, 2, this);
@@ -156,6 +154,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     evaluationView_->setModel(evaluationModel_);
     connect(evaluationModel_, &QStandardItemModel::itemChanged, this,
             &CIHMTlv0Debug::EvalItem_modified);
+    wireSimulationControls();
     for (const char* name : {"actionSimulerSeq", "actionSupprimerSeq", "actionSelectionnerTout",
                              "actionDeselectionnerTout"})
         sequencesTree_->addAction(findChild<QAction*>(QString::fromLatin1(name)));
@@ -171,7 +170,8 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 }
 
 CIHMTlv0Debug::~CIHMTlv0Debug() {
-    // The session refers to the container: it goes first.
+    // The state view reads the session, and the session refers to the container.
+    stateModel_->clear();
     session_.reset();
 }
 
@@ -710,7 +710,7 @@ void CIHMTlv0Debug::UnLock(bool unlocked) {
 
 void CIHMTlv0Debug::clearSimulationDisplays() {
     findChild<QLabel*>(QStringLiteral("EtatTextLabel"))->clear();
-    stateModel_->removeRows(0, stateModel_->rowCount());
+    stateModel_->clear();
     for (const char* name : {"VarModifTreeWidget", "ReglesTreeWidget", "ReglesUtiliseesTreeWidget",
                              "PileTreeWidget", "PlanningTreeWidget"})
         findChild<QTreeWidget*>(QString::fromLatin1(name))->clear();
@@ -836,6 +836,7 @@ bool CIHMTlv0Debug::loadModelFile(const std::string& path) {
     on_MsgLevelComboBox_activated(-1);
 
     groups_->clear();
+    stateModel_->clear();
     session_.reset();
     modelLoaded_ = false;
     model_ = std::make_unique<PARSE_PARAM>();
@@ -1007,6 +1008,7 @@ void CIHMTlv0Debug::on_AfficherProbaINSCheckBox_toggled(bool checked) {
     guarded([&] {
         configuration_.setAffichProba(checked);
         showProbabilities_ = checked;
+        refreshPlanning(-1);
     });
 }
 
@@ -1069,13 +1071,16 @@ bool CIHMTlv0Debug::startSimulation(bool optimiseOrder, int maxTurns, int maxTur
     options.checkIndependence = checkIndependence;
     if (!session_->start(options))
         return false;
+    stateModel_->rebuild(session_.get());
+    refreshAllDisplays();
     if (interactive)
         UnLock(false);
-    refreshEvaluation();
     return true;
 }
 
 void CIHMTlv0Debug::stopSimulation() {
+    // The state view reads the simulation: it lets go first.
+    stateModel_->clear();
     if (session_ != nullptr)
         session_->stop();
     // Rows keep their texts; their indices named expressions of the simulation just stopped.
@@ -1088,24 +1093,6 @@ void CIHMTlv0Debug::stopSimulation() {
         }
     }
     UnLock(true);
-}
-
-bool CIHMTlv0Debug::advanceSimulation(int mode) {
-    if (session_ == nullptr)
-        return !process_reporter().report("FS_no_simulation");
-    DURATION_REQUEST ask;
-    if (enterDates_)
-        ask = [this](double bound) -> std::optional<double> {
-            QString label = QStringLiteral("Choisissez la durée de la transition");
-            if (bound > 0.0)
-                label += QStringLiteral("(inférieure à %1)").arg(bound, 0, 'g', 6);
-            return dialogs().number(this, QStringLiteral("Tlv0Debug"), label, 0.0, 0.0,
-                                    bound > 0.0 ? bound : 1e200, 6);
-        };
-    const bool ok = session_->advanceSimulation(mode, ask);
-    if (ok)
-        refreshEvaluation();
-    return ok;
 }
 
 void CIHMTlv0Debug::on_actionLancer_triggered() {

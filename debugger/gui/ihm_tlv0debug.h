@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QModelIndex>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 class CConfiguration;
 class CEtatSysTableModel;
+class CEtatSysTreeModel;
 class CSaisieExprDlg;
 class CSimulationSession;
 class CVisuMsgDlg;
@@ -87,7 +89,7 @@ public:
     CConfiguration& configuration() const { return configuration_; }
     CVisuMsgDlg* messageViewer() const { return viewer_; }
     CSaisieExprDlg* expressionDialog();
-    QStandardItemModel* stateModel() const { return stateModel_; }
+    CEtatSysTreeModel* stateModel() const { return stateModel_; }
     QStandardItemModel* evaluationModel() const { return evaluationModel_; }
     CEtatSysTableModel* stateTable() const { return stateTable_; }
     const QColor& highlightColour() const { return highlight_; }
@@ -128,7 +130,7 @@ public:
     /// index in the engine's attribute table (model order); object and category rows have
     /// none. The watches and the variables search read it; in table form the table's
     /// attributeIndex(row) leads to that item.
-    static constexpr int attributeIndexRole = Qt::UserRole + 1;
+    static constexpr int attributeIndexRole = Qt::UserRole; // CEtatSysTreeModel::AttributeRole
 
     /// Rebuilds the rules tree when the running simulation is not the one it was built for,
     /// moves the current-rule marker to where the engine stands, and rebuilds "Règles
@@ -193,6 +195,57 @@ private:
     QMenu* searchMenu_ = nullptr;
     // --- end of the rules and sequences panels ---
 
+    // --- simulation control, planning, stack of states and state view ---
+public:
+    /// The mission time and the three epsilons of the sequence probability, as stored.
+    double missionTime() const { return missionTime_; }
+    double epsilon(int which) const { return epsilons_[which]; }
+    /// Refreshes every simulation panel: planning (rebuilt), state view, evaluation tool,
+    /// changed variables, the rules panels and the stack (rebuilt).
+    void refreshAllDisplays();
+
+public Q_SLOTS:
+    void on_RSuivantePushButton_clicked();
+    void on_BPSuivantPushButton_clicked();
+    void on_ESuivantPushButton_clicked();
+    void on_SuivantPushButton_clicked();
+    void on_PrecedentPushButton_clicked();
+    void on_RetourPushButton_clicked();
+    void on_RedemarrerPushButton_clicked();
+    void on_PlanningTreeWidget_itemChanged(QTreeWidgetItem* item);
+    void on_CacherTransINSProba1CheckBox_toggled(bool checked);
+    void EpsLineEdit_textEdited(const QString& text);
+    /// A value typed in the state view: read as an expression of the attribute's type and
+    /// stored in the current state, which is planned again.
+    void EtatSysteme_modified(const QModelIndex& index, const QString& text);
+
+private:
+    /// What each refresh of the state view tells its views.
+    enum class StateChange { step, whole };
+    void stepButton(int mode);
+    /// Rebuilds the planning tree (`rebuild` positive) or updates its checks in place (zero),
+    /// its outcome texts too (negative); then the status label and the fields.
+    void refreshPlanning(int rebuild);
+    void refreshStatus();
+    void refreshStateView(StateChange change);
+    void rebuildStack();
+    /// Adds the state just left at the top of the stack.
+    void addStackRow();
+    /// The displays after one step forward, back, or a value entered.
+    void refreshAfterStep();
+    /// The connections and accessible names of the simulation panels, made once by the
+    /// constructor.
+    void wireSimulationControls();
+    /// In the tree form, the type, object and category rows under `parent` span the whole
+    /// row; a row's children are spanned when it is opened, so that the cost follows what is
+    /// shown.
+    void spanGroupRows(const QModelIndex& parent);
+
+    double missionTime_ = 0.0;
+    double epsilons_[3] = {0.0, 0.0, 0.0};
+    bool planningUpdating_ = false;
+    // --- end of simulation control ---
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -238,7 +291,7 @@ private:
     bool defaultSizesPending_ = false;
     CVisuMsgDlg* viewer_ = nullptr;
     CSaisieExprDlg* expressionDialog_ = nullptr;
-    QStandardItemModel* stateModel_ = nullptr;
+    CEtatSysTreeModel* stateModel_ = nullptr;
     QStandardItemModel* evaluationModel_ = nullptr;
     CEtatSysTableModel* stateTable_ = nullptr;
 

@@ -10,6 +10,7 @@
 #include "exec/tlv_state.h"
 #include "file_size_limit.h"
 #include "foundations/process.h"
+#include "gui/etat_sys_tree_model.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
 #include "gui/ihm_tlv0debug.h"
@@ -108,35 +109,12 @@ private:
         return marked;
     }
 
-    /// The state model as the state view lays it out (type, object, category, attribute),
-    /// each attribute carrying its engine index in the role the watches and the search read.
-    void fillStateModel() {
-        QStandardItemModel* model = window_->stateModel();
-        model->removeRows(0, model->rowCount());
-        const CStateRows rows(session());
-        auto childNamed = [](QStandardItem* parent, const QString& name) {
-            for (int r = 0; r < parent->rowCount(); ++r)
-                if (parent->child(r)->text() == name)
-                    return parent->child(r);
-            auto* item = new QStandardItem(name);
-            parent->appendRow({item, new QStandardItem, new QStandardItem, new QStandardItem});
-            return item;
-        };
-        for (const CStateRow& row : rows.rows()) {
-            QStandardItem* type = childNamed(model->invisibleRootItem(), latin1(row.type));
-            QStandardItem* object = childNamed(type, latin1(row.object));
-            QStandardItem* nature = childNamed(object, latin1(row.nature));
-            auto* attribute = new QStandardItem(latin1(row.name));
-            attribute->setData(static_cast<qlonglong>(row.attribute),
-                               CIHMTlv0Debug::attributeIndexRole);
-            nature->appendRow({attribute, new QStandardItem(latin1(row.domain)), new QStandardItem,
-                               new QStandardItem});
-        }
-        window_->stateTable()->rebuild();
-    }
+    /// The state view, the planning and the other panels as the window shows them after a
+    /// step.
+    void fillStateModel() { window_->refreshAllDisplays(); }
 
     QModelIndex attributeItem(const QString& object, const QString& name) const {
-        QStandardItemModel* model = window_->stateModel();
+        QAbstractItemModel* model = window_->stateModel();
         const long wanted = session().attributeNamed(name.toStdString(), object.toStdString());
         std::vector<QModelIndex> pending{QModelIndex()};
         while (!pending.empty()) {

@@ -11,6 +11,7 @@
 #include "foundations/version.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
+#include "gui/etat_sys_tree_model.h"
 #include "gui/ihm_tlv0debug.h"
 #include "gui/program.h"
 #include "gui/saisie_expr_dlg.h"
@@ -315,9 +316,10 @@ private Q_SLOTS:
         QCOMPARE(headers("ConstantesTreeWidget"), QStringList({"Objet", "Nom", "Valeur"}));
         QCOMPARE(headers("ReglesTreeWidget"), QStringList({"Nom", "Valeur"}));
         QCOMPARE(headers("SequencesTreeWidget"), QStringList({"Propriété", "Valeur"}));
-        QStandardItemModel* state = window_->stateModel();
+        CEtatSysTreeModel* state = window_->stateModel();
         QCOMPARE(state->columnCount(), 4);
-        QCOMPARE(state->horizontalHeaderItem(3)->text(), QStringLiteral("Valeur précédente"));
+        QCOMPARE(state->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("Valeur précédente"));
         QCOMPARE(window_->evaluationModel()->horizontalHeaderItem(0)->text(),
                  QStringLiteral("Expression"));
         QCOMPARE(child<QTreeView>("EtatSystemeTreeView")->columnWidth(0), 200);
@@ -827,7 +829,12 @@ private Q_SLOTS:
     }
 
     void stateTableFollowsTheTree() {
-        QStandardItemModel* tree = window_->stateModel();
+        // The table follows any tree of the state view's shape.
+        QStandardItemModel source(0, 4);
+        source.setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Domaine"),
+                                          QStringLiteral("Valeur"),
+                                          QStringLiteral("Valeur précédente")});
+        QStandardItemModel* tree = &source;
         auto row = [](std::initializer_list<const char*> texts) {
             QList<QStandardItem*> items;
             for (const char* text : texts)
@@ -844,7 +851,10 @@ private Q_SLOTS:
             nature->appendRow(row({"running", "BOOLEEN", "VRAI", "VRAI"}));
             nature->appendRow(row({name[1] == '1' ? "b" : "a", "ENTIER", "3", "2"}));
         }
-        CEtatSysTableModel* table = window_->stateTable();
+        CEtatSysTableModel sourceTable(tree);
+        QAbstractItemModelTester tester(&sourceTable,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        CEtatSysTableModel* table = &sourceTable;
         QCOMPARE(table->rowCount(), 4);
         QCOMPARE(table->columnCount(), 7);
         QCOMPARE(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Objet"));
@@ -870,16 +880,17 @@ private Q_SLOTS:
         QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("running"));
         QCOMPARE(table->index(0, 1).data().toString(), QStringLiteral("P1"));
 
-        // "Arbre/Table" shows one form or the other in the same view.
+        // Its rows go with the tree's.
+        tree->removeRows(0, tree->rowCount());
+        QCOMPARE(table->rowCount(), 0);
+
+        // "Arbre/Table" shows one form or the other of the window's state in the same view.
         auto* view = child<QTreeView>("EtatSystemeTreeView");
         auto* action = child<QAction>("actionArbreTable");
         action->trigger();
-        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(table));
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(window_->stateTable()));
         action->trigger();
-        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(tree));
-        // Emptied with the tree when the simulation stops.
-        window_->UnLock(true);
-        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(window_->stateModel()));
     }
 
     void modifiedModelFileIsOfferedAgainAtTheStart() {
