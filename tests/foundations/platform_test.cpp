@@ -130,6 +130,10 @@ TEST(Platform, ANameTextGivesTheNameBackThroughTheConsole) {
         EXPECT_EQ(platform::name_text(name), name);
 }
 
+TEST(Platform, FileNamesAreCaseSensitiveHere) {
+    EXPECT_TRUE(platform::file_names_case_sensitive());
+}
+
 TEST(Platform, FileTests) {
     std::string path = platform::join_path(platform::temp_dir(), "talven_platform_test.txt");
     platform::remove_file(path);

@@ -118,6 +118,10 @@ std::string name_text(std::string_view name) {
     return utf8_to_latin1(name);
 }
 
+bool file_names_case_sensitive() {
+    return true;
+}
+
 static std::string home_dir() {
     bool present = false;
     std::string home = environment("HOME", &present);

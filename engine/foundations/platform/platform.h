@@ -45,6 +45,9 @@ std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');
 /// the conversion (MMI_SIMU) the name is kept as it is.
 std::string name_text(std::string_view name);
 
+/// True when two file names differing in case only name two files, as on this system.
+bool file_names_case_sensitive();
+
 /// The per-user configuration folder: XDG_CONFIG_HOME, else ~/.config.
 std::string user_config_dir();
 
