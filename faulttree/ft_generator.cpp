@@ -210,6 +210,21 @@ bool FT_GENERATOR::run() {
                 reporter.report("ALL_output_is_input", out->c_str());
                 return false;
             }
+    // The page drawing goes with the outputs, in the working folder, under its fixed name.
+    const std::string drawingPath = FT_PAGE_DRAWING_FILE;
+    const bool drawing = options_.pageDrawing && ft_lays_out_pages(parameters.params);
+    if (drawing) {
+        for (const std::string* in : read)
+            if (platform::same_file(drawingPath, *in)) {
+                reporter.report("ALL_output_is_input", drawingPath.c_str());
+                return false;
+            }
+        for (const std::string* out : written)
+            if (platform::same_file(drawingPath, *out)) {
+                reporter.report("ALL_output_twice", drawingPath.c_str());
+                return false;
+            }
+    }
 
     const int errorsPrepare = reporter.total_error_count();
     if (!ft_prepare_model(model, parameters.params) ||
@@ -227,7 +242,14 @@ bool FT_GENERATOR::run() {
     if (!builder_->build(parameters.tests) || builder_->root() == nullptr)
         return false;
     warnConstantTops();
-    if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols, options_.pageDrawing))
+    platform::REPLACED_FILE drawingFile;
+    if (drawing && !drawingFile.open(drawingPath, false)) {
+        reporter.report(drawingFile.readOnly() ? "ALL_read_only_file" : "ALL_error_in_create_file",
+                        drawingPath.c_str());
+        return false;
+    }
+    if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols,
+                         drawing ? drawingFile.stream() : nullptr))
         return false;
 
     // Every output file is written beside its target first; they are put in place together
@@ -262,6 +284,10 @@ bool FT_GENERATOR::run() {
     }
     written_ = wrote;
     bool ok = wrote;
+    if (drawing) {
+        files.push_back(&drawingFile);
+        paths.push_back(&drawingPath);
+    }
     platform::REPLACED_FILE textFile;
     if (ok && !options_.modelTextFile.empty()) {
         if (ft_write_unplaced(textFile, options_.modelTextFile, [&](std::FILE* out) {
