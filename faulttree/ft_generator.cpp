@@ -125,7 +125,7 @@ bool FT_GENERATOR::loadModel() {
     errno = 0;
     if (!platform::file_exists(options_.rirFile) || !file.open(path, "rb")) {
         const int reason = errno;
-        reporter.report("ALL_error_in_open_file", path);
+        reporter.report("ALL_error_in_open_file", platform::name_text(path).c_str());
         if (reason != 0)
             reporter.report("FT_system_reason", std::strerror(reason));
         return false;
@@ -192,7 +192,8 @@ bool FT_GENERATOR::run() {
     const bool parametersClean = reporter.total_error_count() == errorsBefore;
     if (parameters.outputTemplate == nullptr) {
         if (parametersClean)
-            reporter.report("FT_no_output_template", options_.parameterFile.c_str());
+            reporter.report("FT_no_output_template",
+                            platform::name_text(options_.parameterFile).c_str());
         return false;
     }
     // A run that fails on its parameters replaces none of its previous outputs.
@@ -207,7 +208,7 @@ bool FT_GENERATOR::run() {
     for (const std::string* out : written)
         for (const std::string* in : read)
             if (platform::same_file(*out, *in)) {
-                reporter.report("ALL_output_is_input", out->c_str());
+                reporter.report("ALL_output_is_input", platform::name_text(*out).c_str());
                 return false;
             }
     // The page drawing goes with the outputs, in the working folder, under its fixed name.
@@ -269,7 +270,7 @@ bool FT_GENERATOR::run() {
         if (!wrote) {
             reporter.report(outputFile.readOnly() ? "ALL_read_only_file"
                                                   : "ALL_error_in_create_file",
-                            options_.outputFile.c_str());
+                            platform::name_text(options_.outputFile).c_str());
             return false;
         }
         files.push_back(&outputFile);
@@ -323,7 +324,8 @@ bool FT_GENERATOR::run() {
         return false; // the files written so far are abandoned: the previous ones stay
     const int failed = platform::commit_together(files);
     if (failed >= 0) {
-        reporter.report("ALL_error_in_create_file", paths[static_cast<std::size_t>(failed)]->c_str());
+        reporter.report("ALL_error_in_create_file",
+                        platform::name_text(*paths[static_cast<std::size_t>(failed)]).c_str());
         if (&outputFile == files[static_cast<std::size_t>(failed)])
             written_ = false;
         return false;
