@@ -128,4 +128,21 @@ TEST_F(FILE_NAMES_TEST, StepSavesAndExportsUnderTheNamesTyped) {
     }
 }
 
+// An export names the model it was made on: the name it was given, in the JSON's UTF-8.
+TEST_F(FILE_NAMES_TEST, AJsonExportNamesTheModelAsGiven) {
+    const std::string name = "mod" + e_grave + "le.tv";
+    model(name);
+    for (bool simu : {false, true}) {
+        const std::string shown =
+            run("step -lang e '" + name + "'", simu, "export export.json\nquit\n");
+        EXPECT_EQ(status, 0) << shown;
+        std::ifstream in(std::filesystem::path(folder) / "export.json", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("\"model\": \"" + name + "\""), std::string::npos)
+            << text.str().substr(0, 120);
+        std::filesystem::remove(std::filesystem::path(folder) / "export.json");
+    }
+}
+
 } // namespace

@@ -906,7 +906,8 @@ void TLV0_STEPPER::exportSequence(const std::string& path, REPLY& reply) {
     }
     CSequenceExport exported = sequenceExport(session_, exportExpressions_);
     const std::size_t slash = modelFile.find_last_of('/');
-    exported.model = slash == std::string::npos ? modelFile : modelFile.substr(slash + 1);
+    exported.model = platform::system_name_text(
+        slash == std::string::npos ? modelFile : modelFile.substr(slash + 1));
     reply.ok = writeSequenceExport(path, format, exported);
     if (reply.ok)
         reply.lines.push_back(std::to_string(exported.states.size()) + " states written to " +

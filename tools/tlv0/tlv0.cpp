@@ -618,7 +618,8 @@ bool export_replay(CSimulationSession& session, const MODEL_OPTIONS& options,
     CSequenceExport exported = sequenceExport(session, rows);
     const std::string& model = options.files.front();
     const std::size_t slash = model.find_last_of('/');
-    exported.model = slash == std::string::npos ? model : model.substr(slash + 1);
+    exported.model =
+        platform::system_name_text(slash == std::string::npos ? model : model.substr(slash + 1));
     exported.name = sequence.name;
     exported.validity = sequence.validity;
     bool ok = true;

@@ -112,10 +112,12 @@ static bool is_utf8(std::string_view text) {
     return true;
 }
 
+std::string system_name_text(std::string_view name) {
+    return is_utf8(name) ? utf8_to_latin1(name) : std::string(name);
+}
+
 std::string name_text(std::string_view name) {
-    if (!console_conversion_enabled() || !is_utf8(name))
-        return std::string(name);
-    return utf8_to_latin1(name);
+    return console_conversion_enabled() ? system_name_text(name) : std::string(name);
 }
 
 bool file_names_case_sensitive() {

@@ -45,6 +45,11 @@ std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');
 /// the conversion (MMI_SIMU) the name is kept as it is.
 std::string name_text(std::string_view name);
 
+/// A name the system gave as a text inside, for a file's content, which is converted when it is
+/// written: a name in UTF-8 becomes ISO-8859-1 (a character that ISO-8859-1 lacks becomes '?'),
+/// any other is kept as it is.
+std::string system_name_text(std::string_view name);
+
 /// True when two file names differing in case only name two files, as on this system.
 bool file_names_case_sensitive();
 
