@@ -13,7 +13,7 @@ namespace {
 
 const std::string example = std::string(TALVEN_SOURCE_DIR) + "/examples/pumps.tv";
 
-// "é" and "è" as a UTF-8 system writes them, and as an ISO-8859-1 one does.
+// An e acute and an e grave as a UTF-8 system writes them, and as an ISO-8859-1 one does.
 const std::string e_acute = "\xC3\xA9";
 const std::string e_grave = "\xC3\xA8";
 const std::string latin1_e_acute = "\xE9";
@@ -106,21 +106,29 @@ TEST_F(FILE_NAMES_TEST, CompileMakesTheOutputNamedAsGiven) {
 }
 
 // The typed line is converted to ISO-8859-1 for the model's names; the file names it holds
-// are left as they were typed.
+// are left as they were typed, in UTF-8 on a UTF-8 console as in ISO-8859-1 on a console of
+// that code with MMI_SIMU.
 TEST_F(FILE_NAMES_TEST, StepSavesAndExportsUnderTheNamesTyped) {
     model("pumps.tv");
-    const std::string saved = "s" + e_acute + "quences " + e_acute + "t" + e_acute + ".fds";
-    const std::string exported = e_acute + "tats.csv";
-    for (bool simu : {false, true}) {
+    struct TYPED {
+        std::string e;     // an e acute as the console types it
+        std::string other; // and as the other code would
+        bool simu;
+    };
+    for (const TYPED& t :
+         {TYPED{e_acute, latin1_e_acute, false}, TYPED{e_acute, latin1_e_acute, true},
+          TYPED{latin1_e_acute, e_acute, true}}) {
+        SCOPED_TRACE(t.simu ? "MMI_SIMU" : "UTF-8 console");
+        const std::string saved = "s" + t.e + "quences " + t.e + "t" + t.e + ".fds";
+        const std::string exported = t.e + "tats.csv";
         const std::string shown =
-            run("step -lang e pumps.tv", simu,
+            run("step -lang e pumps.tv", t.simu,
                 "record\nsave " + saved + "\nexport " + exported + "\nquit\n");
         EXPECT_EQ(status, 0) << shown;
         EXPECT_TRUE(exists(saved)) << shown;
         EXPECT_TRUE(exists(exported)) << shown;
-        EXPECT_FALSE(exists("s" + latin1_e_acute + "quences " + latin1_e_acute + "t" +
-                            latin1_e_acute + ".fds"));
-        EXPECT_FALSE(exists(latin1_e_acute + "tats.csv"));
+        EXPECT_FALSE(exists("s" + t.other + "quences " + t.other + "t" + t.other + ".fds"));
+        EXPECT_FALSE(exists(t.other + "tats.csv"));
         EXPECT_NE(shown.find("1 sequences written to " + saved + "\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find(" states written to " + exported + "\n"), std::string::npos) << shown;
         std::filesystem::remove(std::filesystem::path(folder) / saved);
