@@ -8,31 +8,19 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-} // namespace
-
 std::optional<CFileSettings> CCalculationOptions::findRecord(CConfiguration& configuration,
                                                              std::string_view modelFile) {
     // The window names a model by the path its file dialog gave, a console by the one typed:
     // the same file is found under either.
-    std::vector<std::string> names{lowerCased(modelFile)};
+    std::vector<std::string> names{std::string(modelFile)};
     std::error_code error;
     const std::filesystem::path absolute =
         std::filesystem::absolute(std::filesystem::path(std::string(modelFile)), error);
     if (!error)
-        names.push_back(lowerCased(absolute.lexically_normal().string()));
+        names.push_back(absolute.lexically_normal().string());
     for (const std::string& name : names)
         for (const CFileSettings& r : configuration.files())
-            if (r.name == name)
+            if (CConfiguration::sameFileName(r.name, name))
                 return r;
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ public:
     static constexpr int minTurns = 1;
 
     /// The record of `modelFile` in `configuration`, found as the debugger names it (the path
-    /// lower-cased, as given or made absolute), without creating one; nothing when the
+    /// as given or made absolute), without creating one; nothing when the
     /// debugger never simulated the model.
     static std::optional<CFileSettings> findRecord(CConfiguration& configuration,
                                                    std::string_view modelFile);

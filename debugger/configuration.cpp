@@ -25,6 +25,8 @@ const CFileSettings defaults{};
 /// KIND of a BREAK element, by CBreakKind.
 const char* const breakKindNames[] = {"RULE", "OCCURRENCE", "WATCH", "CONDITION"};
 
+} // namespace
+
 /// Only ASCII letters are folded: names reach the configuration as the platform gives them,
 /// and folding bytes of multi-byte names would corrupt them.
 std::string lowerCased(std::string_view text) {
@@ -34,6 +36,8 @@ std::string lowerCased(std::string_view text) {
             c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
+
+namespace {
 
 /// Reads one integer attribute when present. A value that is not a decimal integer, or is
 /// outside [low, high], keeps the default and is reported as a warning: the rest of the
@@ -81,8 +85,9 @@ std::string joinGroups(const std::vector<std::string>& groups) {
 }
 
 bool hasRecord(const std::vector<CFileSettings>& records, const std::string& name) {
-    return std::any_of(records.begin(), records.end(),
-                       [&](const CFileSettings& r) { return r.name == name; });
+    return std::any_of(records.begin(), records.end(), [&](const CFileSettings& r) {
+        return CConfiguration::sameFileName(r.name, name);
+    });
 }
 
 void writeRecord(XML_NODE& root, const CFileSettings& r) {
@@ -219,7 +224,7 @@ void CConfiguration::readFile(const std::string& path, std::vector<CFileSettings
         if (std::strcmp(e.name_text(), "TLV0_FILE") != 0)
             continue;
         CFileSettings r;
-        r.name = lowerCased(e.attribute_text("NAME"));
+        r.name = e.attribute_text("NAME");
         if (r.name.empty())
             continue;
         r.groups = splitGroups(e.attribute_text("GROUPS"));
@@ -270,16 +275,20 @@ void CConfiguration::load() {
 std::string CConfiguration::fileOf(const CFileSettings& record) {
     load();
     for (const auto& [name, file] : sources_)
-        if (name == record.name)
+        if (sameFileName(name, record.name))
             return file;
     return {};
 }
 
+bool CConfiguration::sameFileName(std::string_view a, std::string_view b) {
+    return platform::file_names_case_sensitive() ? a == b : lowerCased(a) == lowerCased(b);
+}
+
 const CFileSettings& CConfiguration::selectFile(std::string_view modelFile) {
     load();
-    std::string name = lowerCased(modelFile);
+    std::string name(modelFile);
     auto found = std::find_if(files_.begin(), files_.end(),
-                              [&](const CFileSettings& r) { return r.name == name; });
+                              [&](const CFileSettings& r) { return sameFileName(r.name, name); });
     if (found != files_.end()) {
         std::rotate(files_.begin(), found, found + 1);
     } else {

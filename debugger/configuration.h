@@ -31,7 +31,7 @@ struct CBreakSetting {
 
 /// What the debugger remembers about one model file.
 struct CFileSettings {
-    std::string name;                ///< the model file name, lower-cased (NAME)
+    std::string name;                ///< the model file name, as given (NAME)
     std::string sequenceFile;        ///< SEQ_FILE; empty when none
     std::vector<std::string> groups; ///< GROUPS; empty means every group
     std::int64_t referenceDate = 0;  ///< when the model file was last loaded; not saved
@@ -51,6 +51,9 @@ struct CFileSettings {
 
     bool operator==(const CFileSettings&) const = default;
 };
+
+/// `text` with its ASCII letters in lower case.
+std::string lowerCased(std::string_view text);
 
 /// The reporter's display threshold for a message level: 0 gives 6 (errors), 1 gives 3
 /// (warnings too), 2 gives 2 (information too); other levels give 6.
@@ -84,7 +87,12 @@ public:
     /// The path of the user's file.
     std::string userFile() const;
 
-    /// Makes the record of `modelFile` (compared lower-cased) the current one, first in the
+    /// True when two names are those of one record: the same name, letter case aside where
+    /// the system's file names ignore it. A file written where case was ignored holds its
+    /// names lower-cased; they are still found for a model whose path is lower-case.
+    static bool sameFileName(std::string_view a, std::string_view b);
+
+    /// Makes the record of `modelFile` (see `sameFileName`) the current one, first in the
     /// list, creating it with the defaults when new; the least recently used record goes when
     /// the list outgrows `maxFiles`.
     const CFileSettings& selectFile(std::string_view modelFile);

@@ -382,17 +382,17 @@ bool writeSequenceExport(const std::string& path, CExportFormat format,
         format == CExportFormat::csv ? exportCsv(exported) : exportJson(exported);
     platform::REPLACED_FILE out;
     if (!out.open(path, true)) {
-        reporter.report("ALL_error_in_create_file", path.c_str());
+        reporter.report("ALL_error_in_create_file", platform::name_text(path).c_str());
         return false;
     }
     if (std::fwrite(text.data(), 1, text.size(), out.stream()) != text.size()) {
         out.abandon();
-        reporter.report("FS_write_error", path.c_str());
+        reporter.report("FS_write_error", platform::name_text(path).c_str());
         return false;
     }
     if (!out.commit()) {
         reporter.report(out.replaceFailed() ? "FS_file_not_replaced" : "FS_write_error",
-                        path.c_str());
+                        platform::name_text(path).c_str());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "debugger/debugger_messages.h"
 #include "debugger/numbers.h"
 #include "debugger/xml_file.h"
+#include "foundations/platform/platform.h"
 #include "foundations/xml.h"
 
 #include <string_view>
@@ -153,7 +154,7 @@ bool loadSequenceFile(const std::string& path, CSequenceList& sequences, ERROR_R
     bool ok = parser.load_file(path.c_str()) && parser.root() != nullptr &&
               readSequences(*parser.root(), sequences, reporter);
     if (ok && sequences.empty()) {
-        reporter.report("FS_no_readable_sequence", path.c_str());
+        reporter.report("FS_no_readable_sequence", platform::name_text(path).c_str());
         ok = false;
     }
     if (!ok)

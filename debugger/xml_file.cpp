@@ -24,7 +24,7 @@ bool writeXmlFile(const std::string& target, const XML_NODE& root, ERROR_REPORTE
     platform::REPLACED_FILE out;
     if (!out.open(target, true)) {
         reporter.report(out.readOnly() ? "ALL_read_only_file" : "ALL_error_in_create_file",
-                        target.c_str());
+                        platform::name_text(target).c_str());
         return false;
     }
     bool written;
@@ -34,12 +34,12 @@ bool writeXmlFile(const std::string& target, const XML_NODE& root, ERROR_REPORTE
     }
     if (!written) {
         out.abandon();
-        reporter.report("FS_write_error", target.c_str());
+        reporter.report("FS_write_error", platform::name_text(target).c_str());
         return false;
     }
     if (!out.commit()) {
         reporter.report(out.replaceFailed() ? "FS_file_not_replaced" : "FS_write_error",
-                        target.c_str());
+                        platform::name_text(target).c_str());
         return false;
     }
     return true;

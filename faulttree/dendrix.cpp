@@ -60,14 +60,14 @@ bool empty_trace(const COMMAND_LINE& line) {
     ERROR_REPORTER& reporter = process_reporter();
     for (const std::string* read : {&line.run.rirFile, &line.run.parameterFile})
         if (platform::same_file(line.tracePath, *read)) {
-            reporter.report("ALL_output_is_input", line.tracePath.c_str());
+            reporter.report("ALL_output_is_input", platform::name_text(line.tracePath).c_str());
             return false;
         }
     // A device or a pipe has nothing to empty.
     struct stat status {};
     const int fd = ::fileno(line.run.trace.file);
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
-        reporter.report("ALL_error_in_create_file", line.tracePath.c_str());
+        reporter.report("ALL_error_in_create_file", platform::name_text(line.tracePath).c_str());
         return false;
     }
     return true;
@@ -109,7 +109,7 @@ void read_command_line(int argc, const char* const* argv, COMMAND_LINE& line) {
             line.run.trace.level = level;
             line.tracePath = path;
             if (line.run.trace.file == nullptr) {
-                reporter.report("ALL_error_in_create_file", path);
+                reporter.report("ALL_error_in_create_file", platform::name_text(path).c_str());
                 line.traceFailed = true;
                 return;
             }
@@ -226,7 +226,7 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
     }
     const bool wellFormed = !line.syntaxError && line.plainArguments == 2;
     if (const std::string* twice = wellFormed ? output_given_twice(line) : nullptr) {
-        reporter.report("ALL_output_twice", twice->c_str());
+        reporter.report("ALL_output_twice", platform::name_text(*twice).c_str());
         if (line.run.trace.file != nullptr)
             std::fclose(line.run.trace.file);
         return 1;
@@ -249,7 +249,7 @@ int dendrix_main(int argc, const char* const* argv, std::FILE* input, std::FILE*
     if (line.run.trace.file != nullptr) {
         const bool traced = std::ferror(line.run.trace.file) == 0;
         if (std::fclose(line.run.trace.file) != 0 || !traced) {
-            reporter.report("ALL_error_in_write_file", line.tracePath.c_str());
+            reporter.report("ALL_error_in_write_file", platform::name_text(line.tracePath).c_str());
             ok = false;
         }
     }

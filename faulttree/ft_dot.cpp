@@ -188,7 +188,7 @@ bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
     for (const FT_TREE_LINK& top : root.children)
         linked = linked && top.element() != nullptr;
     if (!linked) {
-        process_reporter().report("FT_DOT_no_tree", path.c_str());
+        process_reporter().report("FT_DOT_no_tree", platform::name_text(path).c_str());
         return false;
     }
     const std::string text = ft_dot_text(root, model, params);
@@ -204,7 +204,7 @@ bool ft_write_dot(const std::string& path, const FT_TREE_ELT_RECUP& root, const 
     for (const FT_TREE_LINK& top : root.children)
         linked = linked && top.element() != nullptr;
     if (!linked) {
-        process_reporter().report("FT_DOT_no_tree", path.c_str());
+        process_reporter().report("FT_DOT_no_tree", platform::name_text(path).c_str());
         return false;
     }
     const std::string text = ft_dot_text(root, model, params);

@@ -125,7 +125,7 @@ bool FT_GENERATOR::loadModel() {
     errno = 0;
     if (!platform::file_exists(options_.rirFile) || !file.open(path, "rb")) {
         const int reason = errno;
-        reporter.report("ALL_error_in_open_file", path);
+        reporter.report("ALL_error_in_open_file", platform::name_text(path).c_str());
         if (reason != 0)
             reporter.report("FT_system_reason", std::strerror(reason));
         return false;
@@ -192,7 +192,8 @@ bool FT_GENERATOR::run() {
     const bool parametersClean = reporter.total_error_count() == errorsBefore;
     if (parameters.outputTemplate == nullptr) {
         if (parametersClean)
-            reporter.report("FT_no_output_template", options_.parameterFile.c_str());
+            reporter.report("FT_no_output_template",
+                            platform::name_text(options_.parameterFile).c_str());
         return false;
     }
     // A run that fails on its parameters replaces none of its previous outputs.
@@ -207,9 +208,24 @@ bool FT_GENERATOR::run() {
     for (const std::string* out : written)
         for (const std::string* in : read)
             if (platform::same_file(*out, *in)) {
-                reporter.report("ALL_output_is_input", out->c_str());
+                reporter.report("ALL_output_is_input", platform::name_text(*out).c_str());
                 return false;
             }
+    // The page drawing goes with the outputs, in the working folder, under its fixed name.
+    const std::string drawingPath = FT_PAGE_DRAWING_FILE;
+    const bool drawing = options_.pageDrawing && ft_lays_out_pages(parameters.params);
+    if (drawing) {
+        for (const std::string* in : read)
+            if (platform::same_file(drawingPath, *in)) {
+                reporter.report("ALL_output_is_input", drawingPath.c_str());
+                return false;
+            }
+        for (const std::string* out : written)
+            if (platform::same_file(drawingPath, *out)) {
+                reporter.report("ALL_output_twice", drawingPath.c_str());
+                return false;
+            }
+    }
 
     const int errorsPrepare = reporter.total_error_count();
     if (!ft_prepare_model(model, parameters.params) ||
@@ -227,7 +243,14 @@ bool FT_GENERATOR::run() {
     if (!builder_->build(parameters.tests) || builder_->root() == nullptr)
         return false;
     warnConstantTops();
-    if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols, options_.pageDrawing))
+    platform::REPLACED_FILE drawingFile;
+    if (drawing && !drawingFile.open(drawingPath, false)) {
+        reporter.report(drawingFile.readOnly() ? "ALL_read_only_file" : "ALL_error_in_create_file",
+                        drawingPath.c_str());
+        return false;
+    }
+    if (!ft_layout_pages(*builder_->root(), parameters.params, model.symbols,
+                         drawing ? drawingFile.stream() : nullptr))
         return false;
 
     // Every output file is written beside its target first; they are put in place together
@@ -247,7 +270,7 @@ bool FT_GENERATOR::run() {
         if (!wrote) {
             reporter.report(outputFile.readOnly() ? "ALL_read_only_file"
                                                   : "ALL_error_in_create_file",
-                            options_.outputFile.c_str());
+                            platform::name_text(options_.outputFile).c_str());
             return false;
         }
         files.push_back(&outputFile);
@@ -262,6 +285,10 @@ bool FT_GENERATOR::run() {
     }
     written_ = wrote;
     bool ok = wrote;
+    if (drawing) {
+        files.push_back(&drawingFile);
+        paths.push_back(&drawingPath);
+    }
     platform::REPLACED_FILE textFile;
     if (ok && !options_.modelTextFile.empty()) {
         if (ft_write_unplaced(textFile, options_.modelTextFile, [&](std::FILE* out) {
@@ -297,7 +324,8 @@ bool FT_GENERATOR::run() {
         return false; // the files written so far are abandoned: the previous ones stay
     const int failed = platform::commit_together(files);
     if (failed >= 0) {
-        reporter.report("ALL_error_in_create_file", paths[static_cast<std::size_t>(failed)]->c_str());
+        reporter.report("ALL_error_in_create_file",
+                        platform::name_text(*paths[static_cast<std::size_t>(failed)]).c_str());
         if (&outputFile == files[static_cast<std::size_t>(failed)])
             written_ = false;
         return false;

@@ -229,19 +229,14 @@ void FT_PAGE_LAYOUT::drawPage(const FT_TREE_ELT& pageRoot) const {
     std::fwrite(text.data(), 1, text.size(), drawing_);
 }
 
+bool ft_lays_out_pages(const FT_PARAMS& params) {
+    return params.maxHGates != 0 || params.maxVGates != 0;
+}
+
 bool ft_layout_pages(FT_TREE_ELT& root, const FT_PARAMS& params, const SYMBOL_TAB& symbols,
-                     bool pageDrawing) {
-    if (params.maxHGates == 0 && params.maxVGates == 0)
+                     std::FILE* drawing) {
+    if (!ft_lays_out_pages(params))
         return true;
-    std::FILE* drawing = nullptr;
-    if (pageDrawing) {
-        drawing = std::fopen(FT_PAGE_DRAWING_FILE, "w");
-        if (drawing == nullptr)
-            process_reporter().report("ALL_error_in_create_file", FT_PAGE_DRAWING_FILE);
-    }
     FT_PAGE_LAYOUT layout(params, symbols, drawing);
-    const bool ok = layout.layOut(root);
-    if (drawing != nullptr)
-        std::fclose(drawing);
-    return ok;
+    return layout.layOut(root);
 }

@@ -72,7 +72,10 @@ private:
     std::map<const FT_TREE_ELT*, int> gridColumn_; // of the gates recorded on this page
 };
 
-/// Runs the layout when MAX_H_GATES or MAX_V_GATES is set; with `pageDrawing` the pages are
-/// also drawn into FT_PAGE_DRAWING_FILE. False when the layout failed.
+/// True when `ft_layout_pages` lays out pages: MAX_H_GATES or MAX_V_GATES is set.
+bool ft_lays_out_pages(const FT_PARAMS& params);
+
+/// Runs the layout when `ft_lays_out_pages`; with a `drawing` stream the pages are also drawn
+/// into it (the caller's FT_PAGE_DRAWING_FILE). False when the layout failed.
 bool ft_layout_pages(FT_TREE_ELT& root, const FT_PARAMS& params, const SYMBOL_TAB& symbols,
-                     bool pageDrawing);
+                     std::FILE* drawing);

@@ -832,7 +832,7 @@ bool ft_write_unplaced(platform::REPLACED_FILE& file, const std::string& path,
     const bool readOnly = file.readOnly();
     file.abandon();
     process_reporter().report(readOnly ? "ALL_read_only_file" : "ALL_error_in_create_file",
-                              path.c_str());
+                              platform::name_text(path).c_str());
     return false;
 }
 
@@ -842,7 +842,7 @@ bool ft_write_replacing(const std::string& path, const std::function<bool(std::F
         return false;
     if (file.commit())
         return true;
-    process_reporter().report("ALL_error_in_create_file", path.c_str());
+    process_reporter().report("ALL_error_in_create_file", platform::name_text(path).c_str());
     return false;
 }
 
@@ -855,18 +855,18 @@ std::unique_ptr<XML_NODE> ft_mef_document(const FT_TREE_ELT_RECUP& root, TLV_MOD
     for (const FT_TREE_LINK& top : root.children)
         linked = linked && top.element() != nullptr;
     if (!linked) {
-        reporter.report("FT_MEF_no_tree", path.c_str());
+        reporter.report("FT_MEF_no_tree", platform::name_text(path).c_str());
         return nullptr;
     }
     if (const FT_TREE_ELT* loop = ft_find_cycle(root)) {
-        reporter.report("FT_MEF_loop", path.c_str(),
+        reporter.report("FT_MEF_loop", platform::name_text(path).c_str(),
                         ft_display_name(model.symbols, loop->name, params.prefix).c_str());
         return nullptr;
     }
     // Without a cycle left, a kept loop may still have been cut by the coherency pass into a
     // constant, which changes the function: the tree does not stand for the model.
     if (loopKept) {
-        reporter.report("FT_MEF_loop_kept", path.c_str(),
+        reporter.report("FT_MEF_loop_kept", platform::name_text(path).c_str(),
                         ft_display_name(model.symbols, params.treeName, params.prefix).c_str());
         return nullptr;
     }
@@ -889,7 +889,7 @@ bool ft_write_mef(platform::REPLACED_FILE& file, const std::string& path,
                   const FT_TREE_BUILDER& builder, TLV_MODEL& model, const FT_PARAMS& params) {
     if (builder.root() == nullptr) {
         register_export_messages();
-        process_reporter().report("FT_MEF_no_tree", path.c_str());
+        process_reporter().report("FT_MEF_no_tree", platform::name_text(path).c_str());
         return false;
     }
     const std::unique_ptr<XML_NODE> document =
@@ -906,7 +906,7 @@ bool ft_write_mef(const std::string& path, const FT_TREE_BUILDER& builder, TLV_M
                   const FT_PARAMS& params) {
     if (builder.root() == nullptr) {
         register_export_messages();
-        process_reporter().report("FT_MEF_no_tree", path.c_str());
+        process_reporter().report("FT_MEF_no_tree", platform::name_text(path).c_str());
         return false;
     }
     return ft_write_mef(path, *builder.root(), model, params, builder.loopKept());

@@ -2,6 +2,7 @@
 /// The parameter file reader.
 #include "ft_param_file.h"
 
+#include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "tree/ft_attribute_lookup.h"
 
@@ -209,7 +210,7 @@ private:
     void read_config_file(const char* path) {
         result_.configFile = path;
         if (!regular_or_missing(path)) {
-            fail(reporter_.report("ALL_error_in_open_file", path));
+            fail(reporter_.report("ALL_error_in_open_file", platform::name_text(path).c_str()));
             return;
         }
         XML_PARSER parser(reporter_);
@@ -241,7 +242,7 @@ void read_parameter_document(const XML_NODE& root, RIR_MODEL& model, FT_PARAM_FI
 void read_parameter_file(const char* path, RIR_MODEL& model, FT_PARAM_FILE& result) {
     ERROR_REPORTER& reporter = process_reporter();
     if (!regular_or_missing(path)) {
-        reporter.report("ALL_error_in_open_file", path);
+        reporter.report("ALL_error_in_open_file", platform::name_text(path).c_str());
         return;
     }
     XML_PARSER parser(reporter);

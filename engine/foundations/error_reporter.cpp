@@ -163,14 +163,19 @@ bool ERROR_REPORTER::emit(int criticity, const char* format, std::va_list args, 
     auto shown = [convert](const std::string& s) {
         return convert ? platform::console_text(s) : s;
     };
+    // Collected text is shown later as a text inside: a file name joins it in that form, so
+    // that the later conversion gives its bytes back.
+    auto file = [this](const MESSAGE_CONTEXT& c) {
+        return accumulator_ != nullptr ? platform::name_text(context_file(c)) : context_file(c);
+    };
     find_context_formats();
 
     std::vector<std::string> context;
     for (std::size_t i = 0; i < depth_; ++i) {
         const MESSAGE_CONTEXT& c = contexts_[i];
-        std::string line = c.line != 0 ? context_file(c) + "(" + std::to_string(c.line) +
-                                             ") : " + shown(context_text(c))
-                                       : shown(context_text(c));
+        std::string line =
+            c.line != 0 ? file(c) + "(" + std::to_string(c.line) + ") : " + shown(context_text(c))
+                        : shown(context_text(c));
         output(line + "\n", false);
         if (accumulator_ != nullptr)
             context.push_back(std::move(line));

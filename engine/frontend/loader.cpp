@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
@@ -34,7 +35,7 @@ bool load(PARSE_PARAM& model, const char* path) {
     if (file == nullptr) {
         const int reason = errno;
         ERROR_REPORTER& reporter = process_reporter();
-        reporter.report("ALL_error_in_open_file", path != nullptr ? path : "");
+        reporter.report("ALL_error_in_open_file", platform::name_text(path != nullptr ? path : "").c_str());
         if (reason != 0)
             reporter.report("SCAN_system_reason", std::strerror(reason));
         return false;

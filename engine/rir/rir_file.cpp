@@ -281,12 +281,12 @@ bool replace_file(const char* path, const std::vector<std::uint8_t>& bytes) {
     platform::REPLACED_FILE file;
     if (!file.open(path, true))
         return !reporter.report(file.readOnly() ? "ALL_read_only_file" : "ALL_error_in_open_file",
-                                path);
+                                platform::name_text(path).c_str());
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
     if (written && file.commit())
         return true;
     file.abandon();
-    reporter.report("ALL_error_in_create_file", path);
+    reporter.report("ALL_error_in_create_file", platform::name_text(path).c_str());
     return false;
 }
 

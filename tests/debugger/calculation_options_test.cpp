@@ -129,13 +129,17 @@ TEST(CALCULATION_OPTIONS, RecordIsFoundUnderTheRelativeOrAbsoluteNameWithoutCrea
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
     const std::optional<CFileSettings> relative =
-        CCalculationOptions::findRecord(configuration, "./models/../Models/WARMUP.tv");
+        CCalculationOptions::findRecord(configuration, "./models/../Models/Warmup.tv");
     const std::optional<CFileSettings> other =
         CCalculationOptions::findRecord(configuration, "Models/other.tv");
+    // Another file here, whose name differs in letter case only.
+    const std::optional<CFileSettings> otherCase =
+        CCalculationOptions::findRecord(configuration, "Models/WARMUP.tv");
     std::filesystem::current_path(saved);
     ASSERT_TRUE(relative.has_value());
     EXPECT_EQ(relative->maxTurn, 1000);
     EXPECT_FALSE(other.has_value());
+    EXPECT_FALSE(otherCase.has_value());
     EXPECT_EQ(configuration.files().size(), 1u);
     EXPECT_EQ(messages.take(), "");
 }

@@ -84,14 +84,14 @@ TEST_F(ConfigurationTest, SavedFileHoldsOnlyWhatDiffersFromTheDefaultsInItsOrder
         "\t<TLV0_FILE NAME=\"/models/b.tv\" GROUPS=\"pompes;vannes\" ALTARICA=\"1\" "
         "OCC_DEPENDENCE=\"1\" SAISIE_DATE=\"1\" AFFICH_PROBA=\"0\" MAJ_AUTO=\"0\" MSG_LEVEL=\"2\" "
         "OPTIM_RI=\"0\" MAX_TURN=\"500\" MAX_TURN_FIX=\"20\" SEQ_FILE=\"/s/b\xC3\xA9.fds\"/>\n"
-        "\t<TLV0_FILE NAME=\"/models/a.tv\"/>\n"
+        "\t<TLV0_FILE NAME=\"/models/A.tv\"/>\n"
         "</TLF0_CONFIG>\n";
     EXPECT_EQ(readWholeFile(fileUnder(userFolder())), expected);
 
     CConfiguration again = make();
     // The reference date belongs to the run and is not kept.
     changed.referenceDate = 0;
-    EXPECT_EQ(again.files(), (std::vector<CFileSettings>{changed, named("/models/a.tv")}));
+    EXPECT_EQ(again.files(), (std::vector<CFileSettings>{changed, named("/models/A.tv")}));
     EXPECT_EQ(again.lang(), "en");
     EXPECT_EQ(again.geom(), "01d9cb");
     EXPECT_EQ(again.intGeom(), "ff00");
@@ -188,18 +188,42 @@ TEST_F(ConfigurationTest, TheEleventhFileDropsTheLeastRecentlyUsed) {
                                   "/m/f6.tv", "/m/f5.tv", "/m/f4.tv", "/m/f3.tv", "/m/f2.tv"}));
 }
 
-TEST_F(ConfigurationTest, TheSameFileUnderAnotherLetterCaseReusesItsRecord) {
+// Here two names differing in letter case are two files: each has its record, under its name
+// as given, which is the one the recent files open.
+TEST_F(ConfigurationTest, EachLetterCaseOfANameIsAFileOfItsOwn) {
+    {
+        CConfiguration configuration = make();
+        configuration.selectFile("/x/Pumps.tv");
+        configuration.setMaxTurn(321);
+        const CFileSettings& other = configuration.selectFile("/x/pumps.tv");
+        EXPECT_EQ(other.name, "/x/pumps.tv");
+        EXPECT_EQ(other.maxTurn, 200);
+        EXPECT_EQ(configuration.fileNames(),
+                  (std::vector<std::string>{"/x/pumps.tv", "/x/Pumps.tv"}));
+        ASSERT_TRUE(configuration.save()) << messages.take();
+    }
     CConfiguration configuration = make();
-    configuration.selectFile("/Modeles/Pompe.TV");
-    configuration.setMaxTurn(321);
-    configuration.selectFile("/autre.tv");
-    EXPECT_EQ(configuration.current().maxTurn, 200);
-
-    const CFileSettings& again = configuration.selectFile("/MODELES/pompe.tv");
-    EXPECT_EQ(again.name, "/modeles/pompe.tv");
+    EXPECT_EQ(configuration.fileNames(), (std::vector<std::string>{"/x/pumps.tv", "/x/Pumps.tv"}));
+    const CFileSettings& again = configuration.selectFile("/x/Pumps.tv");
+    EXPECT_EQ(again.name, "/x/Pumps.tv");
     EXPECT_EQ(again.maxTurn, 321);
+    EXPECT_EQ(configuration.fileOf(again), fileUnder(userFolder()));
+    EXPECT_FALSE(CConfiguration::sameFileName("/x/Pumps.tv", "/x/pumps.tv"));
+    EXPECT_EQ(messages.take(), "");
+}
+
+// A file saved where names were lower-cased still reads, and its records serve the models
+// whose path is lower-case.
+TEST_F(ConfigurationTest, ARecordSavedLowerCasedIsFoundForALowerCasePath) {
+    writeWholeFile(fileUnder(userFolder()),
+                   "<TLF0_CONFIG><TLV0_FILE NAME=\"/modeles/pompe.tv\" MAX_TURN=\"321\"/>"
+                   "</TLF0_CONFIG>");
+    CConfiguration configuration = make();
+    EXPECT_EQ(configuration.selectFile("/Modeles/Pompe.tv").maxTurn, 200);
+    EXPECT_EQ(configuration.selectFile("/modeles/pompe.tv").maxTurn, 321);
     EXPECT_EQ(configuration.fileNames(),
-              (std::vector<std::string>{"/modeles/pompe.tv", "/autre.tv"}));
+              (std::vector<std::string>{"/modeles/pompe.tv", "/Modeles/Pompe.tv"}));
+    EXPECT_EQ(messages.take(), "");
 }
 
 TEST_F(ConfigurationTest, WithoutAFileTheDefaultsShowAndChangesAreNotKept) {
@@ -234,7 +258,7 @@ TEST_F(ConfigurationTest, TheSystemFileIsReadFirstThenTheUsersFile) {
     // A record without NAME is ignored; for a name listed twice the first (most recent) one
     // counts, and the user's record of a file replaces the system's.
     EXPECT_EQ(configuration.files(),
-              (std::vector<CFileSettings>{withTurns("/site/commun.tv", 300), personal,
+              (std::vector<CFileSettings>{withTurns("/site/Commun.tv", 300), personal,
                                           withTurns("/site/partage.tv", 450)}));
     EXPECT_EQ(messages.take(), "");
 

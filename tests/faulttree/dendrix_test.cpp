@@ -335,6 +335,63 @@ TEST_F(DENDRIX_TEST, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
     }
 }
 
+// The page drawing that MMI_SIMU asks for is an output like the others: a run that cannot
+// write it whole, or fails on another output, leaves the previous drawing as it was.
+TEST_F(DENDRIX_TEST, APageDrawingNotWrittenWholeKeepsThePreviousOne) {
+    const std::string model = compiled("valves.tv");
+    const std::string params = ft_fixture("params/v2_stuck_pages.xml");
+    // The drawing goes to the working folder, with MMI_SIMU set when the run starts.
+    struct IN_FOLDER_WITH_SIMU {
+        explicit IN_FOLDER_WITH_SIMU(const std::string& folder) {
+            std::filesystem::current_path(folder);
+            ::setenv("MMI_SIMU", "1", 1);
+        }
+        ~IN_FOLDER_WITH_SIMU() {
+            ::unsetenv("MMI_SIMU");
+            std::filesystem::current_path(saved);
+        }
+        const std::filesystem::path saved = std::filesystem::current_path();
+    } inWorkFolder(work);
+    const std::string drawing = inWork("dendrix.txt");
+    std::FILE* elsewhere = std::fopen("/dev/null", "w");
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_EQ(run({"-lang", "e", "-Tlv0lang", "e", model, params}, nullptr, elsewhere), 0)
+        << messages;
+    const std::string whole = ft_read_file(drawing);
+    EXPECT_EQ(whole.rfind("Page ", 0), 0u) << whole;
+    ASSERT_GT(whole.size(), 32u); // so that the limit below cuts it
+
+    auto keepsThePrevious = [&](const char* why, std::initializer_list<std::string> args,
+                                rlim_t limit, const std::string& expected) {
+        SCOPED_TRACE(why);
+        std::FILE* previous = std::fopen(drawing.c_str(), "w");
+        ASSERT_NE(previous, nullptr);
+        std::fputs("previous\n", previous);
+        std::fclose(previous);
+        int status;
+        {
+            FILE_SIZE_LIMIT limited(limit);
+            status = run(args, nullptr, elsewhere);
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(messages, banner() + expected);
+        EXPECT_EQ(ft_read_file(drawing), "previous\n");
+        EXPECT_EQ(filesInWork(), 2); // the model and the drawing, nothing beside them
+    };
+    keepsThePrevious("cut by a full disk", {"-lang", "e", "-Tlv0lang", "e", model, params}, 32,
+                     "Error   : The file dendrix.txt can't be created.\n");
+    const std::string noFolder = inWork("none/tree.xml");
+    keepsThePrevious("another output failed",
+                     {"-lang", "e", "-Tlv0lang", "e", model, params, "-o", noFolder}, RLIM_INFINITY,
+                     "Error   : The file " + noFolder + " can't be created.\n");
+    keepsThePrevious("the document named as the drawing",
+                     {"-lang", "e", "-Tlv0lang", "e", model, params, "-o", "dendrix.txt"},
+                     RLIM_INFINITY,
+                     "Error   : The file dendrix.txt is given for two outputs: nothing is "
+                     "written.\n");
+    std::fclose(elsewhere);
+}
+
 TEST_F(DENDRIX_TEST, ATreeOrATraceLostOnAFullDeviceFailsTheRun) {
     std::FILE* full = std::fopen("/dev/full", "w");
     if (full == nullptr)

@@ -200,7 +200,7 @@ TEST_F(LAYOUT_TEST, NoLimitNoLayout) {
     FT_TREE_ELT* b = gate("b", a);
     events(b, 2, "b");
     events(top, 1, "e");
-    EXPECT_TRUE(ft_layout_pages(*root, params, symbols, false));
+    EXPECT_TRUE(ft_layout_pages(*root, params, symbols, nullptr));
     EXPECT_EQ(sons(top), (Names{"a", "e1"}));
     EXPECT_EQ(a->page, FT_PAGE_NONE);
     EXPECT_EQ(b->page, FT_PAGE_NONE);

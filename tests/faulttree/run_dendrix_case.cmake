@@ -29,7 +29,8 @@ endif()
 
 set(args "")
 if(EXISTS ${CASE}/args)
-  file(STRINGS ${CASE}/args raw)
+  # An argument may name a file outside ASCII, in UTF-8.
+  file(STRINGS ${CASE}/args raw ENCODING UTF-8)
   foreach(arg IN LISTS raw)
     expand("${arg}" arg)
     list(APPEND args "${arg}")

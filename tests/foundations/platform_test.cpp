@@ -116,6 +116,24 @@ TEST(Platform, MmiSimuTurnsConversionOff) {
     EXPECT_TRUE(platform::console_conversion_enabled());
 }
 
+// A name the system gave comes out of the console's conversion as the bytes it was given.
+TEST(Platform, ANameTextGivesTheNameBackThroughTheConsole) {
+    ENV_OVERRIDE converting("MMI_SIMU", nullptr);
+    for (const std::string name : {"mon mod\xC3\xA8le \xC3\xA9.tv", "plain.tv", "tab\there"})
+        EXPECT_EQ(platform::console_text(platform::name_text(name)), name);
+    // Not UTF-8: taken as ISO-8859-1, which is how the console then shows it.
+    EXPECT_EQ(platform::name_text("mod\xE8le"), "mod\xE8le");
+    // A character ISO-8859-1 lacks cannot come back; it is marked.
+    EXPECT_EQ(platform::name_text("\xE2\x82\xAC.tv"), "?.tv");
+    ENV_OVERRIDE simu("MMI_SIMU", "1");
+    for (const std::string name : {"mon mod\xC3\xA8le \xC3\xA9.tv", "mod\xE8le"})
+        EXPECT_EQ(platform::name_text(name), name);
+}
+
+TEST(Platform, FileNamesAreCaseSensitiveHere) {
+    EXPECT_TRUE(platform::file_names_case_sensitive());
+}
+
 TEST(Platform, FileTests) {
     std::string path = platform::join_path(platform::temp_dir(), "talven_platform_test.txt");
     platform::remove_file(path);

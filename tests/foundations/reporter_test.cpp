@@ -224,6 +224,20 @@ TEST_F(ReporterTest, NoStreamNoAccumulatorStillCounts) {
     EXPECT_EQ(reporter.error_count(), 1);
 }
 
+// The collected text is converted when it is shown, as a text inside: a file name in UTF-8
+// joins it in ISO-8859-1, so that it comes back as it was given.
+TEST_F(ReporterTest, AnAccumulatorHoldsAFileNameAsATextInside) {
+    reporter.install_accumulator();
+    ::unsetenv("MMI_SIMU");
+    reporter.report_at("mod\xC3\xA8le.tv", 2, "T_info", 1);
+    EXPECT_STREQ(reporter.accumulated_text(), "mod\xE8le.tv(2) : \nInfo    : Information 1\n");
+    reporter.install_accumulator();
+    ::setenv("MMI_SIMU", "1", 1);
+    reporter.report_at("mod\xC3\xA8le.tv", 2, "T_info", 1);
+    ::unsetenv("MMI_SIMU");
+    EXPECT_STREQ(reporter.accumulated_text(), "mod\xC3\xA8le.tv(2) : \nInfo    : Information 1\n");
+}
+
 TEST(ReporterConsole, ConsoleOutputIsUtf8UnlessMmiSimu) {
     DISPLAY_CATALOGUE catalogue;
     ERROR_REPORTER reporter(catalogue, test_rows, stderr);

@@ -334,14 +334,15 @@ void TLV0_STEPPER::run(std::FILE* in) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         // What a terminal types is UTF-8; inside, every text is ISO-8859-1.
+        const std::string typed = line;
         if (platform::console_conversion_enabled())
             line = platform::utf8_to_latin1(line);
-        if (!execute(line) || c == EOF)
+        if (!execute(line, typed) || c == EOF)
             return;
     }
 }
 
-bool TLV0_STEPPER::execute(const std::string& line) {
+bool TLV0_STEPPER::execute(const std::string& line, const std::string& typed) {
     const std::vector<std::string> words = split(line);
     if (words.empty() || words.front().front() == '#')
         return true;
@@ -403,10 +404,7 @@ bool TLV0_STEPPER::execute(const std::string& line) {
         } else if (command == "save" && words.size() >= 2) {
             // The name may hold blanks, but not at its ends: a blank left at the end of a
             // script's line would make a file that no one can find by its name.
-            const std::size_t at = line.find("save") + 4;
-            const std::size_t start = line.find_first_not_of(" \t", at);
-            const std::size_t end = line.find_last_not_of(" \t");
-            save(line.substr(start, end + 1 - start), reply);
+            save(restOf(typed, "save", 1), reply);
         } else if (command == "replay" && words.size() == 2) {
             replay(words, reply);
         } else if (command == "sequences" && words.size() == 1) {
@@ -415,7 +413,7 @@ bool TLV0_STEPPER::execute(const std::string& line) {
             // The evaluation tool's rows, which an export writes the values of.
             expressionRows(words, restOf(line, "expr", 2), reply);
         } else if (command == "export" && words.size() >= 2) {
-            exportSequence(restOf(line, "export", 1), reply);
+            exportSequence(restOf(typed, "export", 1), reply);
         // The break list, runs, jumps and differences of states.
         } else if (command == "breaks" && words.size() == 1) {
             listBreaks(reply);
@@ -903,12 +901,14 @@ void TLV0_STEPPER::record(const std::string& name, REPLY& reply) {
 
 void TLV0_STEPPER::save(const std::string& path, REPLY& reply) {
     if (platform::same_file(path, modelFile)) {
-        reply.ok = !process_reporter().report("ALL_output_is_input", path.c_str());
+        reply.ok =
+            !process_reporter().report("ALL_output_is_input", platform::name_text(path).c_str());
         return;
     }
     reply.ok = saveSequenceFile(path, sequences);
     if (reply.ok)
-        reply.lines.push_back(std::to_string(sequences.size()) + " sequences written to " + path);
+        reply.lines.push_back(std::to_string(sequences.size()) + " sequences written to " +
+                              platform::name_text(path));
     reply.data["sequences"] = sequences.size();
 }
 
@@ -1010,20 +1010,23 @@ void TLV0_STEPPER::expressionRows(const std::vector<std::string>& words, const s
 void TLV0_STEPPER::exportSequence(const std::string& path, REPLY& reply) {
     CExportFormat format = CExportFormat::csv;
     if (!exportFormatOf(path, format)) {
-        reply.ok = !process_reporter().report("FS_export_bad_extension", path.c_str());
+        reply.ok = !process_reporter().report("FS_export_bad_extension",
+                                              platform::name_text(path).c_str());
         return;
     }
     if (platform::same_file(path, modelFile)) {
-        reply.ok = !process_reporter().report("ALL_output_is_input", path.c_str());
+        reply.ok =
+            !process_reporter().report("ALL_output_is_input", platform::name_text(path).c_str());
         return;
     }
     CSequenceExport exported = sequenceExport(session_, exportExpressions_);
     const std::size_t slash = modelFile.find_last_of('/');
-    exported.model = slash == std::string::npos ? modelFile : modelFile.substr(slash + 1);
+    exported.model = platform::system_name_text(
+        slash == std::string::npos ? modelFile : modelFile.substr(slash + 1));
     reply.ok = writeSequenceExport(path, format, exported);
     if (reply.ok)
         reply.lines.push_back(std::to_string(exported.states.size()) + " states written to " +
-                              path);
+                              platform::name_text(path));
     reply.data["states"] = exported.states.size();
 }
 

@@ -27,8 +27,10 @@ public:
     /// The model the simulation came from, which `save` never replaces.
     std::string modelFile;
 
-    /// Runs one command line (ISO-8859-1) and writes its reply. False after `quit`.
-    bool execute(const std::string& line);
+    /// Runs one command line (ISO-8859-1) and writes its reply. False after `quit`. A file
+    /// name is taken from `typed`, the line as it came, since a name is the system's bytes.
+    bool execute(const std::string& line, const std::string& typed);
+    bool execute(const std::string& line) { return execute(line, line); }
     /// Runs every line of `in` until `quit` or its end.
     void run(std::FILE* in);
     /// A command failed (refused, reported an error, or was given wrongly).

@@ -292,9 +292,10 @@ int tlv0_check(const std::vector<std::string>& args) {
     PARSE_PARAM model;
     bool ok = load(model, path) && reporter.total_error_count() == errors;
     if (ok)
-        reporter.report("CLI_model_checked", path);
+        reporter.report("CLI_model_checked", platform::name_text(path).c_str());
     else
-        reporter.report("CLI_model_rejected", path, reporter.total_error_count() - errors);
+        reporter.report("CLI_model_rejected", platform::name_text(path).c_str(),
+                        reporter.total_error_count() - errors);
     return ok ? 0 : 1;
 }
 
@@ -310,20 +311,22 @@ int tlv0_compile(const std::vector<std::string>& args) {
     }
     const char* path = options.files.front().c_str();
     if (platform::same_file(options.output, path)) {
-        reporter.report("ALL_output_is_input", options.output.c_str());
+        reporter.report("ALL_output_is_input", platform::name_text(options.output).c_str());
         return 1;
     }
     int errors = reporter.total_error_count();
     PARSE_PARAM model;
     bool ok = load(model, path) && reporter.total_error_count() == errors;
     if (!ok) {
-        reporter.report("CLI_model_rejected", path, reporter.total_error_count() - errors);
+        reporter.report("CLI_model_rejected", platform::name_text(path).c_str(),
+                        reporter.total_error_count() - errors);
         return 1;
     }
     model.optimise(options.optimise);
     if (!write_rir(model, options.output.c_str()))
         return 1;
-    reporter.report("CLI_model_compiled", path, options.output.c_str());
+    reporter.report("CLI_model_compiled", platform::name_text(path).c_str(),
+                    platform::name_text(options.output).c_str());
     return 0;
 }
 
@@ -345,14 +348,15 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
         int errors = reporter.total_error_count();
         PARSE_PARAM source;
         if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
-            reporter.report("CLI_model_rejected", path.c_str(),
+            reporter.report("CLI_model_rejected", platform::name_text(path).c_str(),
                             reporter.total_error_count() - errors);
             return false;
         }
         // In a folder of the run's own, which no other user can enter.
         temporary = working.create("model.rir");
         if (temporary.empty()) {
-            reporter.report("ALL_error_in_create_file", platform::temp_dir().c_str());
+            reporter.report("ALL_error_in_create_file",
+                            platform::name_text(platform::temp_dir()).c_str());
             return false;
         }
         if (!write_rir(source, temporary.c_str()))
@@ -363,7 +367,7 @@ bool load_executable_model(const std::string& path, TLV_MODEL& model) {
     if (!temporary.empty())
         working.remove(temporary);
     if (!ok)
-        reporter.report("CLI_error_in_loading_rir", path.c_str());
+        reporter.report("CLI_error_in_loading_rir", platform::name_text(path).c_str());
     return ok;
 }
 
@@ -446,7 +450,7 @@ CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* sou
                     if (std::find(known.begin(), known.end(), group) == known.end())
                         process_reporter().report(
                             "CLI_groups_from_configuration", group.c_str(),
-                            configuration.fileOf(*calculation.record).c_str());
+                            platform::name_text(configuration.fileOf(*calculation.record)).c_str());
             }
             if (record != nullptr)
                 *record = calculation.record;
@@ -488,7 +492,7 @@ public:
         }
         int errors = reporter.total_error_count();
         if (!load(source_, path.c_str()) || reporter.total_error_count() != errors) {
-            reporter.report("CLI_model_rejected", path.c_str(),
+            reporter.report("CLI_model_rejected", platform::name_text(path).c_str(),
                             reporter.total_error_count() - errors);
             return false;
         }
@@ -591,7 +595,7 @@ bool export_folder(const std::string& folder) {
         ::mkdir(folder.c_str(), 0700);
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         registerDebuggerMessages(process_reporter());
-        process_reporter().report("FS_folder_not_created", folder.c_str());
+        process_reporter().report("FS_folder_not_created", platform::name_text(folder).c_str());
         return false;
     }
     return true;
@@ -626,7 +630,8 @@ bool export_replay(CSimulationSession& session, const MODEL_OPTIONS& options,
     CSequenceExport exported = sequenceExport(session, rows);
     const std::string& model = options.files.front();
     const std::size_t slash = model.find_last_of('/');
-    exported.model = slash == std::string::npos ? model : model.substr(slash + 1);
+    exported.model =
+        platform::system_name_text(slash == std::string::npos ? model : model.substr(slash + 1));
     exported.name = sequence.name;
     exported.validity = sequence.validity;
     bool ok = true;
@@ -639,7 +644,7 @@ bool export_replay(CSimulationSession& session, const MODEL_OPTIONS& options,
         for (const std::string& read : inputs)
             input = input || (!read.empty() && platform::same_file(path, read));
         if (input) {
-            process_reporter().report("ALL_output_is_input", path.c_str());
+            process_reporter().report("ALL_output_is_input", platform::name_text(path).c_str());
             ok = false;
             continue;
         }
@@ -670,7 +675,7 @@ int tlv0_verify(const std::vector<std::string>& args) {
     }
     const std::string& path = options.files.front();
     if (platform::same_file(options.output, path)) {
-        reporter.report("ALL_output_is_input", options.output.c_str());
+        reporter.report("ALL_output_is_input", platform::name_text(options.output).c_str());
         return notRun;
     }
     if ((options.exportFormat || !options.exportExpressions.empty()) &&
@@ -684,7 +689,8 @@ int tlv0_verify(const std::vector<std::string>& args) {
     int errors = reporter.total_error_count();
     PARSE_PARAM source;
     if (!load(source, path.c_str()) || reporter.total_error_count() != errors) {
-        reporter.report("CLI_model_rejected", path.c_str(), reporter.total_error_count() - errors);
+        reporter.report("CLI_model_rejected", platform::name_text(path).c_str(),
+                        reporter.total_error_count() - errors);
         return notRun;
     }
     CSimulationSession session(source, model_keyword_catalogue().language());

@@ -93,6 +93,37 @@ std::string utf8_to_latin1(std::string_view utf8, char replacement) {
     return out;
 }
 
+static bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80)
+            continue;
+        std::size_t more = c >= 0xC2 && c <= 0xDF   ? 1
+                           : c >= 0xE0 && c <= 0xEF ? 2
+                           : c >= 0xF0 && c <= 0xF4 ? 3
+                                                    : 0;
+        if (more == 0 || i + more >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += more;
+    }
+    return true;
+}
+
+std::string system_name_text(std::string_view name) {
+    return is_utf8(name) ? utf8_to_latin1(name) : std::string(name);
+}
+
+std::string name_text(std::string_view name) {
+    return console_conversion_enabled() ? system_name_text(name) : std::string(name);
+}
+
+bool file_names_case_sensitive() {
+    return true;
+}
+
 static std::string home_dir() {
     bool present = false;
     std::string home = environment("HOME", &present);

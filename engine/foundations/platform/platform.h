@@ -38,6 +38,21 @@ void console_write(std::FILE* stream, std::string_view latin1);
 /// or broken sequence is replaced by `replacement`, so that the result is always ISO-8859-1.
 std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');
 
+/// A name the system gave (a file name or a path, from the command line or a typed line) as a
+/// text inside, for a message: the console's conversion turns it back into the name's own
+/// bytes. On a converting console a name in UTF-8 becomes ISO-8859-1 (a character that
+/// ISO-8859-1 lacks is shown as '?'), and a name that is not UTF-8 is kept as it is; without
+/// the conversion (MMI_SIMU) the name is kept as it is.
+std::string name_text(std::string_view name);
+
+/// A name the system gave as a text inside, for a file's content, which is converted when it is
+/// written: a name in UTF-8 becomes ISO-8859-1 (a character that ISO-8859-1 lacks becomes '?'),
+/// any other is kept as it is.
+std::string system_name_text(std::string_view name);
+
+/// True when two file names differing in case only name two files, as on this system.
+bool file_names_case_sensitive();
+
 /// The per-user configuration folder: XDG_CONFIG_HOME, else ~/.config.
 std::string user_config_dir();
 

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -541,11 +542,12 @@ private Q_SLOTS:
         QCOMPARE(constant("GLOBAL", "mu")->background(2).color(), QColor(Qt::white));
         QVERIFY(!constant("GLOBAL", "mu")->text(2).isEmpty());
 
-        // The same file under another case reuses the record; the recent files list it once.
+        // The model opened with the record chosen for it; the recent files list it once, under
+        // its name as given.
         auto* recent = child<QMenu>("menuFichiersRecents");
         QMetaObject::invokeMethod(recent, "aboutToShow");
         QCOMPARE(recent->actions().size(), 1);
-        QCOMPARE(recent->actions().front()->text(), path.toLower());
+        QCOMPARE(recent->actions().front()->text(), path);
 
         // A cancelled dialog changes nothing.
         dialogs_->answerOpenFile(QString());
@@ -934,6 +936,22 @@ private Q_SLOTS:
         QVERIFY(recent->actions().front()->text().endsWith(QStringLiteral("pompes.tv")));
         recent->actions().back()->trigger();
         QVERIFY(window_->windowTitle().endsWith(QStringLiteral("pumps.tv")));
+        QVERIFY(window_->modelLoaded());
+    }
+
+    // File names here differ by letter case: the entry opens the file of its name.
+    void recentFileEntryOpensAMixedCasePath() {
+        const QString mixed = folder_->path() + QStringLiteral("/Models/Pumps.tv");
+        QVERIFY(QDir().mkpath(folder_->path() + QStringLiteral("/Models")));
+        QVERIFY(QFile::copy(modelsDir + QStringLiteral("pumps.tv"), mixed));
+        QVERIFY(window_->loadModelFile(mixed.toStdString()));
+        QVERIFY(window_->loadModelFile((modelsDir + QStringLiteral("pompes.tv")).toStdString()));
+        auto* recent = child<QMenu>("menuFichiersRecents");
+        QMetaObject::invokeMethod(recent, "aboutToShow");
+        QCOMPARE(recent->actions().size(), 2);
+        QCOMPARE(recent->actions().back()->text(), mixed);
+        recent->actions().back()->trigger();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Tlv0Debug - ") + mixed);
         QVERIFY(window_->modelLoaded());
     }
 

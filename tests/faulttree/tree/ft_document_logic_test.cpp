@@ -128,7 +128,7 @@ protected:
         params.maxVGates = maxVGates;
         params.zr5Format = zr5;
         REPORT_CAPTURE capture;
-        if (!ft_layout_pages(*builder->root(), params, model->symbols, false)) {
+        if (!ft_layout_pages(*builder->root(), params, model->symbols, nullptr)) {
             ADD_FAILURE() << "layout: " << capture.text();
             return "";
         }
