@@ -88,9 +88,15 @@ private:
         return ok;
     }
 
+    /// Advances by the step button of `mode`, as the engineer does.
     void advance(CStepMode mode) {
-        QVERIFY(session().advance(mode));
-        window_->refreshRuleViews();
+        const char* button = mode == CStepMode::rule         ? "RSuivantePushButton"
+                             : mode == CStepMode::breakpoint ? "BPSuivantPushButton"
+                             : mode == CStepMode::stage      ? "ESuivantPushButton"
+                                                             : "SuivantPushButton";
+        auto* push = window_->findChild<QPushButton*>(QString::fromLatin1(button));
+        QVERIFY(push != nullptr && push->isEnabled());
+        push->click();
     }
 
     /// The rules-tree item whose column 0 reads `text`.
