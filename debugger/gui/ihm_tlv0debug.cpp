@@ -8,6 +8,7 @@
 #include "debugger/window_logic.h"
 #include "debugger/window_messages.h"
 #include "dialogs.h"
+#include "display_palette.h"
 #include "etat_sys_table_model.h"
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
@@ -70,14 +71,14 @@ std::string toLatin1(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QColor constantColour(CConstantState state, const QColor& highlight) {
+CColourRole constantRole(CConstantState state) {
     switch (state) {
     case CConstantState::overridden:
-        return highlight;
+        return CColourRole::constantOverridden;
     case CConstantState::model:
-        return QColor(Qt::white);
+        return CColourRole::constantModel;
     default:
-        return QColor(255, 170, 0);
+        return CColourRole::constantMissing;
     }
 }
 
@@ -946,7 +947,7 @@ void CIHMTlv0Debug::showConstantState(QTreeWidgetItem* item) {
         item->setText(2, item->data(2, ModelValueRole).toString());
     else if (state == CConstantState::none)
         item->setText(2, QString());
-    item->setBackground(2, constantColour(state, highlight_));
+    paintRole(*item, 2, constantRole(state), constants_->palette());
     item->setHidden(!constantShown(constantFilter_->currentIndex(), state));
 }
 
@@ -1174,8 +1175,10 @@ void CIHMTlv0Debug::evaluateRow(int row) {
     const CUserValue result = expressions->evaluate(index, *session_->currentState());
     value->setText(latin1(expressions->valueText(result)));
     if (result.domain == DOMAIN_BOOLEEN && result.value.present != 0)
-        value->setForeground(result.value.payload.boolean != 0 ? QColor(Qt::red)
-                                                               : QColor(Qt::green));
+        paintRole(*value,
+                  result.value.payload.boolean != 0 ? CColourRole::evaluationTrue
+                                                    : CColourRole::evaluationFalse,
+                  evaluationView_->palette());
     else
         value->setData(QVariant(), Qt::ForegroundRole);
 }
