@@ -197,6 +197,8 @@ void CIHMTlv0Debug::buildActions() {
          true},
         {"actionSauverSousSequences", QStringLiteral("Sauver sous séquences..."),
          QStyle::SP_DirIcon, false},
+        {"actionExporterSequence", QStringLiteral("Exporter la séquence..."), QStyle::SP_DirIcon,
+         false},
         {"actionRechercherHaut", QStringLiteral("Rechercher vers le haut"), QStyle::SP_DirIcon,
          false},
         {"actionRechercherBas", QStringLiteral("Rechercher vers le bas"), QStyle::SP_DirIcon,
@@ -243,6 +245,7 @@ void CIHMTlv0Debug::buildMenus() {
     fichier->addAction(action("actionChargerSequences"));
     fichier->addAction(action("actionSauverSequences"));
     fichier->addAction(action("actionSauverSousSequences"));
+    fichier->addAction(action("actionExporterSequence"));
     fichier->addSeparator();
     fichier->addAction(action("actionQuitter"));
 

@@ -4,6 +4,7 @@
 /// message collection, shown once the action ends.
 #pragma once
 
+#include "debugger/sequence_export.h"
 #include "debugger/sequence_file.h"
 #include "debugger/sequence_ops.h"
 
@@ -160,6 +161,14 @@ public Q_SLOTS:
     void on_actionSauverSequences_triggered();
     void on_actionSauverSousSequences_triggered();
     void on_actionSimulerSeq_triggered();
+
+    // --- Sequence export and the curves (ihm_export.cpp, ihm_curves.cpp) ---
+public:
+    /// The evaluation tool's rows as the sequence export takes them.
+    std::vector<CExportExpression> evaluationExpressions() const;
+public Q_SLOTS:
+    void on_actionExporterSequence_triggered();
+    // --- end of the sequence export and the curves ---
 
 private:
     /// The connections of the rules, search and sequences panels, made once by the

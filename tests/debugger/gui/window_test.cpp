@@ -3,6 +3,7 @@
 /// dialogs and a configuration of its own in a temporary folder.
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
+#include "debugger/sequence_export.h"
 #include "debugger/simulation_session.h"
 #include "debugger/startup_options.h"
 #include "debugger/window_logic.h"
@@ -173,6 +174,7 @@ private Q_SLOTS:
             {"actionChargerSequences", "Charger séquences...", "", true},
             {"actionSauverSequences", "Sauver séquences", "", true},
             {"actionSauverSousSequences", "Sauver sous séquences...", "", false},
+            {"actionExporterSequence", "Exporter la séquence...", "", false},
             {"actionRechercherHaut", "Rechercher vers le haut", "Ctrl+Shift+F", true},
             {"actionRechercherBas", "Rechercher vers le bas", "Ctrl+F", true},
             {"actionArbreTable", "Arbre/Table", "", false},
@@ -204,8 +206,8 @@ private Q_SLOTS:
         };
         QCOMPARE(names(child<QMenu>("menuFichier")->actions()),
                  QStringList({"actionOuvrir", "menuFichiersRecents", "-", "actionChargerSequences",
-                              "actionSauverSequences", "actionSauverSousSequences", "-",
-                              "actionQuitter"}));
+                              "actionSauverSequences", "actionSauverSousSequences",
+                              "actionExporterSequence", "-", "actionQuitter"}));
         QCOMPARE(child<QMenu>("menuFichiersRecents")->title(), QStringLiteral("Fichiers récents"));
         QCOMPARE(names(child<QMenu>("menuAction")->actions()),
                  QStringList(
@@ -729,6 +731,61 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), 2);
         window_->stopSimulation();
         QCOMPARE(rows->item(0, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
+    }
+
+    void exportWritesWhatTheCoreWrites() {
+        loadPumps();
+        QVERIFY(!child<QAction>("actionExporterSequence")->isEnabled());
+        QVERIFY(window_->startSimulation(true, 200, 10, false, false, true));
+        QAction* exportAction = child<QAction>("actionExporterSequence");
+        QVERIFY(exportAction->isEnabled());
+        QStandardItemModel* rows = window_->evaluationModel();
+        child<QPushButton>("AjouterExprPushButton")->click();
+        rows->item(0, 0)->setText(QStringLiteral("running(P1)"));
+        child<QPushButton>("AjouterExprPushButton")->click();
+        rows->item(1, 0)->setText(QStringLiteral("2 * 21"));
+        QVERIFY(window_->advanceSimulation(3));
+        QVERIFY(window_->advanceSimulation(3));
+
+        std::vector<CExportExpression> expressions;
+        for (int row = 0; row < 2; ++row)
+            expressions.push_back(
+                {rows->item(row, 0)->text().toStdString(),
+                 static_cast<std::size_t>(rows->item(row, 0)->data(Qt::UserRole).toULongLong())});
+        CSequenceExport expected = sequenceExport(*window_->session(), expressions);
+        QVERIFY(expected.states.size() >= 2);
+        expected.model = "pumps.tv";
+        for (const auto& [name, format] : {std::pair{"walk.csv", CExportFormat::csv},
+                                           std::pair{"walk.json", CExportFormat::json}}) {
+            const QString made = folder_->filePath(QString::fromLatin1(name));
+            const QString wanted = folder_->filePath(QStringLiteral("core_") + name);
+            QVERIFY(writeSequenceExport(wanted.toStdString(), format, expected));
+            dialogs_->answerSaveFile(made);
+            exportAction->trigger();
+            QCOMPARE(dialogs_->shown().back().request, CScriptedDialogs::Request::saveFile);
+            QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Exporter la séquence"));
+            QFile madeFile(made);
+            QFile wantedFile(wanted);
+            QVERIFY(madeFile.open(QIODevice::ReadOnly));
+            QVERIFY(wantedFile.open(QIODevice::ReadOnly));
+            const QByteArray bytes = madeFile.readAll();
+            QVERIFY(bytes.contains("running(P1)"));
+            QCOMPARE(bytes, wantedFile.readAll());
+        }
+
+        // A name that gives no format is refused and writes nothing.
+        const QString other = folder_->filePath(QStringLiteral("walk.txt"));
+        dialogs_->answerSaveFile(other);
+        dialogs_->answerMessage(QMessageBox::Ok);
+        exportAction->trigger();
+        QCOMPARE(dialogs_->shown().back().kind, CDialogs::Kind::critical);
+        QVERIFY(dialogs_->shown().back().text.contains(QStringLiteral(".csv")));
+        QVERIFY(!QFile::exists(other));
+        // A cancelled dialog writes nothing.
+        dialogs_->answerSaveFile(QString());
+        exportAction->trigger();
+        window_->stopSimulation();
+        QVERIFY(!exportAction->isEnabled());
     }
 
     void enteredDurationsGoThroughTheNumberInput() {
