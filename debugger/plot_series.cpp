@@ -87,8 +87,25 @@ std::size_t nearestPosition(const CCurveSeries& series, double date, double valu
     return best;
 }
 
+namespace {
+
+/// A name as the scanner reads it back: bare when it is a plain identifier that cannot be a
+/// keyword (keywords are upper-case letters and underscores), else between bars.
+std::string nameText(const std::string& name) {
+    bool plain = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+    bool keywordLike = true;
+    for (char c : name) {
+        const bool upper = (c >= 'A' && c <= 'Z') || c == '_';
+        keywordLike = keywordLike && upper;
+        plain = plain && (upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.');
+    }
+    return plain && !keywordLike ? name : "|" + name + "|";
+}
+
+} // namespace
+
 std::string attributeExpression(const std::string& object, const std::string& attribute) {
-    return attribute + "(" + object + ")";
+    return nameText(attribute) + "(" + nameText(object) + ")";
 }
 
 std::vector<std::string> attributeSymbolOrder(const TLV_MODEL& model, std::size_t attributeIndex) {

@@ -47,7 +47,8 @@ std::vector<std::pair<double, double>> drawnOutline(const CCurveSeries& series);
 /// without points.
 std::size_t nearestPosition(const CCurveSeries& series, double date, double value);
 
-/// The expression naming an attribute as the evaluation tool reads it: "name(object)".
+/// The expression naming an attribute as the evaluation tool reads it: "name(object)", each
+/// name between bars unless it is a plain identifier that cannot be a keyword.
 std::string attributeExpression(const std::string& object, const std::string& attribute);
 /// The symbols of the attribute at `attributeIndex` (engine model order) in their domain's
 /// order; empty for an attribute of another domain.

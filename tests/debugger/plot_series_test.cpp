@@ -20,8 +20,8 @@
 
 namespace {
 
-const std::string pump = "|pompe \"A\", n\xB0"
-                         "1|";
+const std::string pump = "pompe \"A\", n\xB0"
+                         "1";
 const std::string degraded = "d\xE9grad\xE9, \"B\"";
 
 class PLOT_SERIES_TEST : public ::testing::Test {
@@ -112,6 +112,14 @@ TEST_F(PLOT_SERIES_TEST, EachStateGivesOnePointAtItsDate) {
         EXPECT_EQ(level.points[p].position, p + 1);
     // A column the export does not have gives nothing rather than another curve's values.
     EXPECT_TRUE(curveSeries(e, 4).points.empty());
+}
+
+TEST_F(PLOT_SERIES_TEST, AttributesAreNamedAsTheScannerReadsThemBack) {
+    EXPECT_EQ(attributeExpression("V1", "open"), "open(V1)");
+    EXPECT_EQ(attributeExpression(pump, "running"), "running(|" + pump + "|)");
+    // Upper-case names may be keywords, digits cannot start a name.
+    EXPECT_EQ(attributeExpression("A", "SUM"), "|SUM|(|A|)");
+    EXPECT_EQ(attributeExpression("p_1.b", "2x"), "|2x|(p_1.b)");
 }
 
 TEST_F(PLOT_SERIES_TEST, StepsHoldEachValueUntilTheNextDateAndLinesJoinThePoints) {
