@@ -292,6 +292,7 @@ void CIHMTlv0Debug::on_actionSimulerSeq_triggered() {
                 UnLock(false);
             refreshRuleViews();
             refreshEvaluation();
+            refreshCurves();
             // Where the replay stopped is shown by the current item, not by a colour: colours
             // tell what the last verification found.
             if (failing != nullptr) {

@@ -10,6 +10,9 @@
 #include "dialogs.h"
 #include "display_palette.h"
 #include "etat_sys_table_model.h"
+#if TALVEN_HAS_CHARTS
+#include "ihm_curves.h"
+#endif
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -563,6 +566,7 @@ void CIHMTlv0Debug::buildDocks() {
     }
     addDock("SequencesDockWidget", QStringLiteral("Séquences mémorisées"), Qt::TopDockWidgetArea,
             sequences);
+    buildCurvesDock();
 }
 
 void CIHMTlv0Debug::applyDefaultLayout() {
@@ -600,6 +604,13 @@ void CIHMTlv0Debug::applyDefaultLayout() {
     tabifyDockWidget(dock("PileDockWidget"), dock("RechercheDockWidget"));
     splitDockWidget(dock("EvalDockWidget"), dock("ReglesUtilDockWidget"), Qt::Horizontal);
     splitDockWidget(dock("ReglesUtilDockWidget"), dock("VarModifDockWidget"), Qt::Horizontal);
+    if (QDockWidget* curves = dock("CourbesDockWidget")) {
+        curves->setFloating(false);
+        addDockWidget(Qt::BottomDockWidgetArea, curves);
+        curves->show();
+        tabifyDockWidget(dock("VarModifDockWidget"), curves);
+        dock("VarModifDockWidget")->raise();
+    }
     dock("OptionsDockWidget")->raise();
     defaultSizesPending_ = true;
     applyDefaultSizes();
@@ -718,6 +729,11 @@ void CIHMTlv0Debug::clearSimulationDisplays() {
     for (const char* name : {"VarModifTreeWidget", "ReglesTreeWidget", "ReglesUtiliseesTreeWidget",
                              "PileTreeWidget", "PlanningTreeWidget"})
         findChild<QTreeWidget*>(QString::fromLatin1(name))->clear();
+#if TALVEN_HAS_CHARTS
+    // The curves stay chosen; their expressions belonged to the simulation that ended.
+    if (curves_ != nullptr)
+        curves_->forgetExpressions();
+#endif
 }
 
 // --- messages ---
@@ -1076,6 +1092,7 @@ bool CIHMTlv0Debug::startSimulation(bool optimiseOrder, int maxTurns, int maxTur
     if (interactive)
         UnLock(false);
     refreshEvaluation();
+    refreshCurves();
     return true;
 }
 
@@ -1107,8 +1124,10 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
                                     bound > 0.0 ? bound : 1e200, 6);
         };
     const bool ok = session_->advanceSimulation(mode, ask);
-    if (ok)
+    if (ok) {
         refreshEvaluation();
+        refreshCurves();
+    }
     return ok;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CConfiguration;
+class CCourbesWidget;
 class CEtatSysTableModel;
 class CSaisieExprDlg;
 class CSimulationSession;
@@ -166,8 +167,23 @@ public Q_SLOTS:
 public:
     /// The evaluation tool's rows as the sequence export takes them.
     std::vector<CExportExpression> evaluationExpressions() const;
+    /// The "Courbes" dock's content; null when the window was built without Qt Charts.
+    CCourbesWidget* curves() const { return curves_; }
 public Q_SLOTS:
     void on_actionExporterSequence_triggered();
+    /// Recomputes the curves over the sequence; called after every start, step, back step,
+    /// jump and replay.
+    void refreshCurves();
+    /// "Tracer la courbe" of the state view (its current attribute) and of the evaluation tool
+    /// (its current row).
+    void plotStateAttribute();
+    void plotEvaluationRow();
+    /// Goes back to the state at `position` (1 for the first) and refreshes the displays.
+    void goToCurveState(std::size_t position);
+
+private:
+    void buildCurvesDock();
+    CCourbesWidget* curves_ = nullptr;
     // --- end of the sequence export and the curves ---
 
 private:

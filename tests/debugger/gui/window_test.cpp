@@ -290,7 +290,8 @@ private Q_SLOTS:
               "SupprimerSeqToolButton", "SimulerSeqToolButton", "VerifierSeqToolButton"}},
         };
         const QList<QDockWidget*> all = window_->findChildren<QDockWidget*>();
-        QCOMPARE(all.size(), 10);
+        // The curves' dock is there when the window was built with Qt Charts.
+        QCOMPARE(all.size(), 10 + TALVEN_HAS_CHARTS);
         for (const auto& d : docks) {
             QDockWidget* widget = dock(d.name);
             QVERIFY2(widget != nullptr, d.name);
