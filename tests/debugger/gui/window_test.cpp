@@ -2,6 +2,7 @@
 /// The debugger's main window driven by the object names of its widgets, with scripted
 /// dialogs and a configuration of its own in a temporary folder.
 #include "debugger/configuration.h"
+#include "debugger/display_colours.h"
 #include "debugger/process_state.h"
 #include "debugger/sequence_export.h"
 #include "debugger/simulation_session.h"
@@ -582,6 +583,34 @@ private Q_SLOTS:
         QVERIFY(!startNonInteractive());
         QVERIFY(QString::fromLatin1(collectedMessages()).contains(QStringLiteral("group")));
         endMessageCollection();
+    }
+
+    void constantColoursHoldOnADarkPalette() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, QColor(255, 255, 255));
+        child<QTreeWidget>("ConstantesTreeWidget")->setPalette(dark);
+        QVERIFY(window_->loadModelFile(
+            (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
+        QTreeWidgetItem* missing = constant("GLOBAL", "missing");
+        QVERIFY(missing != nullptr);
+        auto rgb = [](const QColor& c) {
+            return CRgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                        static_cast<std::uint8_t>(c.blue())};
+        };
+        auto readable = [&](QTreeWidgetItem* item) {
+            return contrastRatio(rgb(item->foreground(2).color()),
+                                 rgb(item->background(2).color())) >= 4.5;
+        };
+        QCOMPARE(missing->background(2).color(), QColor(130, 75, 0));
+        QVERIFY(readable(missing));
+        missing->setText(2, QStringLiteral("0.5"));
+        QCOMPARE(missing->background(2).color(), QColor(0, 95, 95));
+        QVERIFY(readable(missing));
+        // Emptied again, it goes back to orange rather than keeping the override's colours.
+        missing->setText(2, QString());
+        QCOMPARE(missing->background(2).color(), QColor(130, 75, 0));
     }
 
     void constantOverrideShowsItsColourAndReachesTheSimulation() {
