@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
@@ -107,6 +108,12 @@ bool CCourbesWidget::addCurve(const QString& label, const std::string& expressio
     curve.line->setName(label);
     curve.line->setPointsVisible(true);
     chart_->addSeries(curve.line);
+    // Booleans of several curves often lie on one another: each later curve is drawn
+    // narrower, so that the earlier ones show around it. The pen is the theme's, given when
+    // the series joined the chart.
+    QPen pen = curve.line->pen();
+    pen.setWidthF(std::max(2.0, 6.0 - 1.5 * static_cast<double>(curves_.size())));
+    curve.line->setPen(pen);
     curve.line->attachAxis(dates_);
     curve.line->attachAxis(values_);
     QLineSeries* line = curve.line;
@@ -200,7 +207,9 @@ void CCourbesWidget::fitAxes() {
     // A margin keeps a step at 0 or 1 off the frame, where it could not be seen or clicked.
     const double margin = high > low ? (high - low) * 0.05 : 0.5;
     dates_->setRange(firstDate, lastDate);
+    dates_->applyNiceNumbers();
     values_->setRange(low - margin, high + margin);
+    values_->applyNiceNumbers();
 }
 
 bool CCourbesWidget::savePicture(const std::string& path) {
