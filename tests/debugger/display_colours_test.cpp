@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -100,7 +101,16 @@ TEST_P(COLOUR_ROLE, LightIsHistoricalAndDarkIsReadableInTheSameHue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRole, COLOUR_ROLE, testing::ValuesIn(historical));
+const char* const roleNames[] = {
+    "stateTrue",     "stateFalse",         "evaluationTrue",      "evaluationFalse",
+    "changedValue",  "constantOverridden", "constantModel",       "constantMissing",
+    "sequenceValid", "sequenceFailed",     "sequenceLoadedValid", "sequenceLoadedFailed",
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryRole, COLOUR_ROLE, testing::ValuesIn(historical),
+                         [](const testing::TestParamInfo<LIGHT_CASE>& info) {
+                             return std::string(roleNames[static_cast<int>(info.param.role)]);
+                         });
 
 TEST(DISPLAY_COLOURS, TheTableCoversEveryRoleOnce) {
     EXPECT_EQ(sizeof historical / sizeof historical[0], static_cast<std::size_t>(colourRoleCount));
