@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 
@@ -152,6 +153,11 @@ void CCourbesWidget::forgetExpressions() {
 }
 
 void CCourbesWidget::refreshCurves() {
+    // Without a curve a step costs nothing here.
+    if (curves_.empty()) {
+        fitAxes();
+        return;
+    }
     CSimulationSession* session = session_ ? session_() : nullptr;
     std::vector<CExportExpression> expressions;
     for (CURVE& curve : curves_) {
