@@ -5,9 +5,13 @@
 #include "debugger/configuration.h"
 #include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
+#include "exec/tlv_state.h"
 #include "foundations/process.h"
 #include "gui/dialogs.h"
 #include "gui/ihm_tlv0debug.h"
+#if TALVEN_HAS_CHARTS
+#include "gui/ihm_curves.h"
+#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -171,5 +175,47 @@ int main(int argc, char** argv) {
         settle();
         ok = save(dock->grab(), folder + QStringLiteral("/tlv0debug_sequences.png")) && ok;
     }
+#if TALVEN_HAS_CHARTS
+    // The curves of the pumps and the tank over a few states: the first pump fails, the
+    // second is demanded and fails too, then the first is repaired.
+    window.stopSimulation();
+    emptyMessageCollection();
+    CCourbesWidget* curves = window.curves();
+    bool plotted = window.startSimulation(true, 200, 10, false, false, false);
+    session = window.session();
+    if (plotted) {
+        window.UnLock(false);
+        curves->addCurve(QStringLiteral("running(P1)"), "running(P1)");
+        curves->addCurve(QStringLiteral("running(P2)"), "running(P2)");
+        curves->addCurve(QStringLiteral("fed(GLOBAL)"), "fed(GLOBAL)");
+        struct STEP {
+            const char* pump;
+            const char* rule;
+            const char* transition;
+            double duration;
+        };
+        const STEP walk[] = {{"P1", "failure", "breaks", 120.0},
+                             {"P2", "failure", "breaks", 60.0},
+                             {"P1", "repair", "fixed", 15.0}};
+        for (const STEP& step : walk) {
+            plotted = plotted && session->chooseTransition(step.pump, step.rule, step.transition) &&
+                      session->enterDuration(step.duration) && window.advanceSimulation(3);
+            // The second pump's start is an instantaneous state of its own.
+            while (plotted && session->currentState()->stateKind == STATE_INSTANTANEOUS)
+                plotted = window.advanceSimulation(3);
+        }
+    }
+    if (!plotted) {
+        std::fprintf(stderr, "%s", collectedMessages().c_str());
+        endMessageCollection();
+        return 1;
+    }
+    endMessageCollection();
+    auto* curvesDock = window.findChild<QDockWidget*>(QStringLiteral("CourbesDockWidget"));
+    curvesDock->setFloating(true);
+    curvesDock->resize(900, 420);
+    settle();
+    ok = save(curvesDock->grab(), folder + QStringLiteral("/tlv0debug_curves.png")) && ok;
+#endif
     return ok ? 0 : 1;
 }

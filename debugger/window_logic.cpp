@@ -43,6 +43,7 @@ const std::vector<CUnlockEntry>& unlockTable() {
         {"actionVerifierSeq", true},
         {"actionArreter", false},
         {"actionAjouterSeq", false},
+        {"actionExporterSequence", false},
     };
     return table;
 }

@@ -2,12 +2,15 @@
 /// The state view's tree, read from the session's rows on demand.
 #include "etat_sys_tree_model.h"
 
+#include "display_palette.h"
+
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "frontend/parse_records.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QGuiApplication>
 #include <QFont>
 #include <algorithm>
 
@@ -249,8 +252,15 @@ QVariant CEtatSysTreeModel::data(const QModelIndex& index, int role) const {
             attribute.domainCode == DOMAIN_BOOLEEN) {
             const ValueRecord value =
                 column == valueColumn ? rows_->value(row) : rows_->previous(row);
-            return QBrush(value.payload.boolean != 0 ? QColor(Qt::green) : QColor(Qt::red));
+            return colourData(roleColours(value.payload.boolean != 0 ? CColourRole::stateTrue
+                                                                      : CColourRole::stateFalse,
+                                          darkPalette(QGuiApplication::palette()))
+                                  .text);
         }
+        if (column == valueColumn && isChanged_[row] != 0)
+            return colourData(
+                roleColours(CColourRole::changedValue, darkPalette(QGuiApplication::palette()))
+                    .text);
         return {};
     case Qt::FontRole:
         if (column == valueColumn && isChanged_[row] != 0) {
@@ -261,7 +271,9 @@ QVariant CEtatSysTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::BackgroundRole:
         if (column == valueColumn && isChanged_[row] != 0)
-            return QBrush(QColor(240, 240, 240));
+            return colourData(
+                roleColours(CColourRole::changedValue, darkPalette(QGuiApplication::palette()))
+                    .background);
         return {};
     case Qt::DecorationRole:
         if (column == 0 && session_ != nullptr && session_->watched(attribute.attribute))

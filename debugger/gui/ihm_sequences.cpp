@@ -6,6 +6,7 @@
 #include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
 #include "dialogs.h"
+#include "display_palette.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "ihm_tlv0debug.h"
@@ -49,15 +50,20 @@ void CIHMTlv0Debug::showValidity(QTreeWidgetItem* item, const SequenceValidity& 
     item->setData(0, ValidityRole, static_cast<int>(validity.state));
     switch (validity.state) {
     case SequenceValidity::State::valid:
-        item->setBackground(0, verified ? QColor(0, 255, 0) : QColor(0, 230, 0));
+        paintRole(*item, 0,
+                  verified ? CColourRole::sequenceValid : CColourRole::sequenceLoadedValid,
+                  sequencesTree_->palette());
         item->setToolTip(0, QString());
         break;
     case SequenceValidity::State::failed:
-        item->setBackground(0, verified ? QColor(255, 0, 0) : QColor(230, 0, 0));
+        paintRole(*item, 0,
+                  verified ? CColourRole::sequenceFailed : CColourRole::sequenceLoadedFailed,
+                  sequencesTree_->palette());
         item->setToolTip(0, fromLatin1Text(validity.errorText));
         break;
     case SequenceValidity::State::unknown:
         item->setData(0, Qt::BackgroundRole, QVariant());
+        item->setData(0, Qt::ForegroundRole, QVariant());
         item->setToolTip(0, QString());
         break;
     }
@@ -256,8 +262,10 @@ QTreeWidgetItem* CIHMTlv0Debug::replaySequence(QTreeWidgetItem* item, bool repor
                                 (static_cast<std::size_t>(b) == stop.branch &&
                                  (stop.kind == CReplayStop::Kind::branch ||
                                   static_cast<std::size_t>(t) < stop.transition));
-            if (passed)
+            if (passed) {
                 branch->child(t)->setData(0, Qt::BackgroundRole, QVariant());
+                branch->child(t)->setData(0, Qt::ForegroundRole, QVariant());
+            }
         }
     }
     if (stop.kind == CReplayStop::Kind::none)
@@ -284,6 +292,7 @@ void CIHMTlv0Debug::on_actionSimulerSeq_triggered() {
                 UnLock(false);
             refreshRuleViews();
             refreshEvaluation();
+            refreshCurves();
             // Where the replay stopped is shown by the current item, not by a colour: colours
             // tell what the last verification found.
             if (failing != nullptr) {
@@ -308,8 +317,11 @@ void CIHMTlv0Debug::colourVerification(const CSequenceList& verified,
         for (int b = 0; b < item->childCount(); ++b) {
             QTreeWidgetItem* branch = item->child(b);
             branch->setData(0, Qt::BackgroundRole, QVariant());
-            for (int t = 0; t < branch->childCount(); ++t)
+            branch->setData(0, Qt::ForegroundRole, QVariant());
+            for (int t = 0; t < branch->childCount(); ++t) {
                 branch->child(t)->setData(0, Qt::BackgroundRole, QVariant());
+                branch->child(t)->setData(0, Qt::ForegroundRole, QVariant());
+            }
         }
         const CReplayStop stop = s < result.stops.size() ? result.stops[s] : CReplayStop{};
         QTreeWidgetItem* branch = stop.kind == CReplayStop::Kind::none
@@ -319,7 +331,7 @@ void CIHMTlv0Debug::colourVerification(const CSequenceList& verified,
         if (branch != nullptr && stop.kind == CReplayStop::Kind::transition)
             failing = branch->child(static_cast<int>(stop.transition));
         if (failing != nullptr)
-            failing->setBackground(0, QColor(255, 0, 0));
+            paintRole(*failing, 0, CColourRole::sequenceFailed, sequencesTree_->palette());
     }
 }
 

@@ -8,8 +8,12 @@
 #include "debugger/window_logic.h"
 #include "debugger/window_messages.h"
 #include "dialogs.h"
+#include "display_palette.h"
 #include "etat_sys_table_model.h"
 #include "etat_sys_tree_model.h"
+#if TALVEN_HAS_CHARTS
+#include "ihm_curves.h"
+#endif
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -71,14 +75,14 @@ std::string toLatin1(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-QColor constantColour(CConstantState state, const QColor& highlight) {
+CColourRole constantRole(CConstantState state) {
     switch (state) {
     case CConstantState::overridden:
-        return highlight;
+        return CColourRole::constantOverridden;
     case CConstantState::model:
-        return QColor(Qt::white);
+        return CColourRole::constantModel;
     default:
-        return QColor(255, 170, 0);
+        return CColourRole::constantMissing;
     }
 }
 
@@ -196,6 +200,8 @@ void CIHMTlv0Debug::buildActions() {
          true},
         {"actionSauverSousSequences", QStringLiteral("Sauver sous séquences..."),
          QStyle::SP_DirIcon, false},
+        {"actionExporterSequence", QStringLiteral("Exporter la séquence..."), QStyle::SP_DirIcon,
+         false},
         {"actionRechercherHaut", QStringLiteral("Rechercher vers le haut"), QStyle::SP_DirIcon,
          false},
         {"actionRechercherBas", QStringLiteral("Rechercher vers le bas"), QStyle::SP_DirIcon,
@@ -242,6 +248,7 @@ void CIHMTlv0Debug::buildMenus() {
     fichier->addAction(action("actionChargerSequences"));
     fichier->addAction(action("actionSauverSequences"));
     fichier->addAction(action("actionSauverSousSequences"));
+    fichier->addAction(action("actionExporterSequence"));
     fichier->addSeparator();
     fichier->addAction(action("actionQuitter"));
 
@@ -559,6 +566,7 @@ void CIHMTlv0Debug::buildDocks() {
     }
     addDock("SequencesDockWidget", QStringLiteral("Séquences mémorisées"), Qt::TopDockWidgetArea,
             sequences);
+    buildCurvesDock();
 }
 
 void CIHMTlv0Debug::applyDefaultLayout() {
@@ -596,6 +604,13 @@ void CIHMTlv0Debug::applyDefaultLayout() {
     tabifyDockWidget(dock("PileDockWidget"), dock("RechercheDockWidget"));
     splitDockWidget(dock("EvalDockWidget"), dock("ReglesUtilDockWidget"), Qt::Horizontal);
     splitDockWidget(dock("ReglesUtilDockWidget"), dock("VarModifDockWidget"), Qt::Horizontal);
+    if (QDockWidget* curves = dock("CourbesDockWidget")) {
+        curves->setFloating(false);
+        addDockWidget(Qt::BottomDockWidgetArea, curves);
+        curves->show();
+        tabifyDockWidget(dock("VarModifDockWidget"), curves);
+        dock("VarModifDockWidget")->raise();
+    }
     dock("OptionsDockWidget")->raise();
     defaultSizesPending_ = true;
     applyDefaultSizes();
@@ -714,6 +729,11 @@ void CIHMTlv0Debug::clearSimulationDisplays() {
     for (const char* name : {"VarModifTreeWidget", "ReglesTreeWidget", "ReglesUtiliseesTreeWidget",
                              "PileTreeWidget", "PlanningTreeWidget"})
         findChild<QTreeWidget*>(QString::fromLatin1(name))->clear();
+#if TALVEN_HAS_CHARTS
+    // The curves stay chosen; their expressions belonged to the simulation that ended.
+    if (curves_ != nullptr)
+        curves_->forgetExpressions();
+#endif
 }
 
 // --- messages ---
@@ -947,7 +967,7 @@ void CIHMTlv0Debug::showConstantState(QTreeWidgetItem* item) {
         item->setText(2, item->data(2, ModelValueRole).toString());
     else if (state == CConstantState::none)
         item->setText(2, QString());
-    item->setBackground(2, constantColour(state, highlight_));
+    paintRole(*item, 2, constantRole(state), constants_->palette());
     item->setHidden(!constantShown(constantFilter_->currentIndex(), state));
 }
 
@@ -1161,8 +1181,10 @@ void CIHMTlv0Debug::evaluateRow(int row) {
     const CUserValue result = expressions->evaluate(index, *session_->currentState());
     value->setText(latin1(expressions->valueText(result)));
     if (result.domain == DOMAIN_BOOLEEN && result.value.present != 0)
-        value->setForeground(result.value.payload.boolean != 0 ? QColor(Qt::red)
-                                                               : QColor(Qt::green));
+        paintRole(*value,
+                  result.value.payload.boolean != 0 ? CColourRole::evaluationTrue
+                                                    : CColourRole::evaluationFalse,
+                  evaluationView_->palette());
     else
         value->setData(QVariant(), Qt::ForegroundRole);
 }

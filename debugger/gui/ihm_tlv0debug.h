@@ -4,6 +4,7 @@
 /// message collection, shown once the action ends.
 #pragma once
 
+#include "debugger/sequence_export.h"
 #include "debugger/sequence_file.h"
 #include "debugger/sequence_ops.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CConfiguration;
+class CCourbesWidget;
 class CEtatSysTableModel;
 class CEtatSysTreeModel;
 class CSaisieExprDlg;
@@ -162,6 +164,29 @@ public Q_SLOTS:
     void on_actionSauverSequences_triggered();
     void on_actionSauverSousSequences_triggered();
     void on_actionSimulerSeq_triggered();
+
+    // --- Sequence export and the curves (ihm_export.cpp, ihm_curves.cpp) ---
+public:
+    /// The evaluation tool's rows as the sequence export takes them.
+    std::vector<CExportExpression> evaluationExpressions() const;
+    /// The "Courbes" dock's content; null when the window was built without Qt Charts.
+    CCourbesWidget* curves() const { return curves_; }
+public Q_SLOTS:
+    void on_actionExporterSequence_triggered();
+    /// Recomputes the curves over the sequence; called after every start, step, back step,
+    /// jump and replay.
+    void refreshCurves();
+    /// "Tracer la courbe" of the state view (its current attribute) and of the evaluation tool
+    /// (its current row).
+    void plotStateAttribute();
+    void plotEvaluationRow();
+    /// Goes back to the state at `position` (1 for the first) and refreshes the displays.
+    void goToCurveState(std::size_t position);
+
+private:
+    void buildCurvesDock();
+    CCourbesWidget* curves_ = nullptr;
+    // --- end of the sequence export and the curves ---
 
 private:
     /// The connections of the rules, search and sequences panels, made once by the

@@ -187,7 +187,7 @@ TEST(UnlockTable, SwitchesEveryControlOfBothPhasesOnce) {
         EXPECT_NE(enabledInPhase(entry, true), enabledInPhase(entry, false));
         unlocked += entry.enabledWhenUnlocked ? 1 : 0;
     }
-    EXPECT_EQ(names.size(), 35U);
+    EXPECT_EQ(names.size(), 36U);
     EXPECT_EQ(unlocked, 18);
     EXPECT_TRUE(names.count("actionArreter") == 1 && names.count("menuFichiersRecents") == 1);
 }

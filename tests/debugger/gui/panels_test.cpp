@@ -3,6 +3,7 @@
 /// names of their widgets with scripted dialogs. The simulation is advanced through the
 /// session, then the rules views are refreshed as a step of the window refreshes them.
 #include "debugger/configuration.h"
+#include "debugger/display_colours.h"
 #include "debugger/process_state.h"
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
@@ -812,6 +813,36 @@ private Q_SLOTS:
             QCOMPARE(sequencesTree()->topLevelItem(i)->toolTip(0),
                      QString::fromUtf8(expected[i].tip));
         }
+    }
+
+    void verdictsReadOnADarkPalette() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        sequencesTree()->setPalette(dark);
+        loadPumps();
+        dialogs_->answerOpenFile(fixturesDir + QStringLiteral("panels/verdicts.fds"));
+        child<QAction>("actionChargerSequences")->trigger();
+        auto rgb = [](const QColor& c) {
+            return CRgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                        static_cast<std::uint8_t>(c.blue())};
+        };
+        QTreeWidgetItem* loadedFailed = sequencesTree()->topLevelItem(0);
+        QCOMPARE(loadedFailed->background(0).color(), QColor(135, 0, 0));
+        QVERIFY(contrastRatio(rgb(loadedFailed->foreground(0).color()),
+                              rgb(loadedFailed->background(0).color())) >= 4.5);
+
+        dialogs_->answerMessage(QMessageBox::Ok);
+        child<QAction>("actionVerifierSeq")->trigger();
+        QTreeWidgetItem* valid = sequencesTree()->topLevelItem(0);
+        QCOMPARE(valid->background(0).color(), QColor(0, 110, 0));
+        QVERIFY(contrastRatio(rgb(valid->foreground(0).color()),
+                              rgb(valid->background(0).color())) >= 4.5);
+        // The failing branch of a failed sequence is marked in the same readable red.
+        QTreeWidgetItem* branch = sequencesTree()->topLevelItem(3)->child(1);
+        QCOMPARE(branch->background(0).color(), QColor(160, 0, 0));
+        QVERIFY(contrastRatio(rgb(branch->foreground(0).color()),
+                              rgb(branch->background(0).color())) >= 4.5);
     }
 
     void aFailedLoadKeepsThePanel_data() {

@@ -2,7 +2,9 @@
 /// The debugger's main window driven by the object names of its widgets, with scripted
 /// dialogs and a configuration of its own in a temporary folder.
 #include "debugger/configuration.h"
+#include "debugger/display_colours.h"
 #include "debugger/process_state.h"
+#include "debugger/sequence_export.h"
 #include "debugger/simulation_session.h"
 #include "debugger/startup_options.h"
 #include "debugger/window_logic.h"
@@ -175,6 +177,7 @@ private Q_SLOTS:
             {"actionChargerSequences", "Charger séquences...", "", true},
             {"actionSauverSequences", "Sauver séquences", "", true},
             {"actionSauverSousSequences", "Sauver sous séquences...", "", false},
+            {"actionExporterSequence", "Exporter la séquence...", "", false},
             {"actionRechercherHaut", "Rechercher vers le haut", "Ctrl+Shift+F", true},
             {"actionRechercherBas", "Rechercher vers le bas", "Ctrl+F", true},
             {"actionArbreTable", "Arbre/Table", "", false},
@@ -206,8 +209,8 @@ private Q_SLOTS:
         };
         QCOMPARE(names(child<QMenu>("menuFichier")->actions()),
                  QStringList({"actionOuvrir", "menuFichiersRecents", "-", "actionChargerSequences",
-                              "actionSauverSequences", "actionSauverSousSequences", "-",
-                              "actionQuitter"}));
+                              "actionSauverSequences", "actionSauverSousSequences",
+                              "actionExporterSequence", "-", "actionQuitter"}));
         QCOMPARE(child<QMenu>("menuFichiersRecents")->title(), QStringLiteral("Fichiers récents"));
         QCOMPARE(names(child<QMenu>("menuAction")->actions()),
                  QStringList(
@@ -290,7 +293,8 @@ private Q_SLOTS:
               "SupprimerSeqToolButton", "SimulerSeqToolButton", "VerifierSeqToolButton"}},
         };
         const QList<QDockWidget*> all = window_->findChildren<QDockWidget*>();
-        QCOMPARE(all.size(), 10);
+        // The curves' dock is there when the window was built with Qt Charts.
+        QCOMPARE(all.size(), 10 + TALVEN_HAS_CHARTS);
         for (const auto& d : docks) {
             QDockWidget* widget = dock(d.name);
             QVERIFY2(widget != nullptr, d.name);
@@ -585,6 +589,34 @@ private Q_SLOTS:
         endMessageCollection();
     }
 
+    void constantColoursHoldOnADarkPalette() {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::Base, QColor(42, 42, 42));
+        dark.setColor(QPalette::Text, QColor(255, 255, 255));
+        child<QTreeWidget>("ConstantesTreeWidget")->setPalette(dark);
+        QVERIFY(window_->loadModelFile(
+            (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
+        QTreeWidgetItem* missing = constant("GLOBAL", "missing");
+        QVERIFY(missing != nullptr);
+        auto rgb = [](const QColor& c) {
+            return CRgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                        static_cast<std::uint8_t>(c.blue())};
+        };
+        auto readable = [&](QTreeWidgetItem* item) {
+            return contrastRatio(rgb(item->foreground(2).color()),
+                                 rgb(item->background(2).color())) >= 4.5;
+        };
+        QCOMPARE(missing->background(2).color(), QColor(130, 75, 0));
+        QVERIFY(readable(missing));
+        missing->setText(2, QStringLiteral("0.5"));
+        QCOMPARE(missing->background(2).color(), QColor(0, 95, 95));
+        QVERIFY(readable(missing));
+        // Emptied again, it goes back to orange rather than keeping the override's colours.
+        missing->setText(2, QString());
+        QCOMPARE(missing->background(2).color(), QColor(130, 75, 0));
+    }
+
     void constantOverrideShowsItsColourAndReachesTheSimulation() {
         QVERIFY(window_->loadModelFile(
             (fixturesDir + QStringLiteral("constants/overrides.tv")).toStdString()));
@@ -733,6 +765,61 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), 2);
         window_->stopSimulation();
         QCOMPARE(rows->item(0, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
+    }
+
+    void exportWritesWhatTheCoreWrites() {
+        loadPumps();
+        QVERIFY(!child<QAction>("actionExporterSequence")->isEnabled());
+        QVERIFY(window_->startSimulation(true, 200, 10, false, false, true));
+        QAction* exportAction = child<QAction>("actionExporterSequence");
+        QVERIFY(exportAction->isEnabled());
+        QStandardItemModel* rows = window_->evaluationModel();
+        child<QPushButton>("AjouterExprPushButton")->click();
+        rows->item(0, 0)->setText(QStringLiteral("running(P1)"));
+        child<QPushButton>("AjouterExprPushButton")->click();
+        rows->item(1, 0)->setText(QStringLiteral("2 * 21"));
+        QVERIFY(window_->advanceSimulation(3));
+        QVERIFY(window_->advanceSimulation(3));
+
+        std::vector<CExportExpression> expressions;
+        for (int row = 0; row < 2; ++row)
+            expressions.push_back(
+                {rows->item(row, 0)->text().toStdString(),
+                 static_cast<std::size_t>(rows->item(row, 0)->data(Qt::UserRole).toULongLong())});
+        CSequenceExport expected = sequenceExport(*window_->session(), expressions);
+        QVERIFY(expected.states.size() >= 2);
+        expected.model = "pumps.tv";
+        for (const auto& [name, format] : {std::pair{"walk.csv", CExportFormat::csv},
+                                           std::pair{"walk.json", CExportFormat::json}}) {
+            const QString made = folder_->filePath(QString::fromLatin1(name));
+            const QString wanted = folder_->filePath(QStringLiteral("core_") + name);
+            QVERIFY(writeSequenceExport(wanted.toStdString(), format, expected));
+            dialogs_->answerSaveFile(made);
+            exportAction->trigger();
+            QCOMPARE(dialogs_->shown().back().request, CScriptedDialogs::Request::saveFile);
+            QCOMPARE(dialogs_->shown().back().title, QStringLiteral("Exporter la séquence"));
+            QFile madeFile(made);
+            QFile wantedFile(wanted);
+            QVERIFY(madeFile.open(QIODevice::ReadOnly));
+            QVERIFY(wantedFile.open(QIODevice::ReadOnly));
+            const QByteArray bytes = madeFile.readAll();
+            QVERIFY(bytes.contains("running(P1)"));
+            QCOMPARE(bytes, wantedFile.readAll());
+        }
+
+        // A name that gives no format is refused and writes nothing.
+        const QString other = folder_->filePath(QStringLiteral("walk.txt"));
+        dialogs_->answerSaveFile(other);
+        dialogs_->answerMessage(QMessageBox::Ok);
+        exportAction->trigger();
+        QCOMPARE(dialogs_->shown().back().kind, CDialogs::Kind::critical);
+        QVERIFY(dialogs_->shown().back().text.contains(QStringLiteral(".csv")));
+        QVERIFY(!QFile::exists(other));
+        // A cancelled dialog writes nothing.
+        dialogs_->answerSaveFile(QString());
+        exportAction->trigger();
+        window_->stopSimulation();
+        QVERIFY(!exportAction->isEnabled());
     }
 
     void enteredDurationsGoThroughTheNumberInput() {
