@@ -27,7 +27,8 @@ std::string valueText(std::int32_t domain, const ValueRecord& value, const SYMBO
 const char* booleanText(bool value, CBooleanWords words = CBooleanWords::display);
 
 /// The word the sequence export and the console tool name a domain with ("boolean",
-/// "integer", "real", "symbol"); none for any other domain.
+/// "integer", "real", "symbol"); a null pointer for any other domain, which each of them
+/// writes in its own way.
 const char* domainWord(std::int32_t domain);
 
 /// The word they name the kind of a complete state with: "instantaneous", "timed", and
