@@ -454,14 +454,15 @@ void sequence_probability_residues(benchmark::State& state) {
     state.counters["time_factor"] = factor;
 }
 
-/// A component failing (0.01) and repaired (0.1) in turn, at the mean of its total time: two
-/// poles of multiplicity up to 5 000, which the residues' recursion cannot expand at all.
-void sequence_probability_repairable(benchmark::State& state) {
+/// The time factor of the states whose rate sums `rateOf` gives (from the state's index), at
+/// the mean of their total time.
+template <typename RATE>
+void time_factor_at_mean(benchmark::State& state, RATE rateOf) {
     const auto states = static_cast<std::size_t>(state.range(0));
     std::vector<double> sums;
     double mean = 0.0;
     for (std::size_t i = 0; i < states; ++i) {
-        sums.push_back(i % 2 == 0 ? 0.01 : 0.1);
+        sums.push_back(rateOf(i, states));
         mean += 1.0 / sums.back();
     }
     SEQUENCE_PROBABILITY_WORK work;
@@ -475,25 +476,18 @@ void sequence_probability_repairable(benchmark::State& state) {
     state.counters["time_factor"] = factor;
 }
 
-/// States whose rate sums spread over ten decades, at the mean of their total time: each
-/// passes its weight on at its own pace, the chain's hardest shape.
+/// A component failing (0.01) and repaired (0.1) in turn: two poles of multiplicity up to
+/// 5 000, which the residues' recursion cannot expand at all.
+void sequence_probability_repairable(benchmark::State& state) {
+    time_factor_at_mean(state, [](std::size_t i, std::size_t) { return i % 2 == 0 ? 0.01 : 0.1; });
+}
+
+/// States whose rate sums spread over ten decades: each passes its weight on at its own pace,
+/// the chain's hardest shape.
 void sequence_probability_spread(benchmark::State& state) {
-    const auto states = static_cast<std::size_t>(state.range(0));
-    std::vector<double> sums;
-    double mean = 0.0;
-    for (std::size_t i = 0; i < states; ++i) {
-        sums.push_back(1e-4 * std::pow(10.0, 10.0 * static_cast<double>(i) / states));
-        mean += 1.0 / sums.back();
-    }
-    SEQUENCE_PROBABILITY_WORK work;
-    const SEQUENCE_PROBABILITY_BOUNDS exact;
-    double factor = 0.0;
-    for (auto _ : state) {
-        factor = sequenceTimeFactor(mean, sums, work, exact);
-        benchmark::DoNotOptimize(factor);
-    }
-    state.counters["states"] = static_cast<double>(states);
-    state.counters["time_factor"] = factor;
+    time_factor_at_mean(state, [](std::size_t i, std::size_t states) {
+        return 1e-4 * std::pow(10.0, 10.0 * static_cast<double>(i) / states);
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "debugger/debugger_messages.h"
 #include "debugger/simulation_session.h"
+#include "debugger/value_text.h"
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
@@ -62,31 +63,7 @@ std::string symbolName(const TLV_MODEL& model, SYMBOL symbol) {
 }
 
 const char* kindWord(const CExportState& state) {
-    if (state.building)
-        return "building";
-    switch (state.kind) {
-    case STATE_INSTANTANEOUS:
-        return "instantaneous";
-    case STATE_TIMED:
-        return "timed";
-    default:
-        return "absorbing";
-    }
-}
-
-const char* domainWord(std::int32_t domain) {
-    switch (domain) {
-    case DOMAIN_BOOLEEN:
-        return "boolean";
-    case DOMAIN_ENTIER:
-        return "integer";
-    case DOMAIN_REEL:
-        return "real";
-    case DOMAIN_SYMBOLIC:
-        return "symbol";
-    default:
-        return nullptr;
-    }
+    return state.building ? "building" : stateKindWord(state.kind);
 }
 
 /// A value as the CSV writes it (ISO-8859-1): empty without one.

@@ -429,21 +429,6 @@ std::vector<CModifiedRow> modifiedRows(const CStateRows& rows, CBooleanWords wor
 
 namespace {
 
-const char* transitionKindWord(std::int32_t kind) {
-    switch (kind) {
-    case TRANSITION_TRANSITION:
-        return "TRANSITION ";
-    case TRANSITION_DEFAILLANCE:
-        return "DEFAILLANCE ";
-    case TRANSITION_REPARATION:
-        return "REPARATION ";
-    case 4:
-        return "INDISPONIBILITE ";
-    default:
-        return "ERREUR ";
-    }
-}
-
 std::string conditionText(const TLV_MODEL& model, EXPR_NUMBER condition) {
     return condition == 0 ? std::string() : "SI " + model.expressions.text(condition);
 }

@@ -54,6 +54,38 @@ bool sameBreak(const CBreakSetting& a, const CBreakSetting& b) {
                                            : a.object == b.object && a.name == b.name;
 }
 
+/// The number (from 1) of the rule of `rules` (the model's interaction or occurrence rules)
+/// named `rule` of object `object`, or 0.
+template <typename RULES>
+RECORD_NUMBER ruleNamed(const TLV_MODEL& engine, const RULES& rules, const std::string& rule,
+                        const std::string& object) {
+    const SYMBOL r = engine.symbols.find(rule.c_str());
+    const SYMBOL o = engine.symbols.find(object.c_str());
+    for (std::size_t i = 0; r != 0 && o != 0 && i < rules.size(); ++i)
+        if (rules[i].name == r && rules[i].object == o)
+            return static_cast<RECORD_NUMBER>(i + 1);
+    return 0;
+}
+
+template <typename RULE>
+CBreakSetting ruleBreak(const TLV_MODEL& engine, CBreakKind kind, const RULE& rule) {
+    CBreakSetting setting;
+    setting.kind = kind;
+    setting.name = symbolText(engine, rule.name);
+    setting.object = symbolText(engine, rule.object);
+    return setting;
+}
+
+/// Sets or clears the break of `setting` in the session's list: an entry already listed is
+/// enabled or deleted, a new one added only when set.
+bool switchBreak(CSimulationSession& session, const CBreakSetting& setting, bool set) {
+    const std::vector<CBreak>& breaks = session.breaks();
+    for (std::size_t i = 0; i < breaks.size(); ++i)
+        if (sameBreak(breaks[i], setting))
+            return set ? session.enableBreak(i + 1, true) : session.deleteBreak(i + 1);
+    return !set || session.addBreak(setting) != 0;
+}
+
 } // namespace
 
 std::vector<std::string> modelGroupNames(const PARSE_PARAM& model) {
@@ -531,27 +563,13 @@ CStateStatus CSimulationSession::status() const {
 RECORD_NUMBER CSimulationSession::interactionRuleNamed(const std::string& rule,
                                                        const std::string& object) const {
     const TLV_MODEL* engine = currentModel();
-    if (engine == nullptr)
-        return 0;
-    const SYMBOL r = engine->symbols.find(rule.c_str());
-    const SYMBOL o = engine->symbols.find(object.c_str());
-    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->interactions.size(); ++i)
-        if (engine->interactions[i].name == r && engine->interactions[i].object == o)
-            return static_cast<RECORD_NUMBER>(i + 1);
-    return 0;
+    return engine == nullptr ? 0 : ruleNamed(*engine, engine->interactions, rule, object);
 }
 
 RECORD_NUMBER CSimulationSession::occurrenceRuleNamed(const std::string& rule,
                                                       const std::string& object) const {
     const TLV_MODEL* engine = currentModel();
-    if (engine == nullptr)
-        return 0;
-    const SYMBOL r = engine->symbols.find(rule.c_str());
-    const SYMBOL o = engine->symbols.find(object.c_str());
-    for (std::size_t i = 0; r != 0 && o != 0 && i < engine->occurrences.size(); ++i)
-        if (engine->occurrences[i].name == r && engine->occurrences[i].object == o)
-            return static_cast<RECORD_NUMBER>(i + 1);
-    return 0;
+    return engine == nullptr ? 0 : ruleNamed(*engine, engine->occurrences, rule, object);
 }
 
 long CSimulationSession::attributeNamed(const std::string& attribute,
@@ -582,40 +600,16 @@ void CSimulationSession::setInteractionBreakpoint(RECORD_NUMBER rule, bool set) 
     const TLV_MODEL* engine = currentModel();
     if (engine == nullptr || rule < 1 || rule > engine->interactions.size())
         return;
-    CBreakSetting setting;
-    setting.kind = CBreakKind::interaction;
-    setting.name = symbolText(*engine, engine->interactions[rule - 1].name);
-    setting.object = symbolText(*engine, engine->interactions[rule - 1].object);
-    for (std::size_t i = 0; i < breaks_.size(); ++i)
-        if (sameBreak(breaks_[i], setting)) {
-            if (set)
-                enableBreak(i + 1, true);
-            else
-                deleteBreak(i + 1);
-            return;
-        }
-    if (set)
-        addBreak(setting);
+    switchBreak(*this, ruleBreak(*engine, CBreakKind::interaction, engine->interactions[rule - 1]),
+                set);
 }
 
 void CSimulationSession::setOccurrenceBreakpoint(RECORD_NUMBER rule, bool set) {
     const TLV_MODEL* engine = currentModel();
     if (engine == nullptr || rule < 1 || rule > engine->occurrences.size())
         return;
-    CBreakSetting setting;
-    setting.kind = CBreakKind::occurrence;
-    setting.name = symbolText(*engine, engine->occurrences[rule - 1].name);
-    setting.object = symbolText(*engine, engine->occurrences[rule - 1].object);
-    for (std::size_t i = 0; i < breaks_.size(); ++i)
-        if (sameBreak(breaks_[i], setting)) {
-            if (set)
-                enableBreak(i + 1, true);
-            else
-                deleteBreak(i + 1);
-            return;
-        }
-    if (set)
-        addBreak(setting);
+    switchBreak(*this, ruleBreak(*engine, CBreakKind::occurrence, engine->occurrences[rule - 1]),
+                set);
 }
 
 bool CSimulationSession::watched(std::size_t attribute) const {
@@ -631,10 +625,7 @@ bool CSimulationSession::setWatched(std::size_t attribute, bool set) {
     setting.kind = CBreakKind::watch;
     setting.name = symbolText(*engine, info.name);
     setting.object = symbolText(*engine, engine->objects[info.object - 1].name);
-    for (std::size_t i = 0; i < breaks_.size(); ++i)
-        if (sameBreak(breaks_[i], setting))
-            return set ? enableBreak(i + 1, true) : deleteBreak(i + 1);
-    return !set || addBreak(setting) != 0;
+    return switchBreak(*this, setting, set);
 }
 
 bool CSimulationSession::clearBreakpoints() {

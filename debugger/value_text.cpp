@@ -3,6 +3,7 @@
 #include "debugger/value_text.h"
 
 #include "debugger/numbers.h"
+#include "exec/tlv_state.h"
 #include "foundations/process.h"
 #include "frontend/model_codes.h"
 #include "frontend/model_keywords.h"
@@ -45,5 +46,31 @@ std::string valueText(std::int32_t domain, const ValueRecord& value, const SYMBO
         return std::string("'") + symbols.text(value.payload.symbol) + "'";
     default:
         return {};
+    }
+}
+
+const char* domainWord(std::int32_t domain) {
+    switch (domain) {
+    case DOMAIN_BOOLEEN:
+        return "boolean";
+    case DOMAIN_ENTIER:
+        return "integer";
+    case DOMAIN_REEL:
+        return "real";
+    case DOMAIN_SYMBOLIC:
+        return "symbol";
+    default:
+        return nullptr;
+    }
+}
+
+const char* stateKindWord(std::int32_t kind) {
+    switch (kind) {
+    case STATE_INSTANTANEOUS:
+        return "instantaneous";
+    case STATE_TIMED:
+        return "timed";
+    default:
+        return "absorbing";
     }
 }

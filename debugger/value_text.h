@@ -25,3 +25,12 @@ std::string valueText(std::int32_t domain, const ValueRecord& value, const SYMBO
 
 /// The keyword a boolean value is written with.
 const char* booleanText(bool value, CBooleanWords words = CBooleanWords::display);
+
+/// The word the sequence export and the console tool name a domain with ("boolean",
+/// "integer", "real", "symbol"); a null pointer for any other domain, which each of them
+/// writes in its own way.
+const char* domainWord(std::int32_t domain);
+
+/// The word they name the kind of a complete state with: "instantaneous", "timed", and
+/// "absorbing" for any other kind.
+const char* stateKindWord(std::int32_t kind);

@@ -181,8 +181,14 @@ std::string ft_dot_text(const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
     return writer.text();
 }
 
-bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
-                  const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model, const FT_PARAMS& params) {
+namespace {
+
+/// Writes the text of the tree with `write` (given the function that writes it into a file)
+/// once the tree is known to be whole: a tree with no top, or a top not linked to its element,
+/// is refused before any file is touched.
+template <typename WRITE>
+bool writeDot(const std::string& path, const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
+              const FT_PARAMS& params, WRITE write) {
     register_export_messages();
     bool linked = !root.children.empty();
     for (const FT_TREE_LINK& top : root.children)
@@ -192,23 +198,21 @@ bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
         return false;
     }
     const std::string text = ft_dot_text(root, model, params);
-    return ft_write_unplaced(file, path, [&](std::FILE* out) {
+    return write([&](std::FILE* out) {
         return std::fwrite(text.data(), 1, text.size(), out) == text.size();
     });
 }
 
+} // namespace
+
+bool ft_write_dot(platform::REPLACED_FILE& file, const std::string& path,
+                  const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model, const FT_PARAMS& params) {
+    return writeDot(path, root, model, params,
+                    [&](const auto& body) { return ft_write_unplaced(file, path, body); });
+}
+
 bool ft_write_dot(const std::string& path, const FT_TREE_ELT_RECUP& root, const RIR_MODEL& model,
                   const FT_PARAMS& params) {
-    register_export_messages();
-    bool linked = !root.children.empty();
-    for (const FT_TREE_LINK& top : root.children)
-        linked = linked && top.element() != nullptr;
-    if (!linked) {
-        process_reporter().report("FT_DOT_no_tree", platform::name_text(path).c_str());
-        return false;
-    }
-    const std::string text = ft_dot_text(root, model, params);
-    return ft_write_replacing(path, [&](std::FILE* out) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    });
+    return writeDot(path, root, model, params,
+                    [&](const auto& body) { return ft_write_replacing(path, body); });
 }

@@ -46,24 +46,6 @@ constexpr const char* kw_unknown = "*?";
 constexpr const char* kw_solve = "RESOUDRE ";
 constexpr const char* kw_assign = ")<--";
 
-/// The kind word of a transition, its trailing blank included.
-const char* transition_word(std::int32_t kind) {
-    // Model texts give only the first three kinds.
-    constexpr std::int32_t unavailability = 4;
-    switch (kind) {
-    case TRANSITION_TRANSITION:
-        return "TRANSITION ";
-    case TRANSITION_DEFAILLANCE:
-        return "DEFAILLANCE ";
-    case TRANSITION_REPARATION:
-        return "REPARATION ";
-    case unavailability:
-        return "INDISPONIBILITE ";
-    default:
-        return "ERREUR ";
-    }
-}
-
 /// Where the text goes: a caller's string, or a stream fed by a bounded buffer so that a
 /// large model is never held whole in memory.
 class TEXT_SINK {
@@ -368,7 +350,7 @@ void MODEL_PRINTER::print_occurrence(const RIR_OCCURRENCE& rule) {
 }
 
 void MODEL_PRINTER::print_transition(const RIR_OCCURRENCE& rule, const RIR_TRANSITION& transition) {
-    out_ << transition_word(transition.kind) << name(transition.name) << kw_law;
+    out_ << transitionKindWord(transition.kind) << name(transition.name) << kw_law;
     print_law(rule, transition);
     if (!transition.inducing.empty()) {
         out_ << kw_inducing;
@@ -479,4 +461,21 @@ void printModel(const RIR_MODEL& model, std::string& out) {
 void printModel(const RIR_MODEL& model, std::FILE* stream) {
     TEXT_SINK sink(stream);
     MODEL_PRINTER(model, sink).print_model();
+}
+
+const char* transitionKindWord(std::int32_t kind) {
+    // Model texts give only the first three kinds.
+    constexpr std::int32_t unavailability = 4;
+    switch (kind) {
+    case TRANSITION_TRANSITION:
+        return "TRANSITION ";
+    case TRANSITION_DEFAILLANCE:
+        return "DEFAILLANCE ";
+    case TRANSITION_REPARATION:
+        return "REPARATION ";
+    case unavailability:
+        return "INDISPONIBILITE ";
+    default:
+        return "ERREUR ";
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "rir/rir_model.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ std::string printActions(const RIR_MODEL& model, const std::vector<RECORD_NUMBER
 /// The law of a transition as the model text writes it: the law's name and its parameters.
 std::string printLaw(const RIR_MODEL& model, const RIR_OCCURRENCE& rule,
                      const RIR_TRANSITION& transition);
+
+/// The kind word of a transition as the model text and the debugger's rules tree write it, its
+/// trailing blank included: "ERREUR " for a kind outside the table.
+const char* transitionKindWord(std::int32_t kind);
 
 /// Writes the whole model as text in the French keywords of the language; only the domain
 /// words, the constant-time law names and the keywords inside expressions follow the

@@ -271,6 +271,14 @@ ERROR_REPORTER::MESSAGE_CONTEXT& ERROR_REPORTER::new_context_entry() {
     return c;
 }
 
+void ERROR_REPORTER::place_as_below_top(MESSAGE_CONTEXT& c) const {
+    const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
+    c.file = below.file;
+    c.file_names = below.file_names;
+    c.file_symbol = below.file_symbol;
+    c.line = below.line;
+}
+
 void ERROR_REPORTER::find_context_formats() {
     for (std::size_t i = 0; i < depth_; ++i) {
         MESSAGE_CONTEXT& c = contexts_[i];
@@ -304,11 +312,7 @@ bool ERROR_REPORTER::report_at(const char* file, int line, const char* key, ...)
 int ERROR_REPORTER::vpush_context(const char* file, int line, const char* key, std::va_list args) {
     MESSAGE_CONTEXT& c = new_context_entry();
     if (file == nullptr && depth_ >= 2) {
-        const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
-        c.file = below.file;
-        c.file_names = below.file_names;
-        c.file_symbol = below.file_symbol;
-        c.line = below.line;
+        place_as_below_top(c);
     } else {
         std::size_t length = file != nullptr ? std::strlen(file) : 0;
         c.file.assign(file != nullptr ? file : "", std::min(length, max_file_name));
@@ -323,13 +327,7 @@ int ERROR_REPORTER::push_context(const SYMBOL_TAB& names, SYMBOL file, int line,
                                  SYMBOL name) {
     MESSAGE_CONTEXT& c = new_context_entry();
     if (file == 0 && depth_ >= 2) {
-        // Without a file of its own, an entry nested in two others is placed where the entry
-        // below the top is, as the entries pushed from file texts are.
-        const MESSAGE_CONTEXT& below = contexts_[depth_ - 2];
-        c.file = below.file;
-        c.file_names = below.file_names;
-        c.file_symbol = below.file_symbol;
-        c.line = below.line;
+        place_as_below_top(c);
     } else {
         c.file_names = &names;
         c.file_symbol = file;

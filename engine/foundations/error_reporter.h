@@ -144,6 +144,9 @@ private:
 
     const ERROR_MESSAGE& context_message(const char* key);
     MESSAGE_CONTEXT& new_context_entry();
+    /// Without a file of its own, an entry nested in two others is placed where the entry below
+    /// the top is, as the entries pushed from file texts are.
+    void place_as_below_top(MESSAGE_CONTEXT& c) const;
     void find_context_formats();
     static std::string context_text(const MESSAGE_CONTEXT& c);
     static std::string context_file(const MESSAGE_CONTEXT& c);

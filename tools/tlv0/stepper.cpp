@@ -69,30 +69,9 @@ json dateJson(double date) {
     return date >= excludedDate ? json(nullptr) : json(date);
 }
 
-const char* kindName(std::int32_t kind) {
-    switch (kind) {
-    case STATE_INSTANTANEOUS:
-        return "instantaneous";
-    case STATE_TIMED:
-        return "timed";
-    default:
-        return "absorbing";
-    }
-}
-
 const char* domainName(std::int32_t domain) {
-    switch (domain) {
-    case DOMAIN_BOOLEEN:
-        return "boolean";
-    case DOMAIN_ENTIER:
-        return "integer";
-    case DOMAIN_REEL:
-        return "real";
-    case DOMAIN_SYMBOLIC:
-        return "symbol";
-    default:
-        return "none";
-    }
+    const char* word = domainWord(domain);
+    return word != nullptr ? word : "none";
 }
 
 std::vector<std::string> split(const std::string& line) {
@@ -530,12 +509,12 @@ void TLV0_STEPPER::plan(REPLY& reply) {
     const CStateStatus status = session_.status();
     const bool building = status.building;
     reply.lines.push_back(std::string("kind: ") +
-                          (building ? "being built" : kindName(status.kind)));
+                          (building ? "being built" : stateKindWord(status.kind)));
     reply.lines.push_back("date: " + number(status.date));
     reply.lines.push_back("next date: " + number(status.nextDate));
     reply.lines.push_back("step probability: " + number(status.stepProbability));
     reply.lines.push_back("cumulative probability: " + number(status.cumulativeProbability));
-    reply.data["kind"] = kindName(status.kind);
+    reply.data["kind"] = stateKindWord(status.kind);
     reply.data["paused"] = building;
     reply.data["date"] = status.date;
     reply.data["next_date"] = status.nextDate;

@@ -16,6 +16,7 @@
 #include "gui/etat_sys_table_model.h"
 #include "gui/ihm_tlv0debug.h"
 #include "gui/visu_msg_dlg.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemModelTester>
@@ -38,9 +39,6 @@
 
 namespace {
 
-const QString modelsDir = QStringLiteral(TALVEN_SOURCE_DIR "/examples/");
-const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
-
 QString latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -54,27 +52,10 @@ QByteArray readAll(const QString& path) {
 
 } // namespace
 
-class PanelsTest : public QObject {
+class PanelsTest : public QObject, CWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<CProcessStateGuard> guard_;
-    std::unique_ptr<CScriptedDialogs> dialogs_;
-    std::unique_ptr<CConfiguration> configuration_;
-    std::unique_ptr<CIHMTlv0Debug> window_;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
-
-    QString userFolder() const { return folder_->path() + QStringLiteral("/config"); }
-
-    template <typename T>
-    T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qWarning("no child %s", name);
-        return found;
-    }
-
     QTreeWidget* rules() const { return child<QTreeWidget>("ReglesTreeWidget"); }
     QTreeWidget* sequencesTree() const { return child<QTreeWidget>("SequencesTreeWidget"); }
     CSimulationSession& session() const { return *window_->session(); }
@@ -157,14 +138,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLocale::setDefault(QLocale::c());
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        qputenv("XDG_CONFIG_HOME", userFolder().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
-        qputenv("TMPDIR", folder_->path().toLocal8Bit());
-    }
+    void initTestCase() { makeUserFolder(); }
 
     void init() {
         guard_ = std::make_unique<CProcessStateGuard>();
@@ -181,17 +155,7 @@ private Q_SLOTS:
                 model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     }
 
-    void cleanup() {
-        testers_.clear();
-        window_.reset();
-        configuration_.reset();
-        const QStringList unexpected = dialogs_->unexpected();
-        const std::size_t pending = dialogs_->pending();
-        dialogs_.reset();
-        guard_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QCOMPARE(pending, std::size_t(0));
-    }
+    void cleanup() { closeWindow(); }
 
     // --- the rules tree ---
 

@@ -19,6 +19,7 @@
 #include "gui/saisie_expr_dlg.h"
 #include "gui/talven_highlighter.h"
 #include "gui/visu_msg_dlg.h"
+#include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -50,25 +51,10 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
-
-const QString modelsDir = QStringLiteral(TALVEN_SOURCE_DIR "/examples/");
-const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
-
-} // namespace
-
-class WindowTest : public QObject {
+class WindowTest : public QObject, CWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<CProcessStateGuard> guard_;
-    std::unique_ptr<CScriptedDialogs> dialogs_;
-    std::unique_ptr<CConfiguration> configuration_;
-    std::unique_ptr<CIHMTlv0Debug> window_;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
-
-    QString userFolder() const { return folder_->path() + QStringLiteral("/config"); }
     QString configurationFile() const {
         return userFolder() + QStringLiteral("/OVK PRX TOOLS/Tlv0Configuration.xml");
     }
@@ -104,14 +90,6 @@ private:
             watch(list->model());
     }
 
-    template <typename T>
-    T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qWarning("no child %s", name);
-        return found;
-    }
-
     QDockWidget* dock(const char* name) const { return child<QDockWidget>(name); }
 
     void loadPumps() {
@@ -133,14 +111,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLocale::setDefault(QLocale::c());
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        qputenv("XDG_CONFIG_HOME", userFolder().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
-        qputenv("TMPDIR", folder_->path().toLocal8Bit());
-    }
+    void initTestCase() { makeUserFolder(); }
 
     void init() {
         QFile::remove(configurationFile());
@@ -149,18 +120,7 @@ private Q_SLOTS:
         openWindow();
     }
 
-    void cleanup() {
-        // A window destroyed without being closed saves nothing.
-        testers_.clear();
-        window_.reset();
-        configuration_.reset();
-        const QStringList unexpected = dialogs_->unexpected();
-        const std::size_t pending = dialogs_->pending();
-        dialogs_.reset();
-        guard_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QCOMPARE(pending, std::size_t(0));
-    }
+    void cleanup() { closeWindow(); }
 
     void actionsMenusAndToolBar() {
         struct {

@@ -1,0 +1,65 @@
+/// @file
+/// What the window's test classes share: a user folder of their own, the process state put back
+/// after each test, the scripted dialogs checked at its end, and the item models watched.
+#pragma once
+
+#include "debugger/configuration.h"
+#include "debugger/process_state.h"
+#include "gui/dialogs.h"
+#include "gui/ihm_tlv0debug.h"
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+inline const QString modelsDir = QStringLiteral(TALVEN_SOURCE_DIR "/examples/");
+inline const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
+
+class CWindowFixture {
+protected:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<CProcessStateGuard> guard_;
+    std::unique_ptr<CScriptedDialogs> dialogs_;
+    std::unique_ptr<CConfiguration> configuration_;
+    std::unique_ptr<CIHMTlv0Debug> window_;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
+
+    QString userFolder() const { return folder_->path() + QStringLiteral("/config"); }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window_->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qWarning("no child %s", name);
+        return found;
+    }
+
+    /// The test case's folder, which stands for the user's configuration and temporary
+    /// folders, so that no run reads or writes the engineer's own.
+    void makeUserFolder() {
+        QLocale::setDefault(QLocale::c());
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        qputenv("XDG_CONFIG_HOME", userFolder().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
+        qputenv("TMPDIR", folder_->path().toLocal8Bit());
+    }
+
+    /// Ends a test: the window goes, then every dialog must have found its answer and every
+    /// answer its dialog.
+    void closeWindow() {
+        // A window destroyed without being closed saves nothing.
+        testers_.clear();
+        window_.reset();
+        configuration_.reset();
+        const QStringList unexpected = dialogs_->unexpected();
+        const std::size_t pending = dialogs_->pending();
+        dialogs_.reset();
+        guard_.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
+        QCOMPARE(pending, std::size_t(0));
+    }
+};
