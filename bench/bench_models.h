@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 /// One model text of the folder, by its nominal size.
 struct BENCH_MODEL {

@@ -7,7 +7,7 @@
 #include "debugger/configuration.h"
 #include "debugger/constant_overrides.h"
 #include "debugger/simulation_session.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <optional>
 #include <string>

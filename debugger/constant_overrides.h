@@ -4,7 +4,7 @@
 /// back, so that the loaded model keeps the values of its file.
 #pragma once
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <cstddef>
 #include <string>

@@ -5,7 +5,7 @@
 #include "debugger/simulation_session.h"
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
-#include "frontend/model_codes.h"
+#include "frontend/model/model_codes.h"
 #include "simulation/sequence.h"
 
 #include <algorithm>

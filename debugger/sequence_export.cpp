@@ -8,7 +8,7 @@
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
-#include "frontend/model_codes.h"
+#include "frontend/model/model_codes.h"
 #include "simulation/sequence.h"
 
 #include <charconv>

@@ -7,7 +7,7 @@
 
 #include "debugger/value_text.h"
 #include "exec/attr_values.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/parse_records.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "debugger/configuration.h"
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"

@@ -21,7 +21,7 @@
 #include "exec/attr_values.h"
 #include "foundations/catalogue.h"
 #include "foundations/platform/platform.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 class TLV_MODEL;
 class TLV_SEQUENCE_INT;

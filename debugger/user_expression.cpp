@@ -7,7 +7,7 @@
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 #include "frontend/parser.h"
 
 #include <algorithm>

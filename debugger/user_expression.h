@@ -40,7 +40,7 @@
 #include "exec/eval_expr.h"
 #include "foundations/catalogue.h"
 #include "foundations/error_reporter.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <cstddef>
 #include <cstdint>

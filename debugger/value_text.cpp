@@ -5,8 +5,8 @@
 #include "debugger/numbers.h"
 #include "exec/tlv_state.h"
 #include "foundations/process.h"
-#include "frontend/model_codes.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_codes.h"
+#include "frontend/model/model_keywords.h"
 
 #include <cstring>
 

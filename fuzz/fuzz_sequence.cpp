@@ -9,7 +9,7 @@
 #include "foundations/process.h"
 #include "foundations/xml.h"
 #include "frontend/loader.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_keywords.h"
 #include "fuzz_support.h"
 
 #include <cstdint>

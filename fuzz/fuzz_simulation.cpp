@@ -12,7 +12,7 @@
 #include "debugger/simulation_session.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_keywords.h"
 #include "ft_generator.h"
 #include "ft_messages.h"
 #include "fuzz_model_text.h"

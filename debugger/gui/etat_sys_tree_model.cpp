@@ -6,7 +6,7 @@
 
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/parse_records.h"
 
 #include <QBrush>
 #include <QColor>

@@ -2,7 +2,7 @@
 /// The expression entry dialog.
 #include "saisie_expr_dlg.h"
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "talven_highlighter.h"
 
 #include <QDialogButtonBox>

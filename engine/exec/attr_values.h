@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundations/symbol_tab.h"
-#include "frontend/parse_expr.h"
+#include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
 
 class EVAL_EXPR_TAB;

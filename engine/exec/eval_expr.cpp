@@ -9,8 +9,8 @@
 #include "exec/sequence_state.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/expr_arith.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/expr_arith.h"
+#include "frontend/model/operator_table.h"
 
 #include <cmath>
 #include <cstdint>

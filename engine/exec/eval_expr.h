@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "exec/attr_values.h"
-#include "frontend/parse_expr.h"
+#include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
 
 /// Expressions are evaluated by direct recursion down to this many nested nodes and on an

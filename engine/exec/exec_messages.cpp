@@ -4,8 +4,8 @@
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/expr_arith.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/expr_arith.h"
+#include "frontend/model/model_keywords.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 /// itself belongs to the model language.
 #pragma once
 
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 
 class RNG;
 

@@ -3,7 +3,7 @@
 #include "exec/model_printer.h"
 
 #include "exec/laws.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 
 #include <cstddef>
 #include <unordered_map>

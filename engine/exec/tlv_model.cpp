@@ -9,7 +9,7 @@
 #include "exec/laws.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_keywords.h"
 #include "rir/rir_file.h"
 
 #include <utility>

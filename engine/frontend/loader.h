@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 /// Loads and verifies the ".tv" file at `path`. Success is judged by the reporter's total
 /// error count: any error reported on the way fails the load; warnings do not. A file that

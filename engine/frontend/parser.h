@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 /// Parses an open model file into `model`, scanning it in the current display language (the
 /// file decides when that is undetermined). False on a syntax error. Entries dropped with a

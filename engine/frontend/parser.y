@@ -2,7 +2,7 @@
 /// @file
 /// The model-language grammar. Model texts and single expressions share it: the debugger
 /// parses what its user types with the same productions.
-#include "frontend/parser_messages.h"
+#include "frontend/model/parser_messages.h"
 #include "frontend/scanner.h"
 
 // The stacks start with room for 1000 entries and double up to 10000: deeper nesting is

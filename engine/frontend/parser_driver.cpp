@@ -3,7 +3,7 @@
 #include "frontend/parser.h"
 
 #include "foundations/process.h"
-#include "frontend/parser_messages.h"
+#include "frontend/model/parser_messages.h"
 #include "frontend/parser_support.h"
 #include "frontend/scanner.h"
 #include "parser.hpp"

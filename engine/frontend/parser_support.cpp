@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 #include "foundations/process.h"
-#include "frontend/operator_table.h"
-#include "frontend/parser_messages.h"
+#include "frontend/model/operator_table.h"
+#include "frontend/model/parser_messages.h"
 
 PARSER_WORK& parser_work() {
     static PARSER_WORK work;

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "frontend/scanner.h"
 
 /// A name list or an equation part held by the working state, from 1; 0 = none.

@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
-#include "frontend/name_index.h"
-#include "frontend/verifier_messages.h"
+#include "frontend/model/name_index.h"
+#include "frontend/model/verifier_messages.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 
 namespace {
 

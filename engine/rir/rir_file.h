@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "rir/rir_model.h"
 
 /// A binary file stream; whole-byte reads and writes and absolute positioning.

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundations/symbol_tab.h"
-#include "frontend/model_codes.h"
-#include "frontend/parse_expr.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/model_codes.h"
+#include "frontend/model/parse_expr.h"
+#include "frontend/model/parse_records.h"
 
 struct RIR_SYSTEM {
     SYMBOL name = 0;

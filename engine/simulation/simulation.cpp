@@ -9,7 +9,7 @@
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_keywords.h"
 #include "rir/rir_file.h"
 #include "simulation/simulation_messages.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 #include "foundations/platform/machine_stack.h"
 #include "tree/ft_attribute_lookup.h"
 #include "tree/ft_builder.h"

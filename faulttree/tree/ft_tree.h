@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundations/symbol_tab.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/parse_records.h"
 #include "tree/ft_small_vector.h"
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "model_text.h"
 #include "rir/rir_file.h"
 

@@ -3,7 +3,7 @@
 /// evaluation, messages included.
 /// This file's literals are compiled to ISO-8859-1, like the catalogues they are compared with.
 #include "expr_test_support.h"
-#include "frontend/expr_arith.h"
+#include "frontend/model/expr_arith.h"
 
 #include <climits>
 #include <cmath>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundations/process.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <cctype>
 #include <cstdio>

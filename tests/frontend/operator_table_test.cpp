@@ -3,8 +3,8 @@
 /// tables the expression code reports with.
 #include "expr_test_support.h"
 #include "foundations/error_reporter.h"
-#include "frontend/expr_arith.h"
-#include "frontend/frontend_messages.h"
+#include "frontend/model/expr_arith.h"
+#include "frontend/model/frontend_messages.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

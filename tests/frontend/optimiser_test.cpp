@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "foundations/process.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
 

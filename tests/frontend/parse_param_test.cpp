@@ -1,6 +1,6 @@
 /// @file
 /// The model container: implicit groups, group sets, lookups, mark and rollback, clear.
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <gtest/gtest.h>
 

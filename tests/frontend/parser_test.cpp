@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 #include "foundations/process.h"
 #include "frontend/scanner.h"
 

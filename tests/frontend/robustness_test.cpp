@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundations/process.h"
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
 

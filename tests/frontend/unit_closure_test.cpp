@@ -1,6 +1,6 @@
 /// @file
 /// Closure sizes and cycles of ordering units, against the closure listed unit by unit.
-#include "frontend/unit_closure.h"
+#include "frontend/model/unit_closure.h"
 
 #include <gtest/gtest.h>
 #include <random>

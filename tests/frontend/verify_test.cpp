@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
-#include "frontend/verifier_messages.h"
+#include "frontend/model/verifier_messages.h"
 #include "model_text.h"
 
 namespace {

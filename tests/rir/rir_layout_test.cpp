@@ -4,7 +4,7 @@
 #include "file_size_limit.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 #include "rir/rir_file.h"
 
 #include <cstdio>

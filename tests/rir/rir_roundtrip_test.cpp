@@ -10,7 +10,7 @@
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 #include "frontend/scanner.h"
 #include "rir/rir_file.h"
 

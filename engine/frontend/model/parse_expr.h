@@ -4,10 +4,10 @@
 #pragma once
 
 #include "foundations/symbol_tab.h"
-#include "frontend/block_table.h"
-#include "frontend/name_index.h"
-#include "frontend/operator_table.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/block_table.h"
+#include "frontend/model/name_index.h"
+#include "frontend/model/operator_table.h"
+#include "frontend/model/parse_records.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,12 @@
 /// @file
 /// Expression tables: building, identifier resolution, compilation, mark and rollback.
-#include "frontend/parse_expr.h"
+#include "frontend/model/parse_expr.h"
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/frontend_messages.h"
-#include "frontend/model_keywords.h"
-#include "frontend/work_vector.h"
+#include "frontend/model/frontend_messages.h"
+#include "frontend/model/model_keywords.h"
+#include "frontend/model/work_vector.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 /// @file
 /// The model container.
-#include "frontend/parse_param.h"
+#include "frontend/model/parse_param.h"
 
 #include <algorithm>
 
 #include "foundations/process.h"
-#include "frontend/frontend_messages.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/frontend_messages.h"
+#include "frontend/model/model_keywords.h"
 
 PARSE_PARAM::PARSE_PARAM()
     : expressions(symbols, PARSE_EXPR_TAB::model_block_size, 0) {

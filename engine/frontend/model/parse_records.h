@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundations/symbol_tab.h"
-#include "frontend/model_codes.h"
+#include "frontend/model/model_codes.h"
 
 /// Number of a record in one of the container's tables (1-based; 0 = none).
 using RECORD_NUMBER = std::uint32_t;

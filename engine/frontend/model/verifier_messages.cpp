@@ -1,9 +1,9 @@
 /// @file
 /// The verification messages. This file's literals are compiled to ISO-8859-1.
-#include "frontend/verifier_messages.h"
+#include "frontend/model/verifier_messages.h"
 
 #include "foundations/process.h"
-#include "frontend/parser_messages.h"
+#include "frontend/model/parser_messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /// @file
 /// The parser's messages. This file's literals are compiled to ISO-8859-1.
-#include "frontend/parser_messages.h"
+#include "frontend/model/parser_messages.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 /// @file
 /// The operator table and the lookups built on it.
-#include "frontend/operator_table.h"
+#include "frontend/model/operator_table.h"
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/model_codes.h"
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_codes.h"
+#include "frontend/model/model_keywords.h"
 
 #include <bitset>
 #include <cstring>

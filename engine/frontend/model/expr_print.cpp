@@ -1,8 +1,8 @@
 /// @file
 /// Text form of compiled and parse-time nodes, in the current keyword language.
 #include "foundations/process.h"
-#include "frontend/model_keywords.h"
-#include "frontend/parse_expr.h"
+#include "frontend/model/model_keywords.h"
+#include "frontend/model/parse_expr.h"
 
 #include <cstdio>
 

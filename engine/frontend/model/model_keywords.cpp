@@ -1,6 +1,6 @@
 /// @file
 /// The model language's keyword texts, shown by the printer and the messages.
-#include "frontend/model_keywords.h"
+#include "frontend/model/model_keywords.h"
 
 #include "foundations/process.h"
 

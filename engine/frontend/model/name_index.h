@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundations/symbol_tab.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/parse_records.h"
 
 /// A record number per name, in one array probed in line: the front end looks a name up for
 /// nearly every reference of a model, and a table of linked nodes costs a cache miss or two

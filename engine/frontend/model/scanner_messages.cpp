@@ -1,6 +1,6 @@
 /// @file
 /// The scanner's messages. This file's literals are compiled to ISO-8859-1.
-#include "frontend/scanner_messages.h"
+#include "frontend/model/scanner_messages.h"
 
 #include "foundations/process.h"
 

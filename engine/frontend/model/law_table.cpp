@@ -1,6 +1,6 @@
 /// @file
 /// The law table and the law names in both model languages.
-#include "frontend/law_table.h"
+#include "frontend/model/law_table.h"
 
 #include "foundations/process.h"
 

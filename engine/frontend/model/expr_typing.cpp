@@ -3,8 +3,8 @@
 /// where a narrower numeric operand meets a wider one.
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/parse_expr.h"
-#include "frontend/work_vector.h"
+#include "frontend/model/parse_expr.h"
+#include "frontend/model/work_vector.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundations/symbol_tab.h"
-#include "frontend/name_index.h"
-#include "frontend/parse_expr.h"
-#include "frontend/parse_records.h"
+#include "frontend/model/name_index.h"
+#include "frontend/model/parse_expr.h"
+#include "frontend/model/parse_records.h"
 
 /// Equations of the model, in declaration order.
 using PARSE_EQUATION_TAB = std::vector<PARSE_EQUATION>;

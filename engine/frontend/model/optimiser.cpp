@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundations/htable.h"
-#include "frontend/block_table.h"
-#include "frontend/parse_param.h"
-#include "frontend/unit_closure.h"
+#include "frontend/model/block_table.h"
+#include "frontend/model/parse_param.h"
+#include "frontend/model/unit_closure.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 /// @file
 /// The front end's message rows. This file's literals are compiled to ISO-8859-1.
-#include "frontend/frontend_messages.h"
+#include "frontend/model/frontend_messages.h"
 
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
-#include "frontend/expr_arith.h"
-#include "frontend/parser_messages.h"
-#include "frontend/scanner_messages.h"
-#include "frontend/verifier_messages.h"
+#include "frontend/model/expr_arith.h"
+#include "frontend/model/parser_messages.h"
+#include "frontend/model/scanner_messages.h"
+#include "frontend/model/verifier_messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /// @file
 /// Scalar arithmetic of the typed operators.
-#include "frontend/expr_arith.h"
+#include "frontend/model/expr_arith.h"
 
 #include "foundations/process.h"
 

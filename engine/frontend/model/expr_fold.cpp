@@ -1,8 +1,8 @@
 /// @file
 /// Constant folding of typed trees, with the arithmetic the engine evaluates with.
 #include "foundations/error_reporter.h"
-#include "frontend/expr_arith.h"
-#include "frontend/parse_expr.h"
+#include "frontend/model/expr_arith.h"
+#include "frontend/model/parse_expr.h"
 
 #include <cmath>
 

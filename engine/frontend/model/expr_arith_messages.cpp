@@ -1,7 +1,7 @@
 /// @file
 /// Messages of the scalar arithmetic. This file's literals are compiled to ISO-8859-1.
 #include "foundations/error_reporter.h"
-#include "frontend/expr_arith.h"
+#include "frontend/model/expr_arith.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /// @file
 /// Closure sizes of the ordering units, counted on the components of mutual reach.
-#include "frontend/unit_closure.h"
+#include "frontend/model/unit_closure.h"
 
 #include <algorithm>
 #include <limits>
