@@ -33,6 +33,7 @@
 namespace {
 
 const QString modelsDir = QStringLiteral(TALVEN_SOURCE_DIR "/examples/");
+const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
 const QString translationsDir = QStringLiteral(TALVEN_SOURCE_DIR "/debugger/gui/translations/");
 
 /// One visible text and where it was seen.
@@ -105,6 +106,13 @@ void itemTexts(std::vector<SEEN_TEXT>& seen, const QTreeWidget* tree, QTreeWidge
         see(seen, tree, "item", item->text(c));
     for (int i = 0; i < item->childCount(); ++i)
         itemTexts(seen, tree, item->child(i));
+}
+
+/// The first column of the sequences' rows at every depth (the second holds model names).
+void sequenceTexts(std::vector<SEEN_TEXT>& seen, const QTreeWidget* tree, QTreeWidgetItem* item) {
+    see(seen, tree, "item", item->text(0));
+    for (int i = 0; i < item->childCount(); ++i)
+        sequenceTexts(seen, tree, item->child(i));
 }
 
 /// The source texts of a translation file and those of its entries not translated yet.
@@ -182,7 +190,15 @@ private:
             auto window = std::make_unique<CIHMTlv0Debug>(*configuration_);
             if (!window->loadModelFile((modelsDir + QStringLiteral("pumps.tv")).toStdString()))
                 qWarning("pumps.tv not loaded");
+            if (!window->verifySequences(
+                    (fixturesDir + QStringLiteral("window/pumps.fds")).toStdString(), std::nullopt))
+                qWarning("pumps.fds not verified");
             seen = visibleTexts(window.get());
+            // The sequences' own rows: the sequence, its branches and their transitions.
+            const auto* sequences =
+                window->findChild<QTreeWidget*>(QStringLiteral("SequencesTreeWidget"));
+            for (int i = 0; i < sequences->topLevelItemCount(); ++i)
+                sequenceTexts(seen, sequences, sequences->topLevelItem(i));
             CSaisieExprDlg* dialog = window->expressionDialog();
             const std::vector<SEEN_TEXT> more = visibleTexts(dialog);
             seen.insert(seen.end(), more.begin(), more.end());
@@ -192,6 +208,14 @@ private:
             window->findChild<QAction*>(QStringLiteral("actionAPropos"))->trigger();
             if (!dialogs_->shown().empty())
                 seen.push_back({QStringLiteral("about box title"), dialogs_->shown().back().title});
+            // Leaving is asked for, and refused here.
+            dialogs_->answerMessage(QMessageBox::Cancel);
+            window->close();
+            if (dialogs_->shown().size() >= 2) {
+                seen.push_back(
+                    {QStringLiteral("quit question title"), dialogs_->shown().back().title});
+                seen.push_back({QStringLiteral("quit question"), dialogs_->shown().back().text});
+            }
         }
         installWindowLanguage(LANG_FRENCH);
         return seen;
@@ -224,8 +248,10 @@ private Q_SLOTS:
     void cleanup() {
         installWindowLanguage(LANG_FRENCH);
         configuration_.reset();
+        const QStringList unexpected = dialogs_->unexpected();
         dialogs_.reset();
         guard_.reset();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
     }
 
     void languageFollowsTheCommandLineThenTheConfiguration_data() {
@@ -287,7 +313,8 @@ private Q_SLOTS:
         for (const char* text :
              {"Open Talven0 ...", "Stop simulation", "File", "Recent files", "Help", "System state",
               "Stack of states", "Previous value", "Add\nbreakpoint", "Advances to the next state",
-              "About Tlv0Debug", "Expression entry help", "Boolean", "Attribute"})
+              "About Tlv0Debug", "Expression entry help", "Boolean", "Attribute", "Sequence",
+              "Are you sure you want to quit the simulator?"})
             QVERIFY2(englishTexts.contains(QString::fromUtf8(text)), text);
     }
 
@@ -359,7 +386,10 @@ private Q_SLOTS:
                                  "Aide à la saisie d'expressions",
                                  "Caractéristiques du modèle",
                                  "Expression :",
-                                 "A propos de Tlv0Debug"})
+                                 "A propos de Tlv0Debug",
+                                 "Séquence",
+                                 "Attention",
+                                 "Etes-vous sûr de vouloir quitter le simulateur ?"})
             QVERIFY2(french.contains(QString::fromUtf8(text)), text);
     }
 };
