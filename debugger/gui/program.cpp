@@ -101,8 +101,7 @@ int tlv0DebugMain(int argc, char** argv) {
     run_within_memory([&] {
         // The window's texts are made when it is built, before the arguments are read for
         // good: a first quiet reading gives their language.
-        installWindowLanguage(windowLanguage(scanStartupArguments(ours, nullptr).language,
-                                             debuggerConfiguration().lang()));
+        installRunLanguage(ours, debuggerConfiguration());
         CIHMTlv0Debug window(debuggerConfiguration());
         registerWindowMessages();
         emptyMessageCollection();

@@ -2,6 +2,9 @@
 /// The translator of the window's texts, compiled into the program.
 #include "window_language.h"
 
+#include "debugger/configuration.h"
+#include "debugger/startup_options.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTranslator>
@@ -31,4 +34,9 @@ bool installWindowLanguage(LANGUAGE language) {
         return false;
     installed = std::move(translator);
     return true;
+}
+
+bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration) {
+    return installWindowLanguage(
+        windowLanguage(scanStartupArguments(arguments, nullptr).language, configuration.lang()));
 }

@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+class CConfiguration;
 
 /// The language of the window: the one given on the command line when there is one, else
 /// the one of the configuration; French when neither says English.
@@ -15,3 +18,7 @@ LANGUAGE windowLanguage(std::optional<LANGUAGE> commandLine, const std::string& 
 /// built keep theirs). The texts are written in French: French needs no translation. False
 /// when the English texts could not be loaded (the window then stays in French).
 bool installWindowLanguage(LANGUAGE language);
+
+/// Puts the window's texts in the language a run's arguments (`-lang`) or, without it, its
+/// configuration (LANG) choose; read quietly, the arguments' errors being told later.
+bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration);

@@ -282,6 +282,39 @@ private Q_SLOTS:
         QCOMPARE(int(windowLanguage(given, configured.toStdString())), expected);
     }
 
+    void aRunTakesItsLanguageFromItsArgumentsThenItsConfiguration_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("fileMenu");
+        QTest::newRow("default") << QStringList() << QString() << QStringLiteral("Fichier");
+        QTest::newRow("-lang e") << QStringList{QStringLiteral("-lang"), QStringLiteral("e")}
+                                 << QStringLiteral("fr") << QStringLiteral("File");
+        QTest::newRow("-lang english, a model")
+            << QStringList{QStringLiteral("m.tv"), QStringLiteral("-lang"),
+                           QStringLiteral("english")}
+            << QString() << QStringLiteral("File");
+        QTest::newRow("LANG en") << QStringList() << QStringLiteral("en") << QStringLiteral("File");
+        QTest::newRow("-lang f over LANG en")
+            << QStringList{QStringLiteral("-lang"), QStringLiteral("f")} << QStringLiteral("en")
+            << QStringLiteral("Fichier");
+        QTest::newRow("-lang x: the default")
+            << QStringList{QStringLiteral("-lang"), QStringLiteral("x")} << QString()
+            << QStringLiteral("Fichier");
+    }
+
+    void aRunTakesItsLanguageFromItsArgumentsThenItsConfiguration() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, configured);
+        QFETCH(QString, fileMenu);
+        std::vector<std::string> run{"Tlv0Debug"};
+        for (const QString& argument : arguments)
+            run.push_back(argument.toStdString());
+        configuration_->setLang(configured.toStdString());
+        QVERIFY(installRunLanguage(run, *configuration_));
+        CIHMTlv0Debug window(*configuration_);
+        QCOMPARE(window.findChild<QMenu*>(QStringLiteral("menuFichier"))->title(), fileMenu);
+    }
+
     void everyEnglishTextIsTranslated() {
         const TRANSLATION_FILE english =
             readTranslations(translationsDir + QStringLiteral("tlv0debug_en.ts"));
