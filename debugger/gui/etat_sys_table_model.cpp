@@ -102,11 +102,11 @@ QVariant CEtatSysTableModel::headerData(int section, Qt::Orientation orientation
         return {};
     switch (section) {
     case 0:
-        return QStringLiteral("Type");
+        return tr("Type");
     case 1:
-        return QStringLiteral("Objet");
+        return tr("Objet");
     default:
-        return QStringLiteral("Nature");
+        return tr("Nature");
     }
 }
 

@@ -193,13 +193,13 @@ QVariant CEtatSysTreeModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractItemModel::headerData(section, orientation, role);
     switch (section) {
     case 0:
-        return QStringLiteral("Nom");
+        return tr("Nom");
     case 1:
-        return QStringLiteral("Domaine");
+        return tr("Domaine");
     case 2:
-        return QStringLiteral("Valeur");
+        return tr("Valeur");
     case 3:
-        return QStringLiteral("Valeur précédente");
+        return tr("Valeur précédente");
     default:
         return {};
     }

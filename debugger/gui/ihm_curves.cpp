@@ -51,27 +51,27 @@ CCourbesWidget::CCourbesWidget(std::function<CSimulationSession*()> session, QWi
     chart_ = new QChart;
     chart_->setObjectName(QStringLiteral("CourbesChart"));
     dates_ = new QValueAxis(chart_);
-    dates_->setTitleText(QStringLiteral("Date"));
+    dates_->setTitleText(tr("Date"));
     values_ = new QValueAxis(chart_);
-    values_->setTitleText(QStringLiteral("Valeur"));
+    values_->setTitleText(tr("Valeur"));
     chart_->addAxis(dates_, Qt::AlignBottom);
     chart_->addAxis(values_, Qt::AlignLeft);
     chart_->legend()->setAlignment(Qt::AlignRight);
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("CourbesChartView"));
-    view_->setAccessibleName(QStringLiteral("Courbes"));
+    view_->setAccessibleName(tr("Courbes"));
     view_->setRenderHint(QPainter::Antialiasing);
     layout->addWidget(view_, 1);
 
     auto* side = new QVBoxLayout;
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("CourbesListWidget"));
-    list_->setAccessibleName(QStringLiteral("Courbes tracées"));
+    list_->setAccessibleName(tr("Courbes tracées"));
     side->addWidget(list_, 1);
-    auto* remove = new QPushButton(QStringLiteral("Supprimer la courbe"), this);
+    auto* remove = new QPushButton(tr("Supprimer la courbe"), this);
     remove->setObjectName(QStringLiteral("SupprimerCourbePushButton"));
     side->addWidget(remove);
-    auto* save = new QPushButton(QStringLiteral("Enregistrer l'image..."), this);
+    auto* save = new QPushButton(tr("Enregistrer l'image..."), this);
     save->setObjectName(QStringLiteral("EnregistrerCourbesPushButton"));
     side->addWidget(save);
     layout->addLayout(side);
@@ -230,7 +230,7 @@ bool CCourbesWidget::savePicture(const std::string& path) {
         generator.setOutputDevice(&buffer);
         generator.setSize(view_->size());
         generator.setViewBox(QRect(QPoint(0, 0), view_->size()));
-        generator.setTitle(QStringLiteral("Courbes"));
+        generator.setTitle(tr("Courbes"));
         QPainter painter;
         drawn = painter.begin(&generator);
         if (drawn) {
@@ -258,13 +258,13 @@ void CCourbesWidget::on_SupprimerCourbePushButton_clicked() {
 
 void CCourbesWidget::on_EnregistrerCourbesPushButton_clicked() {
     const QString file =
-        dialogs().saveFileName(this, QStringLiteral("Enregistrer les courbes"), QString(),
+        dialogs().saveFileName(this, tr("Enregistrer les courbes"), QString(),
                                QStringLiteral("PNG (*.png);;SVG (*.svg)"));
     if (file.isEmpty())
         return;
     emptyMessageCollection();
     if (!savePicture(QFile::encodeName(file).toStdString()))
-        dialogs().message(this, CDialogs::Kind::critical, QStringLiteral("Erreur"),
+        dialogs().message(this, CDialogs::Kind::critical, tr("Erreur"),
                           QString::fromLatin1(collectedMessages().c_str()), QMessageBox::Ok);
     endMessageCollection();
 }

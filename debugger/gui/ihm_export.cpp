@@ -35,7 +35,7 @@ void CIHMTlv0Debug::on_actionExporterSequence_triggered() {
             dot != std::string::npos && (slash == std::string::npos || dot > slash)
                 ? slashed.substr(0, dot) + ".csv"
                 : slashed + ".csv";
-        const QString file = dialogs().saveFileName(this, QStringLiteral("Exporter la séquence"),
+        const QString file = dialogs().saveFileName(this, tr("Exporter la séquence"),
                                                     QFile::decodeName(start.c_str()),
                                                     QStringLiteral("CSV (*.csv);;JSON (*.json)"));
         if (file.isEmpty())

@@ -21,15 +21,15 @@
 void CIHMTlv0Debug::buildCurvesDock() {
 #if TALVEN_HAS_CHARTS
     curves_ = new CCourbesWidget([this] { return session_.get(); });
-    addDock("CourbesDockWidget", QStringLiteral("Courbes"), Qt::BottomDockWidgetArea, curves_);
+    addDock("CourbesDockWidget", tr("Courbes"), Qt::BottomDockWidgetArea, curves_);
     connect(curves_, &CCourbesWidget::stateChosen, this, &CIHMTlv0Debug::goToCurveState);
 
-    auto* fromState = new QAction(QStringLiteral("Tracer la courbe"), this);
+    auto* fromState = new QAction(tr("Tracer la courbe"), this);
     fromState->setObjectName(QStringLiteral("actionTracerCourbeEtat"));
     connect(fromState, &QAction::triggered, this, &CIHMTlv0Debug::plotStateAttribute);
     stateView_->addAction(fromState);
 
-    auto* fromEvaluation = new QAction(QStringLiteral("Tracer la courbe"), this);
+    auto* fromEvaluation = new QAction(tr("Tracer la courbe"), this);
     fromEvaluation->setObjectName(QStringLiteral("actionTracerCourbeExpr"));
     connect(fromEvaluation, &QAction::triggered, this, &CIHMTlv0Debug::plotEvaluationRow);
     evaluationView_->setContextMenuPolicy(Qt::ActionsContextMenu);

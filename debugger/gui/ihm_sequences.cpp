@@ -13,6 +13,7 @@
 #include "latin1_text.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -29,7 +30,9 @@ constexpr int TransitionRole = Qt::UserRole;
 constexpr int ObjectRole = Qt::UserRole + 1;
 constexpr int RuleRole = Qt::UserRole + 2;
 
-const QString sequenceFilters = QStringLiteral("Sequences (*.fds);;Tous (*.*)");
+QString sequenceFilters() {
+    return QCoreApplication::translate("CIHMTlv0Debug", "Sequences (*.fds);;Tous (*.*)");
+}
 
 QTreeWidgetItem* sequenceItemOf(QTreeWidgetItem* item) {
     while (item != nullptr && item->parent() != nullptr)
@@ -72,7 +75,7 @@ void CIHMTlv0Debug::showValidity(QTreeWidgetItem* item, const SequenceValidity& 
 QTreeWidgetItem* CIHMTlv0Debug::appendSequenceItem(const CRecordedSequence& sequence,
                                                    const std::vector<std::size_t>* branchNumbers) {
     auto* item = new QTreeWidgetItem(sequencesTree_);
-    item->setText(0, QStringLiteral("Séquence"));
+    item->setText(0, tr("Séquence"));
     item->setText(1, fromLatin1Text(sequence.name));
     // Column 0 keeps its label (the delegate gives it no editor): only the name is edited.
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
@@ -83,13 +86,13 @@ QTreeWidgetItem* CIHMTlv0Debug::appendSequenceItem(const CRecordedSequence& sequ
         auto* branchItem = new QTreeWidgetItem(item);
         const std::size_t number =
             branchNumbers != nullptr && b < branchNumbers->size() ? (*branchNumbers)[b] : b + 1;
-        branchItem->setText(0, QStringLiteral("Branche N°%1 durée").arg(number));
+        branchItem->setText(0, tr("Branche N°%1 durée").arg(number));
         branchItem->setText(1, fromLatin1Text(branchDurationText(branch)));
         if (branch.duration)
             branchItem->setData(1, DurationRole, *branch.duration);
         for (const CSequenceTransition& transition : branch.transitions) {
             auto* transitionItem = new QTreeWidgetItem(branchItem);
-            transitionItem->setText(0, QStringLiteral("Transition"));
+            transitionItem->setText(0, tr("Transition"));
             transitionItem->setText(1, QStringLiteral("%1(%2):%3")
                                            .arg(fromLatin1Text(transition.rule),
                                                 fromLatin1Text(transition.object),
@@ -175,8 +178,8 @@ void CIHMTlv0Debug::on_actionDeselectionnerTout_triggered() {
 void CIHMTlv0Debug::on_actionChargerSequences_triggered() {
     guardedWork([&] {
         const QString name = dialogs().openFileName(
-            this, QStringLiteral("Fichier de séquences"),
-            QFile::decodeName(configuration_.current().sequenceFile.c_str()), sequenceFilters);
+            this, tr("Fichier de séquences"),
+            QFile::decodeName(configuration_.current().sequenceFile.c_str()), sequenceFilters());
         if (name.isEmpty())
             return;
         emptyMessageCollection();
@@ -221,8 +224,8 @@ void CIHMTlv0Debug::saveSequencesAs() {
         return;
     }
     const QString name = dialogs().saveFileName(
-        this, QStringLiteral("Fichier de séquences"),
-        QFile::decodeName(configuration_.current().sequenceFile.c_str()), sequenceFilters);
+        this, tr("Fichier de séquences"),
+        QFile::decodeName(configuration_.current().sequenceFile.c_str()), sequenceFilters());
     if (name.isEmpty())
         return;
     sequenceFileText_->setPlainText(name);

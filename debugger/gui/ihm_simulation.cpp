@@ -83,9 +83,9 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
         DURATION_REQUEST ask;
         if (enterDates_)
             ask = [this](double bound) -> std::optional<double> {
-                QString label = QStringLiteral("Choisissez la durée de la transition");
+                QString label = tr("Choisissez la durée de la transition");
                 if (bound > 0.0)
-                    label += QStringLiteral("(inférieure à %1)").arg(bound, 0, 'g', 6);
+                    label += tr("(inférieure à %1)").arg(bound, 0, 'g', 6);
                 return dialogs().number(this, QStringLiteral("Tlv0Debug"), label, 0.0, 0.0,
                                         bound > 0.0 ? bound : 1e200, 6);
             };
@@ -100,7 +100,7 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
         const std::string text = collectedMessages();
         endMessageCollection();
         if (!ok && !choose.empty())
-            dialogs().message(nullptr, CDialogs::Kind::warning, QStringLiteral("Erreur"),
+            dialogs().message(nullptr, CDialogs::Kind::warning, tr("Erreur"),
                               latin1(choose), QMessageBox::Ok);
         else if (!text.empty())
             displayMessage(this, text, ok ? messageThreshold(msgLevel_->currentIndex()) : 6, true);
@@ -307,9 +307,9 @@ void CIHMTlv0Debug::on_PlanningTreeWidget_itemChanged(QTreeWidgetItem* item) {
         if (checked == wasChosen)
             return;
         if (!checked) {
-            dialogs().message(nullptr, CDialogs::Kind::warning, QStringLiteral("Attention"),
-                              QStringLiteral("Il n'est pas possible de désactiver une "
-                                             "transition.\nChoisissez la transition à activer."),
+            dialogs().message(nullptr, CDialogs::Kind::warning, tr("Attention"),
+                              tr("Il n'est pas possible de désactiver une "
+                                 "transition.\nChoisissez la transition à activer."),
                               QMessageBox::Ok);
             planningUpdating_ = true;
             item->setCheckState(0, Qt::Checked);
@@ -350,8 +350,8 @@ void CIHMTlv0Debug::EpsLineEdit_textEdited(const QString& text) {
         bool number = false;
         const float value = text.trimmed().toFloat(&number);
         if (!number || !(value >= 0.0f)) {
-            dialogs().message(nullptr, CDialogs::Kind::critical, QStringLiteral("Erreur"),
-                              QStringLiteral("Valeur incorrecte"), QMessageBox::Ok);
+            dialogs().message(nullptr, CDialogs::Kind::critical, tr("Erreur"),
+                              tr("Valeur incorrecte"), QMessageBox::Ok);
         } else if (field != nullptr) {
             const QString name = field->objectName();
             if (name == QStringLiteral("TempsMissionLineEdit"))

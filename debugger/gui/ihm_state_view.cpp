@@ -206,32 +206,32 @@ void CIHMTlv0Debug::wireSimulationControls() {
 
     // What a screen reader names each control by, where no text of its own says it.
     const std::pair<const char*, const char*> names[] = {
-        {"Eps1LineEdit", "Eps 1"},
-        {"Eps2LineEdit", "Eps 2"},
-        {"Eps3LineEdit", "Eps 3"},
-        {"TempsMissionLineEdit", "Temps mission"},
-        {"PlanningTreeWidget", "Etat du planning"},
-        {"PileTreeWidget", "Pile des états"},
-        {"EtatSystemeTreeView", "Etat système"},
-        {"EvaluationTreeView", "Outil d'évaluation"},
-        {"ReglesTreeWidget", "Règles"},
-        {"ReglesUtiliseesTreeWidget", "Règles utilisées"},
-        {"VarModifTreeWidget", "Variables modifiées"},
-        {"SequencesTreeWidget", "Séquences mémorisées"},
-        {"FichierSequencesPlainTextEdit", "Fichier des séquences"},
-        {"GroupesListWidget", "Choix des groupes"},
-        {"ConstantesTreeWidget", "Initialisation des constantes"},
-        {"AffichageCstComboBox", "Afficher"},
-        {"RISpinBox", "tours au maximum dans les règles d'interaction"},
-        {"OCCSpinBox", "tours au maximum dans les règles à temps fixe"},
-        {"MsgLevelComboBox", "Niveau de restitution des messages"},
-        {"ObjetLineEdit", "Objet"},
-        {"CaractLineEdit", "Caract."},
+        {"Eps1LineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Eps 1")},
+        {"Eps2LineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Eps 2")},
+        {"Eps3LineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Eps 3")},
+        {"TempsMissionLineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Temps mission")},
+        {"PlanningTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Etat du planning")},
+        {"PileTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Pile des états")},
+        {"EtatSystemeTreeView", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Etat système")},
+        {"EvaluationTreeView", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Outil d'évaluation")},
+        {"ReglesTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Règles")},
+        {"ReglesUtiliseesTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Règles utilisées")},
+        {"VarModifTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Variables modifiées")},
+        {"SequencesTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Séquences mémorisées")},
+        {"FichierSequencesPlainTextEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Fichier des séquences")},
+        {"GroupesListWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Choix des groupes")},
+        {"ConstantesTreeWidget", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Initialisation des constantes")},
+        {"AffichageCstComboBox", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Afficher")},
+        {"RISpinBox", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "tours au maximum dans les règles d'interaction")},
+        {"OCCSpinBox", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "tours au maximum dans les règles à temps fixe")},
+        {"MsgLevelComboBox", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Niveau de restitution des messages")},
+        {"ObjetLineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Objet")},
+        {"CaractLineEdit", QT_TRANSLATE_NOOP("CIHMTlv0Debug", "Caract.")},
     };
     for (const auto& [object, name] : names)
         if (auto* widget = findChild<QWidget*>(QString::fromLatin1(object));
             widget != nullptr && widget->accessibleName().isEmpty())
-            widget->setAccessibleName(QString::fromUtf8(name));
+            widget->setAccessibleName(tr(name));
     // One line a row: a view of rows of one height measures none of them, where a change of
     // tens of thousands of rows would otherwise lay out the text of each.
     for (const char* name :

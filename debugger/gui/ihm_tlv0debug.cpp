@@ -149,7 +149,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     evaluationModel_ = new QStandardItemModel(0, 2, this);
     evaluationModel_->setObjectName(QStringLiteral("EvaluationModel"));
     evaluationModel_->setHorizontalHeaderLabels(
-        {QStringLiteral("Expression"), QStringLiteral("Valeur")});
+        {tr("Expression"), tr("Valeur")});
     buildDocks();
     QMetaObject::connectSlotsByName(this);
 
@@ -188,33 +188,32 @@ void CIHMTlv0Debug::buildActions() {
         bool hasIcon;
     };
     const ACTION actions[] = {
-        {"actionOuvrir", QStringLiteral("Ouvrir Talven0 ..."), QStyle::SP_DirIcon, true},
-        {"actionQuitter", QStringLiteral("Quitter"), QStyle::SP_DirIcon, false},
-        {"actionLancer", QStringLiteral("Lancer simulation"), QStyle::SP_ArrowRight, true},
-        {"actionArreter", QStringLiteral("Arrêter simulation"), QStyle::SP_MessageBoxCritical,
+        {"actionOuvrir", tr("Ouvrir Talven0 ..."), QStyle::SP_DirIcon, true},
+        {"actionQuitter", tr("Quitter"), QStyle::SP_DirIcon, false},
+        {"actionLancer", tr("Lancer simulation"), QStyle::SP_ArrowRight, true},
+        {"actionArreter", tr("Arrêter simulation"), QStyle::SP_MessageBoxCritical,
          true},
-        {"actionAPropos", QStringLiteral("A propos..."), QStyle::SP_DirIcon, false},
-        {"actionChargerSequences", QStringLiteral("Charger séquences..."), QStyle::SP_DirHomeIcon,
+        {"actionAPropos", tr("A propos..."), QStyle::SP_DirIcon, false},
+        {"actionChargerSequences", tr("Charger séquences..."), QStyle::SP_DirHomeIcon,
          true},
-        {"actionSauverSequences", QStringLiteral("Sauver séquences"), QStyle::SP_DialogSaveButton,
+        {"actionSauverSequences", tr("Sauver séquences"), QStyle::SP_DialogSaveButton,
          true},
-        {"actionSauverSousSequences", QStringLiteral("Sauver sous séquences..."),
+        {"actionSauverSousSequences", tr("Sauver sous séquences..."),
          QStyle::SP_DirIcon, false},
-        {"actionExporterSequence", QStringLiteral("Exporter la séquence..."), QStyle::SP_DirIcon,
+        {"actionExporterSequence", tr("Exporter la séquence..."), QStyle::SP_DirIcon, false},
+        {"actionRechercherHaut", tr("Rechercher vers le haut"), QStyle::SP_DirIcon,
          false},
-        {"actionRechercherHaut", QStringLiteral("Rechercher vers le haut"), QStyle::SP_DirIcon,
+        {"actionRechercherBas", tr("Rechercher vers le bas"), QStyle::SP_DirIcon,
          false},
-        {"actionRechercherBas", QStringLiteral("Rechercher vers le bas"), QStyle::SP_DirIcon,
+        {"actionArbreTable", tr("Arbre/Table"), QStyle::SP_DirIcon, false},
+        {"actionSelectionnerTout", tr("Sélectionner tout"), QStyle::SP_DirIcon, false},
+        {"actionDeselectionnerTout", tr("Désélectionner tout"), QStyle::SP_DirIcon,
          false},
-        {"actionArbreTable", QStringLiteral("Arbre/Table"), QStyle::SP_DirIcon, false},
-        {"actionSelectionnerTout", QStringLiteral("Sélectionner tout"), QStyle::SP_DirIcon, false},
-        {"actionDeselectionnerTout", QStringLiteral("Désélectionner tout"), QStyle::SP_DirIcon,
-         false},
-        {"actionSimulerSeq", QStringLiteral("Simuler séquence"), QStyle::SP_DirIcon, false},
-        {"actionSupprimerSeq", QStringLiteral("Supprimer séquence"), QStyle::SP_DirIcon, false},
-        {"actionVerifierSeq", QStringLiteral("Vérifier séquences"), QStyle::SP_DialogApplyButton,
+        {"actionSimulerSeq", tr("Simuler séquence"), QStyle::SP_DirIcon, false},
+        {"actionSupprimerSeq", tr("Supprimer séquence"), QStyle::SP_DirIcon, false},
+        {"actionVerifierSeq", tr("Vérifier séquences"), QStyle::SP_DialogApplyButton,
          true},
-        {"actionAjouterSeq", QStringLiteral("Ajouter séquence"), QStyle::SP_FileLinkIcon, true},
+        {"actionAjouterSeq", tr("Ajouter séquence"), QStyle::SP_FileLinkIcon, true},
     };
     for (const ACTION& a : actions) {
         auto* action = new QAction(a.text, this);
@@ -231,7 +230,7 @@ void CIHMTlv0Debug::buildActions() {
     auto* table = findChild<QAction*>(QStringLiteral("actionArbreTable"));
     table->setCheckable(true);
     table->setToolTip(
-        QStringLiteral("Bascule d'un affichage arborescent à un affichage matriciel"));
+        tr("Bascule d'un affichage arborescent à un affichage matriciel"));
 }
 
 void CIHMTlv0Debug::buildMenus() {
@@ -239,10 +238,10 @@ void CIHMTlv0Debug::buildMenus() {
         return findChild<QAction*>(QString::fromLatin1(name));
     };
     QMenuBar* bar = menuBar();
-    QMenu* fichier = bar->addMenu(QStringLiteral("Fichier"));
+    QMenu* fichier = bar->addMenu(tr("Fichier"));
     fichier->setObjectName(QStringLiteral("menuFichier"));
     fichier->addAction(action("actionOuvrir"));
-    menuFichiersRecents_ = fichier->addMenu(QStringLiteral("Fichiers récents"));
+    menuFichiersRecents_ = fichier->addMenu(tr("Fichiers récents"));
     menuFichiersRecents_->setObjectName(QStringLiteral("menuFichiersRecents"));
     fichier->addSeparator();
     fichier->addAction(action("actionChargerSequences"));
@@ -252,13 +251,13 @@ void CIHMTlv0Debug::buildMenus() {
     fichier->addSeparator();
     fichier->addAction(action("actionQuitter"));
 
-    QMenu* menuAction = bar->addMenu(QStringLiteral("Action"));
+    QMenu* menuAction = bar->addMenu(tr("Action"));
     menuAction->setObjectName(QStringLiteral("menuAction"));
     for (const char* name :
          {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"})
         menuAction->addAction(action(name));
 
-    QMenu* aide = bar->addMenu(QStringLiteral("Aide"));
+    QMenu* aide = bar->addMenu(tr("Aide"));
     aide->setObjectName(QStringLiteral("menuAide"));
     aide->addAction(action("actionAPropos"));
 
@@ -290,29 +289,29 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
     layout->addLayout(eps);
     auto* steps = new QHBoxLayout;
     steps->addWidget(button(content, "RSuivantePushButton", QStringLiteral("->"),
-                            QStringLiteral("Exécute la règle courante")));
+                            tr("Exécute la règle courante")));
     steps->addWidget(button(content, "BPSuivantPushButton", QStringLiteral("->|"),
-                            QStringLiteral("Acance jusqu'au point d'arrêt suivant")));
-    steps->addWidget(button(content, "ESuivantPushButton", QStringLiteral("-> étape"),
-                            QStringLiteral("Avance jusqu'à l'étape suivante")));
-    steps->addWidget(button(content, "SuivantPushButton", QStringLiteral("-> état"),
-                            QStringLiteral("Avance jusqu'à l'état suivant")));
-    steps->addWidget(button(content, "PrecedentPushButton", QStringLiteral("état <-"),
-                            QStringLiteral("Recule jusqu'à l'état précédent")));
+                            tr("Acance jusqu'au point d'arrêt suivant")));
+    steps->addWidget(button(content, "ESuivantPushButton", tr("-> étape"),
+                            tr("Avance jusqu'à l'étape suivante")));
+    steps->addWidget(button(content, "SuivantPushButton", tr("-> état"),
+                            tr("Avance jusqu'à l'état suivant")));
+    steps->addWidget(button(content, "PrecedentPushButton", tr("état <-"),
+                            tr("Recule jusqu'à l'état précédent")));
     layout->addLayout(steps);
     auto* mission = new QHBoxLayout;
-    mission->addWidget(new QLabel(QStringLiteral("Temps mission"), content));
+    mission->addWidget(new QLabel(tr("Temps mission"), content));
     mission->addWidget(lineEdit(content, "TempsMissionLineEdit"));
     layout->addLayout(mission);
     auto* others = new QHBoxLayout;
-    others->addWidget(button(content, "RetourPushButton", QStringLiteral("Retour 1er état")));
-    others->addWidget(button(content, "RedemarrerPushButton", QStringLiteral("Redémarrer")));
+    others->addWidget(button(content, "RetourPushButton", tr("Retour 1er état")));
+    others->addWidget(button(content, "RedemarrerPushButton", tr("Redémarrer")));
     // The button keeps its own short text: as the action's default button it would take the
     // action's text at each change of the action.
     auto* stop = new QToolButton(content);
     stop->setObjectName(QStringLiteral("ArreterToolButton"));
     QAction* stopAction = findChild<QAction*>(QStringLiteral("actionArreter"));
-    stop->setText(QStringLiteral("Arrêter"));
+    stop->setText(tr("Arrêter"));
     stop->setIcon(stopAction->icon());
     stop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(stop, &QToolButton::clicked, stopAction, &QAction::trigger);
@@ -323,7 +322,7 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
     auto* status = new QLabel(content);
     status->setObjectName(QStringLiteral("EtatTextLabel"));
     layout->addWidget(status);
-    auto* planning = tree(content, "PlanningTreeWidget", {QStringLiteral("Etat du planning")});
+    auto* planning = tree(content, "PlanningTreeWidget", {tr("Etat du planning")});
     planning->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(planning);
     return content;
@@ -337,29 +336,29 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     splitter->setObjectName(QStringLiteral("OptionsSplitter"));
     layout->addWidget(splitter, 1);
 
-    auto* groupsBox = new QGroupBox(QStringLiteral("Choix des groupes"), splitter);
+    auto* groupsBox = new QGroupBox(tr("Choix des groupes"), splitter);
     groupsBox->setObjectName(QStringLiteral("GroupesGroupBox"));
     auto* groupsLayout = new QVBoxLayout(groupsBox);
     groups_ = new QListWidget(groupsBox);
     groups_->setObjectName(QStringLiteral("GroupesListWidget"));
     groupsLayout->addWidget(groups_);
 
-    auto* constantsBox = new QGroupBox(QStringLiteral("Initialisation des constantes"), splitter);
+    auto* constantsBox = new QGroupBox(tr("Initialisation des constantes"), splitter);
     constantsBox->setObjectName(QStringLiteral("CstGroupBox"));
     auto* constantsLayout = new QGridLayout(constantsBox);
     constantsLayout->addWidget(button(constantsBox, "EditerConstValPushButton",
-                                      QStringLiteral("Editer\nl'expression ...")),
+                                      tr("Editer\nl'expression ...")),
                                0, 0);
-    constantsLayout->addWidget(new QLabel(QStringLiteral("Afficher"), constantsBox), 0, 1);
+    constantsLayout->addWidget(new QLabel(tr("Afficher"), constantsBox), 0, 1);
     constantFilter_ = new QComboBox(constantsBox);
     constantFilter_->setObjectName(QStringLiteral("AffichageCstComboBox"));
-    constantFilter_->addItems({QStringLiteral("Toutes les constantes"),
-                               QStringLiteral("Les constantes surchargées"),
-                               QStringLiteral("Les constantes non initialisées ou surchargées")});
+    constantFilter_->addItems({tr("Toutes les constantes"),
+                               tr("Les constantes surchargées"),
+                               tr("Les constantes non initialisées ou surchargées")});
     constantFilter_->setCurrentIndex(2);
     constantsLayout->addWidget(constantFilter_, 0, 2);
     constants_ = tree(constantsBox, "ConstantesTreeWidget",
-                      {QStringLiteral("Objet"), QStringLiteral("Nom"), QStringLiteral("Valeur")});
+                      {tr("Objet"), tr("Nom"), tr("Valeur")});
     constantsLayout->addWidget(constants_, 1, 0, 1, 3);
 
     auto* options = new QGridLayout;
@@ -369,7 +368,7 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     riTurns_->setValue(200);
     options->addWidget(riTurns_, 0, 0);
     options->addWidget(
-        new QLabel(QStringLiteral("tours au maximum dans les règles d'interaction"), content), 0,
+        new QLabel(tr("tours au maximum dans les règles d'interaction"), content), 0,
         1);
     occTurns_ = new QSpinBox(content);
     occTurns_->setObjectName(QStringLiteral("OCCSpinBox"));
@@ -377,7 +376,7 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     occTurns_->setValue(10);
     options->addWidget(occTurns_, 1, 0);
     options->addWidget(
-        new QLabel(QStringLiteral("tours au maximum dans les règles à temps fixe"), content), 1, 1);
+        new QLabel(tr("tours au maximum dans les règles à temps fixe"), content), 1, 1);
     int row = 2;
     auto addCheck = [&](QCheckBox* box) {
         options->addWidget(box, row++, 0, 1, 2);
@@ -385,52 +384,52 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     };
     altarica_ = addCheck(
         checkBox(content, "AltaricaCheckBox",
-                 QStringLiteral("Interdire les événements simultanés (mode Altarica)"), false));
+                 tr("Interdire les événements simultanés (mode Altarica)"), false));
     optimRI_ =
         addCheck(checkBox(content, "OptimRICheckBox",
-                          QStringLiteral("Optimiser l'ordre des règles d'interaction"), true));
+                          tr("Optimiser l'ordre des règles d'interaction"), true));
     occDependence_ =
         addCheck(checkBox(content, "OccDependenceCheckBox",
-                          QStringLiteral("Vérifier l'indépendance des règles d'occurrence"), true));
+                          tr("Vérifier l'indépendance des règles d'occurrence"), true));
     saisieDate_ = addCheck(checkBox(content, "SaisieDateCheckBox",
-                                    QStringLiteral("Saisir les dates d'occurrence"), false));
+                                    tr("Saisir les dates d'occurrence"), false));
     afficherProba_ = addCheck(checkBox(
         content, "AfficherProbaINSCheckBox",
-        QStringLiteral("Afficher les probabilités des transitions instantanées du planning"),
+        tr("Afficher les probabilités des transitions instantanées du planning"),
         true));
     cacherProba1_ = addCheck(checkBox(
         content, "CacherTransINSProba1CheckBox",
-        QStringLiteral("Ne pas développer les transitions instantanées de probabilité 1"), true));
+        tr("Ne pas développer les transitions instantanées de probabilité 1"), true));
     talven0Auto_ =
         addCheck(checkBox(content, "Talven0AutoCheckBox",
-                          QStringLiteral("Recharger automatiquement le fichier Talven0"), true));
-    options->addWidget(new QLabel(QStringLiteral("Niveau de restitution des messages"), content),
+                          tr("Recharger automatiquement le fichier Talven0"), true));
+    options->addWidget(new QLabel(tr("Niveau de restitution des messages"), content),
                        row, 0);
     msgLevel_ = new QComboBox(content);
     msgLevel_->setObjectName(QStringLiteral("MsgLevelComboBox"));
     msgLevel_->addItems(
-        {QStringLiteral("Erreurs"), QStringLiteral("Warnings"), QStringLiteral("Informations")});
+        {tr("Erreurs"), tr("Warnings"), tr("Informations")});
     options->addWidget(msgLevel_, row, 1);
     layout->addLayout(options);
     return content;
 }
 
 void CIHMTlv0Debug::buildDocks() {
-    addDock("CommandesDockWidget", QStringLiteral("Commandes"), Qt::LeftDockWidgetArea,
+    addDock("CommandesDockWidget", tr("Commandes"), Qt::LeftDockWidgetArea,
             buildCommandes());
 
-    auto* pile = tree(nullptr, "PileTreeWidget", {QStringLiteral("Pile des états")});
+    auto* pile = tree(nullptr, "PileTreeWidget", {tr("Pile des états")});
     pile->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDock("PileDockWidget", QStringLiteral("Pile des états"), Qt::RightDockWidgetArea, pile);
+    addDock("PileDockWidget", tr("Pile des états"), Qt::RightDockWidgetArea, pile);
 
     auto* eval = new QWidget;
     eval->setObjectName(QStringLiteral("EvalWidget"));
     {
         auto* layout = new QVBoxLayout(eval);
         auto* buttons = new QHBoxLayout;
-        buttons->addWidget(button(eval, "AjouterExprPushButton", QStringLiteral("Ajouter")));
-        buttons->addWidget(button(eval, "EditerPushButton", QStringLiteral("Editer...")));
-        buttons->addWidget(button(eval, "SupprimerExprPushButton", QStringLiteral("Supprimer")));
+        buttons->addWidget(button(eval, "AjouterExprPushButton", tr("Ajouter")));
+        buttons->addWidget(button(eval, "EditerPushButton", tr("Editer...")));
+        buttons->addWidget(button(eval, "SupprimerExprPushButton", tr("Supprimer")));
         buttons->addStretch();
         layout->addLayout(buttons);
         evaluationView_ = new QTreeView(eval);
@@ -438,24 +437,24 @@ void CIHMTlv0Debug::buildDocks() {
         evaluationView_->setRootIsDecorated(false);
         layout->addWidget(evaluationView_);
     }
-    addDock("EvalDockWidget", QStringLiteral("Outil d'évaluation"), Qt::BottomDockWidgetArea, eval);
+    addDock("EvalDockWidget", tr("Outil d'évaluation"), Qt::BottomDockWidgetArea, eval);
 
     auto* search = new QWidget;
     search->setObjectName(QStringLiteral("RechercheWidget"));
     {
         auto* layout = new QGridLayout(search);
-        layout->addWidget(new QLabel(QStringLiteral("Objet"), search), 0, 0);
+        layout->addWidget(new QLabel(tr("Objet"), search), 0, 0);
         auto* object = new QLineEdit(search);
         object->setObjectName(QStringLiteral("ObjetLineEdit"));
         layout->addWidget(object, 0, 1, 1, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Caract."), search), 1, 0);
+        layout->addWidget(new QLabel(tr("Caract."), search), 1, 0);
         auto* caract = new QLineEdit(search);
         caract->setObjectName(QStringLiteral("CaractLineEdit"));
         layout->addWidget(caract, 1, 1, 1, 2);
-        auto* variables = new QRadioButton(QStringLiteral("Variables"), search);
+        auto* variables = new QRadioButton(tr("Variables"), search);
         variables->setObjectName(QStringLiteral("VariableRadioButton"));
         variables->setChecked(true);
-        auto* rules = new QRadioButton(QStringLiteral("Règles"), search);
+        auto* rules = new QRadioButton(tr("Règles"), search);
         rules->setObjectName(QStringLiteral("ReglesRadioButton"));
         layout->addWidget(variables, 2, 0);
         layout->addWidget(rules, 2, 1);
@@ -474,22 +473,22 @@ void CIHMTlv0Debug::buildDocks() {
         layout->addWidget(up, 3, 1);
         layout->setRowStretch(4, 1);
     }
-    addDock("RechercheDockWidget", QStringLiteral("Outil de recherche"), Qt::RightDockWidgetArea,
+    addDock("RechercheDockWidget", tr("Outil de recherche"), Qt::RightDockWidgetArea,
             search);
 
     auto* used = tree(
         nullptr, "ReglesUtiliseesTreeWidget",
-        {QStringLiteral("Etape/Objet"), QStringLiteral("Règle"), QStringLiteral("Choix utilisé")});
+        {tr("Etape/Objet"), tr("Règle"), tr("Choix utilisé")});
     used->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDock("ReglesUtilDockWidget", QStringLiteral("Règles utilisées"), Qt::BottomDockWidgetArea,
+    addDock("ReglesUtilDockWidget", tr("Règles utilisées"), Qt::BottomDockWidgetArea,
             used);
 
     auto* changed = tree(nullptr, "VarModifTreeWidget",
-                         {QStringLiteral("Objet"), QStringLiteral("Variable"),
-                          QStringLiteral("Valeur"), QStringLiteral("Valeur précédente")});
+                         {tr("Objet"), tr("Variable"),
+                          tr("Valeur"), tr("Valeur précédente")});
     changed->setSortingEnabled(true);
     changed->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDock("VarModifDockWidget", QStringLiteral("Variables modifiées"), Qt::BottomDockWidgetArea,
+    addDock("VarModifDockWidget", tr("Variables modifiées"), Qt::BottomDockWidgetArea,
             changed);
 
     // The options are many: they scroll rather than make the window taller than a screen.
@@ -498,7 +497,7 @@ void CIHMTlv0Debug::buildDocks() {
     optionsScroll->setWidgetResizable(true);
     optionsScroll->setFrameShape(QFrame::NoFrame);
     optionsScroll->setWidget(buildOptions());
-    addDock("OptionsDockWidget", QStringLiteral("Options de calcul"), Qt::RightDockWidgetArea,
+    addDock("OptionsDockWidget", tr("Options de calcul"), Qt::RightDockWidgetArea,
             optionsScroll);
 
     auto* state = new QWidget;
@@ -513,36 +512,36 @@ void CIHMTlv0Debug::buildDocks() {
         layout->addWidget(stateView_, 1);
         auto* buttons = new QVBoxLayout;
         buttons->addWidget(
-            button(state, "AddBPAPushButton", QStringLiteral("Ajouter\npoint d'arrêt")));
+            button(state, "AddBPAPushButton", tr("Ajouter\npoint d'arrêt")));
         buttons->addWidget(
-            button(state, "DelBPAPushButton", QStringLiteral("Supprimer\npoint d'arrêt")));
+            button(state, "DelBPAPushButton", tr("Supprimer\npoint d'arrêt")));
         buttons->addStretch();
         layout->addLayout(buttons);
     }
-    addDock("EtatSystemeDockWidget", QStringLiteral("Etat système"), Qt::TopDockWidgetArea, state);
+    addDock("EtatSystemeDockWidget", tr("Etat système"), Qt::TopDockWidgetArea, state);
 
     auto* rules = new QWidget;
     rules->setObjectName(QStringLiteral("ReglesSystemeWgt"));
     {
         auto* layout = new QHBoxLayout(rules);
         layout->addWidget(
-            tree(rules, "ReglesTreeWidget", {QStringLiteral("Nom"), QStringLiteral("Valeur")}), 1);
+            tree(rules, "ReglesTreeWidget", {tr("Nom"), tr("Valeur")}), 1);
         auto* buttons = new QVBoxLayout;
         buttons->addWidget(
-            button(rules, "AddBPRPushButton", QStringLiteral("Ajouter\npoint d'arrêt")));
+            button(rules, "AddBPRPushButton", tr("Ajouter\npoint d'arrêt")));
         buttons->addWidget(
-            button(rules, "DelBPRPushButton", QStringLiteral("Supprimer\npoint d'arrêt")));
+            button(rules, "DelBPRPushButton", tr("Supprimer\npoint d'arrêt")));
         buttons->addStretch();
         layout->addLayout(buttons);
     }
-    addDock("ReglesSystemeDockWidget", QStringLiteral("Règles"), Qt::TopDockWidgetArea, rules);
+    addDock("ReglesSystemeDockWidget", tr("Règles"), Qt::TopDockWidgetArea, rules);
 
     auto* sequences = new QWidget;
     sequences->setObjectName(QStringLiteral("SequencesWgt"));
     {
         auto* layout = new QVBoxLayout(sequences);
         sequencesTree_ = tree(sequences, "SequencesTreeWidget",
-                              {QStringLiteral("Propriété"), QStringLiteral("Valeur")});
+                              {tr("Propriété"), tr("Valeur")});
         sequencesTree_->setColumnWidth(0, 200);
         layout->addWidget(sequencesTree_, 1);
         sequenceFileText_ = new QPlainTextEdit(sequences);
@@ -564,7 +563,7 @@ void CIHMTlv0Debug::buildDocks() {
         buttons->addStretch();
         layout->addLayout(buttons);
     }
-    addDock("SequencesDockWidget", QStringLiteral("Séquences mémorisées"), Qt::TopDockWidgetArea,
+    addDock("SequencesDockWidget", tr("Séquences mémorisées"), Qt::TopDockWidgetArea,
             sequences);
     buildCurvesDock();
 }
@@ -655,8 +654,8 @@ void CIHMTlv0Debug::saveLayout() {
 
 void CIHMTlv0Debug::closeEvent(QCloseEvent* event) {
     const auto answer =
-        dialogs().message(nullptr, CDialogs::Kind::warning, QStringLiteral("Attention"),
-                          QStringLiteral("Etes-vous sûr de vouloir quitter le simulateur ?"),
+        dialogs().message(nullptr, CDialogs::Kind::warning, tr("Attention"),
+                          tr("Etes-vous sûr de vouloir quitter le simulateur ?"),
                           QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         event->ignore();
@@ -752,13 +751,13 @@ void CIHMTlv0Debug::displayMessage(QWidget* parent, const std::string& given, in
     if (!viewer_->isVisible()) {
         if (messageForm(text) == CMessageForm::box) {
             CDialogs::Kind kind = CDialogs::Kind::information;
-            QString title = QStringLiteral("Information");
+            QString title = tr("Information");
             if (criticity == 6) {
                 kind = CDialogs::Kind::critical;
-                title = QStringLiteral("Erreur");
+                title = tr("Erreur");
             } else if (criticity == 3) {
                 kind = CDialogs::Kind::warning;
-                title = QStringLiteral("Attention");
+                title = tr("Attention");
             }
             dialogs().message(parent, kind, title, shown, QMessageBox::Ok);
             return;
@@ -804,7 +803,7 @@ void CIHMTlv0Debug::on_actionOuvrir_triggered() {
             configuration_.hasCurrent() ? latin1(configuration_.current().name) : QString();
         const QString file = dialogs().openFileName(
             this, QStringLiteral("Talven0 (*.tv)"), start,
-            QStringLiteral("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
+            tr("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
         if (file.isEmpty())
             return;
         openModel(QFile::encodeName(file).toStdString());
@@ -841,8 +840,8 @@ void CIHMTlv0Debug::on_actionAPropos_triggered() {
         std::string notice;
         file_version_info(nullptr, version, notice);
         dialogs().message(
-            this, CDialogs::Kind::information, QStringLiteral("A propos de Tlv0Debug"),
-            QStringLiteral("Tlv0Debug\nVersion %1\n%2").arg(latin1(version), latin1(notice)),
+            this, CDialogs::Kind::information, tr("A propos de Tlv0Debug"),
+            tr("Tlv0Debug\nVersion %1\n%2").arg(latin1(version), latin1(notice)),
             QMessageBox::Ok);
     });
 }
@@ -1004,8 +1003,8 @@ void CIHMTlv0Debug::on_EditerConstValPushButton_clicked() {
     guarded([&] {
         QTreeWidgetItem* item = constants_->currentItem();
         if (item == nullptr) {
-            dialogs().message(nullptr, CDialogs::Kind::critical, QStringLiteral("Erreurs"),
-                              QStringLiteral("Sélectionnez une constante"), QMessageBox::Ok);
+            dialogs().message(nullptr, CDialogs::Kind::critical, tr("Erreurs"),
+                              tr("Sélectionnez une constante"), QMessageBox::Ok);
             return;
         }
         CSaisieExprDlg* dialog = expressionDialog();
@@ -1071,8 +1070,8 @@ bool CIHMTlv0Debug::startSimulation(bool optimiseOrder, int maxTurns, int maxTur
     if (record.majAuto && platform::file_time(modelPath_, modified) &&
         static_cast<std::int64_t>(modified) > record.referenceDate) {
         const auto answer = dialogs().message(
-            nullptr, CDialogs::Kind::question, QStringLiteral("Mise à jour"),
-            QStringLiteral("Le fichier Talven0 a été modifié. Souhaitez-vous le recharger ?"),
+            nullptr, CDialogs::Kind::question, tr("Mise à jour"),
+            tr("Le fichier Talven0 a été modifié. Souhaitez-vous le recharger ?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             const std::string path = modelPath_;
@@ -1163,8 +1162,8 @@ std::size_t CIHMTlv0Debug::parseUserExpression(const QString& text, int type) {
             messages = expressions->lastMessages();
     }
     if (index == 0)
-        dialogs().message(nullptr, CDialogs::Kind::critical, QStringLiteral("Erreur"),
-                          QStringLiteral("Expression incorrecte\n") + latin1(messages),
+        dialogs().message(nullptr, CDialogs::Kind::critical, tr("Erreur"),
+                          tr("Expression incorrecte\n") + latin1(messages),
                           QMessageBox::Ok);
     return index;
 }
@@ -1207,7 +1206,7 @@ void CIHMTlv0Debug::EvalItem_modified(QStandardItem* item) {
         if (!item->text().isEmpty()) {
             index = parseUserExpression(item->text(), 0);
             if (index == 0 && value != nullptr) {
-                value->setText(QStringLiteral("###Expression incorrecte"));
+                value->setText(tr("###Expression incorrecte"));
                 value->setData(QVariant(), Qt::ForegroundRole);
             }
         } else if (value != nullptr) {

@@ -10,6 +10,7 @@
 #include "foundations/process.h"
 #include "foundations/version.h"
 #include "ihm_tlv0debug.h"
+#include "window_language.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -98,6 +99,9 @@ int tlv0DebugMain(int argc, char** argv) {
     const std::vector<std::string> ours(argv, argv + argc);
     int status = 0;
     run_within_memory([&] {
+        // The window's texts are made when it is built, before the arguments are read for
+        // good: a first quiet reading gives their language.
+        installRunLanguage(ours, debuggerConfiguration());
         CIHMTlv0Debug window(debuggerConfiguration());
         registerWindowMessages();
         emptyMessageCollection();

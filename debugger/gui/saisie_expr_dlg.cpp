@@ -5,6 +5,7 @@
 #include "frontend/model/parse_param.h"
 #include "talven_highlighter.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,34 +20,34 @@ namespace {
 QString natureName(int nature) {
     switch (nature) {
     case 1:
-        return QStringLiteral("Constante");
+        return QCoreApplication::translate("CSaisieExprDlg", "Constante");
     case 2:
-        return QStringLiteral("Paramètre de loi");
+        return QCoreApplication::translate("CSaisieExprDlg", "Paramètre de loi");
     case 3:
-        return QStringLiteral("Effet");
+        return QCoreApplication::translate("CSaisieExprDlg", "Effet");
     case 4:
-        return QStringLiteral("Attribut");
+        return QCoreApplication::translate("CSaisieExprDlg", "Attribut");
     case 5:
-        return QStringLiteral("Panne");
+        return QCoreApplication::translate("CSaisieExprDlg", "Panne");
     default:
-        return QStringLiteral("Inconnu");
+        return QCoreApplication::translate("CSaisieExprDlg", "Inconnu");
     }
 }
 
 QString domainName(int domain) {
     switch (domain) {
     case 1:
-        return QStringLiteral("Booléen");
+        return QCoreApplication::translate("CSaisieExprDlg", "Booléen");
     case 2:
-        return QStringLiteral("Entier");
+        return QCoreApplication::translate("CSaisieExprDlg", "Entier");
     case 3:
-        return QStringLiteral("Réel");
+        return QCoreApplication::translate("CSaisieExprDlg", "Réel");
     case 4:
-        return QStringLiteral("Objet");
+        return QCoreApplication::translate("CSaisieExprDlg", "Objet");
     case 5:
-        return QStringLiteral("Enuméré");
+        return QCoreApplication::translate("CSaisieExprDlg", "Enuméré");
     default:
-        return QStringLiteral("Inconnu");
+        return QCoreApplication::translate("CSaisieExprDlg", "Inconnu");
     }
 }
 
@@ -54,22 +55,22 @@ QString domainName(int domain) {
 
 CSaisieExprDlg::CSaisieExprDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("CSaisieExprDlg"));
-    setWindowTitle(QStringLiteral("Aide à la saisie d'expressions"));
+    setWindowTitle(tr("Aide à la saisie d'expressions"));
     auto* layout = new QVBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     layout->addWidget(splitter);
 
     tree_ = new QTreeWidget(splitter);
     tree_->setObjectName(QStringLiteral("CaracteristiqueTreeWidget"));
-    tree_->setHeaderLabels({QStringLiteral("Caractéristiques du modèle"), QStringLiteral("Type"),
-                            QStringLiteral("Domaine")});
+    tree_->setHeaderLabels({tr("Caractéristiques du modèle"), tr("Type"),
+                            tr("Domaine")});
     tree_->setSortingEnabled(true);
     tree_->sortByColumn(-1, Qt::AscendingOrder);
 
     auto* lower = new QWidget(splitter);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
-    lowerLayout->addWidget(new QLabel(QStringLiteral("Expression :"), lower));
+    lowerLayout->addWidget(new QLabel(tr("Expression :"), lower));
     expression_ = new QTextEdit(lower);
     expression_->setObjectName(QStringLiteral("ExprTextEdit"));
     expression_->setAcceptRichText(false);

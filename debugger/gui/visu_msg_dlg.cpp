@@ -31,13 +31,13 @@ void CVisuMsgDlg::setText(const QString& text, int criticity) {
     text_->setPlainText(text);
     resize(width(), viewerHeight(text.toStdString()));
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
-    QString title = QStringLiteral("Warning");
+    QString title = tr("Warning");
     if (criticity == 6) {
         icon = QStyle::SP_MessageBoxCritical;
-        title = QStringLiteral("Erreur");
+        title = tr("Erreur");
     } else if (criticity == 2) {
         icon = QStyle::SP_MessageBoxInformation;
-        title = QStringLiteral("Information");
+        title = tr("Information");
     }
     setWindowIcon(QApplication::style()->standardIcon(icon));
     setWindowTitle(title);

@@ -1,0 +1,42 @@
+/// @file
+/// The translator of the window's texts, compiled into the program.
+#include "window_language.h"
+
+#include "debugger/configuration.h"
+#include "debugger/startup_options.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTranslator>
+#include <memory>
+
+LANGUAGE windowLanguage(std::optional<LANGUAGE> commandLine, const std::string& configured) {
+    LANGUAGE language = LANG_NONE;
+    if (commandLine)
+        language = *commandLine;
+    else if (!parse_language(configured.c_str(), language))
+        language = LANG_NONE;
+    return language == LANG_ENGLISH ? LANG_ENGLISH : LANG_FRENCH;
+}
+
+bool installWindowLanguage(LANGUAGE language) {
+    // One translator at most: a second choice replaces the first instead of stacking on it.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    if (language != LANG_ENGLISH)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/i18n/tlv0debug_en.qm")) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = std::move(translator);
+    return true;
+}
+
+bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration) {
+    return installWindowLanguage(
+        windowLanguage(scanStartupArguments(arguments, nullptr).language, configuration.lang()));
+}
