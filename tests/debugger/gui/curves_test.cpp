@@ -10,6 +10,7 @@
 #include "exec/tlv_state.h"
 #include "foundations/process.h"
 #include "gui/etat_sys_tree_model.h"
+#include "window_fixture.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
 #include "gui/ihm_curves.h"
@@ -46,24 +47,10 @@ using POINTS = QList<QPointF>;
 
 } // namespace
 
-class CurvesTest : public QObject {
+class CurvesTest : public QObject, public CWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<CProcessStateGuard> guard_;
-    std::unique_ptr<CScriptedDialogs> dialogs_;
-    std::unique_ptr<CConfiguration> configuration_;
-    std::unique_ptr<CIHMTlv0Debug> window_;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
-
-    template <typename T>
-    T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qWarning("no child %s", name);
-        return found;
-    }
     CSimulationSession& session() const { return *window_->session(); }
     CCourbesWidget& curves() const { return *window_->curves(); }
 
@@ -105,14 +92,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLocale::setDefault(QLocale::c());
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        qputenv("XDG_CONFIG_HOME", (folder_->path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
-        qputenv("TMPDIR", folder_->path().toLocal8Bit());
-    }
+    void initTestCase() { makeUserFolder(); }
 
     void init() {
         guard_ = std::make_unique<CProcessStateGuard>();
@@ -120,7 +100,7 @@ private Q_SLOTS:
         dialogs_ = std::make_unique<CScriptedDialogs>();
         configuration_ = std::make_unique<CConfiguration>(
             std::vector<std::string>{"/nonexistent"},
-            (folder_->path() + QStringLiteral("/config")).toStdString());
+            userFolder().toStdString());
         window_ = std::make_unique<CIHMTlv0Debug>(*configuration_);
         QVERIFY(window_->curves() != nullptr);
         for (QAbstractItemModel* model :
@@ -135,17 +115,7 @@ private Q_SLOTS:
         fillStateModel();
     }
 
-    void cleanup() {
-        testers_.clear();
-        window_.reset();
-        configuration_.reset();
-        const QStringList unexpected = dialogs_->unexpected();
-        const std::size_t pending = dialogs_->pending();
-        dialogs_.reset();
-        guard_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QCOMPARE(pending, std::size_t(0));
-    }
+    void cleanup() { closeWindow(); }
 
     void theDockIsInTheBuiltInLayout() {
         auto* dock = child<QDockWidget>("CourbesDockWidget");
