@@ -6,6 +6,7 @@
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
 #include "debugger/simulation_session.h"
+#include "window_fixture.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
 #include "gui/etat_sys_tree_model.h"
@@ -39,8 +40,6 @@
 
 namespace {
 
-const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
-
 /// The texts of a tree widget's items, depth first, children indented by two blanks, with
 /// "[x]" or "[ ]" before a checkable item.
 QStringList treeTexts(QTreeWidget* tree) {
@@ -61,27 +60,10 @@ QStringList treeTexts(QTreeWidget* tree) {
 
 } // namespace
 
-class SimulationWindowTest : public QObject {
+class SimulationWindowTest : public QObject, public CWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<CProcessStateGuard> guard_;
-    std::unique_ptr<CScriptedDialogs> dialogs_;
-    std::unique_ptr<CConfiguration> configuration_;
-    std::unique_ptr<CIHMTlv0Debug> window_;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
-
-    QString userFolder() const { return folder_->path() + QStringLiteral("/config"); }
-
-    template <typename T>
-    T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qWarning("no child %s", name);
-        return found;
-    }
-
     void load(const char* fixture) {
         QVERIFY(window_->loadModelFile((fixturesDir + QString::fromLatin1(fixture)).toStdString()));
     }
@@ -158,14 +140,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLocale::setDefault(QLocale::c());
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        qputenv("XDG_CONFIG_HOME", userFolder().toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
-        qputenv("TMPDIR", folder_->path().toLocal8Bit());
-    }
+    void initTestCase() { makeUserFolder(); }
 
     void init() {
         guard_ = std::make_unique<CProcessStateGuard>();
@@ -183,20 +158,7 @@ private Q_SLOTS:
         child<QCheckBox>("SaisieDateCheckBox")->setChecked(false);
     }
 
-    void cleanup() {
-        testers_.clear();
-        window_.reset();
-        configuration_.reset();
-        QStringList unexpected = dialogs_->unexpected();
-        if (!unexpected.isEmpty())
-            for (const CScriptedDialogs::Shown& shown : dialogs_->shown())
-                unexpected << QStringLiteral("shown: %1 / %2").arg(shown.title, shown.text);
-        const std::size_t pending = dialogs_->pending();
-        dialogs_.reset();
-        guard_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QCOMPARE(pending, std::size_t(0));
-    }
+    void cleanup() { closeWindow(); }
 
     void aStartIsRefusedWithoutAGroupOrAConstantValue() {
         window_->loadModelFile(TALVEN_SOURCE_DIR "/examples/pumps.tv");

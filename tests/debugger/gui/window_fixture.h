@@ -55,7 +55,10 @@ protected:
         testers_.clear();
         window_.reset();
         configuration_.reset();
-        const QStringList unexpected = dialogs_->unexpected();
+        QStringList unexpected = dialogs_->unexpected();
+        if (!unexpected.isEmpty())
+            for (const CScriptedDialogs::Shown& shown : dialogs_->shown())
+                unexpected << QStringLiteral("shown: %1 / %2").arg(shown.title, shown.text);
         const std::size_t pending = dialogs_->pending();
         dialogs_.reset();
         guard_.reset();
