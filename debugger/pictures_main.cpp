@@ -9,6 +9,7 @@
 #include "foundations/process.h"
 #include "gui/dialogs.h"
 #include "gui/ihm_tlv0debug.h"
+#include "gui/window_language.h"
 #if TALVEN_HAS_CHARTS
 #include "gui/ihm_curves.h"
 #endif
@@ -217,5 +218,35 @@ int main(int argc, char** argv) {
     settle();
     ok = save(curvesDock->grab(), folder + QStringLiteral("/tlv0debug_curves.png")) && ok;
 #endif
+
+    // The window in English, a simulation in progress as in the French picture.
+    window.stopSimulation();
+    window.hide();
+    if (!installWindowLanguage(LANG_ENGLISH)) {
+        std::fprintf(stderr, "the English texts of the window are missing\n");
+        return 1;
+    }
+    set_process_language(LANG_ENGLISH);
+    {
+        CIHMTlv0Debug english(configuration);
+        emptyMessageCollection();
+        const bool started = english.loadModelFile(argv[1]) &&
+                             english.startSimulation(true, 200, 10, false, false, true);
+        endMessageCollection();
+        if (!started) {
+            std::fprintf(stderr, "the English window did not start its simulation\n");
+            return 1;
+        }
+        for (int step = 0; step < 2; ++step)
+            english.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"))->click();
+        english.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"))->expandAll();
+        english.show();
+        settle();
+        const QRect shown = english.frameGeometry();
+        ok = save(screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()),
+                  folder + QStringLiteral("/tlv0debug_window_english.png")) &&
+             ok;
+        english.stopSimulation();
+    }
     return ok ? 0 : 1;
 }
