@@ -57,7 +57,8 @@ void CIHMTlv0Debug::wireRulesAndSequences() {
     searchMenu_ = new QMenu(this);
     searchMenu_->setObjectName(QStringLiteral("RechercheMenu"));
     searchMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
-    for (const char* name : {"PlanningTreeWidget", "PileTreeWidget", "ReglesUtiliseesTreeWidget",
+    // The stack has a menu of its own (ihm_runs.cpp), the search among its entries.
+    for (const char* name : {"PlanningTreeWidget", "ReglesUtiliseesTreeWidget",
                              "VarModifTreeWidget"})
         connect(findChild<QTreeWidget*>(QString::fromLatin1(name)),
                 &QWidget::customContextMenuRequested, this,

@@ -162,6 +162,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 
     on_MsgLevelComboBox_activated(-1);
     wireRulesAndSequences();
+    wireRuns();
     restoreLayout();
     sequencesTree_->setItemDelegateForColumn(0, new NoEditDelegate(sequencesTree_));
     constants_->setItemDelegateForColumn(0, new NoEditDelegate(constants_));
@@ -172,6 +173,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 CIHMTlv0Debug::~CIHMTlv0Debug() {
     // The state view reads the session, and the session refers to the container.
     stateModel_->clear();
+    run_.reset();
     session_.reset();
 }
 
@@ -293,6 +295,7 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
     steps->addWidget(button(content, "PrecedentPushButton", QStringLiteral("état <-"),
                             QStringLiteral("Recule jusqu'à l'état précédent")));
     layout->addLayout(steps);
+    layout->addLayout(buildRunControls(content));
     auto* mission = new QHBoxLayout;
     mission->addWidget(new QLabel(QStringLiteral("Temps mission"), content));
     mission->addWidget(lineEdit(content, "TempsMissionLineEdit"));

@@ -15,12 +15,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CConfiguration;
 class CEtatSysTableModel;
 class CEtatSysTreeModel;
 class CSaisieExprDlg;
+class CSessionRun;
+struct CRunGoal;
+struct CRunStop;
 class CSimulationSession;
 class CVisuMsgDlg;
 class PARSE_PARAM;
@@ -29,6 +33,7 @@ class QCheckBox;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -245,6 +250,44 @@ private:
     double epsilons_[3] = {0.0, 0.0, 0.0};
     bool planningUpdating_ = false;
     // --- end of simulation control ---
+
+    // --- runs of states and jumps along the stack (ihm_runs.cpp) ---
+public:
+    /// A run is going on: its slices follow one another from the event loop.
+    bool runActive() const { return run_ != nullptr; }
+    /// Back to state `number` (from 1) of the sequence; every panel shows it as after that
+    /// many "état <-", the stack rebuilt.
+    bool jumpToState(std::size_t number);
+
+public Q_SLOTS:
+    void on_ExecuterPushButton_clicked();
+    void on_ExecuterJusquaPushButton_clicked();
+    void on_StopRunPushButton_clicked();
+    void on_PileTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
+    /// "Revenir à cet état" on the stack's current item.
+    void jumpToCurrentStackItem();
+
+private:
+    /// The run controls under the step buttons of "Commandes".
+    QLayout* buildRunControls(QWidget* content);
+    /// The stack's menu and the run timer, made once by the constructor.
+    void wireRuns();
+    /// The stack's context menu: the jump and the search.
+    void stackContextMenu(const QPoint& position);
+    void startRun(const CRunGoal& goal);
+    void runSlice();
+    void finishRun(const CRunStop& stop);
+    void lockForRun(bool running);
+
+    std::shared_ptr<CSessionRun> run_;
+    bool runCancelled_ = false;
+    std::size_t runSlice_ = 1;
+    std::size_t runTotal_ = 0;
+    std::string runMessages_;
+    QMenu* stackMenu_ = nullptr;
+    /// What the run disabled, with whether it was enabled before.
+    std::vector<std::pair<QObject*, bool>> runLocked_;
+    // --- end of runs ---
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,315 @@
+/// @file
+/// The main window's runs of states with the default choices, in slices from the event loop
+/// so that the window stays alive and Stop is heard, and the jumps back along the stack.
+#include "debugger/session_run.h"
+#include "debugger/simulation_session.h"
+#include "debugger/window_logic.h"
+#include "foundations/process.h"
+#include "ihm_tlv0debug.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <algorithm>
+
+namespace {
+
+/// A slice aims at this much work, well below what the event loop can wait.
+constexpr qint64 sliceTargetMs = 40;
+
+QString stopText(const CRunStop& stop) {
+    QString reason;
+    switch (stop.kind) {
+    case CRunStopKind::unfinished:
+    case CRunStopKind::states:
+        reason = QStringLiteral("nombre d'états atteint");
+        break;
+    case CRunStopKind::date:
+        reason = QStringLiteral("l'événement suivant dépasse la date");
+        break;
+    case CRunStopKind::condition:
+        reason = QStringLiteral("la condition est vraie");
+        break;
+    case CRunStopKind::absorbing:
+        reason = QStringLiteral("état absorbant");
+        break;
+    case CRunStopKind::noChoice:
+        reason = QStringLiteral("aucune transition par défaut, désignez celle qui se déclenche");
+        break;
+    case CRunStopKind::breakpoint:
+        reason = QStringLiteral("point d'arrêt");
+        break;
+    case CRunStopKind::watch:
+        reason = QStringLiteral("variable surveillée modifiée");
+        break;
+    case CRunStopKind::breakWhen:
+        reason = QStringLiteral("arrêt conditionnel vrai");
+        break;
+    case CRunStopKind::cancelled:
+        reason = QStringLiteral("interrompue");
+        break;
+    case CRunStopKind::failed:
+        reason = QStringLiteral("échec");
+        break;
+    }
+    return QStringLiteral("Exécution arrêtée (%1 états) : %2").arg(stop.states).arg(reason);
+}
+
+} // namespace
+
+QLayout* CIHMTlv0Debug::buildRunControls(QWidget* content) {
+    auto* grid = new QGridLayout;
+    auto* count = new QSpinBox(content);
+    count->setObjectName(QStringLiteral("RunNSpinBox"));
+    count->setRange(1, 1000000);
+    count->setValue(10);
+    count->setAccessibleName(QStringLiteral("Nombre d'états à exécuter"));
+    auto* run = new QPushButton(QStringLiteral("Exécuter"), content);
+    run->setObjectName(QStringLiteral("ExecuterPushButton"));
+    run->setToolTip(QStringLiteral("Exécute ce nombre d'états avec les choix par défaut"));
+    auto* until = new QLineEdit(content);
+    until->setObjectName(QStringLiteral("JusquaLineEdit"));
+    until->setPlaceholderText(QStringLiteral("date ou expression booléenne"));
+    until->setAccessibleName(QStringLiteral("Jusqu'à"));
+    auto* runUntil = new QPushButton(QStringLiteral("Exécuter jusqu'à"), content);
+    runUntil->setObjectName(QStringLiteral("ExecuterJusquaPushButton"));
+    runUntil->setToolTip(
+        QStringLiteral("Exécute jusqu'à la date, ou jusqu'à ce que l'expression soit vraie"));
+    auto* progress = new QProgressBar(content);
+    progress->setObjectName(QStringLiteral("RunProgressBar"));
+    progress->setRange(0, 1);
+    progress->setValue(0);
+    auto* stop = new QPushButton(QStringLiteral("Stop"), content);
+    stop->setObjectName(QStringLiteral("StopRunPushButton"));
+    stop->setToolTip(QStringLiteral("Interrompt l'exécution"));
+    stop->setEnabled(false);
+    auto* reason = new QLabel(content);
+    reason->setObjectName(QStringLiteral("RunStatusLabel"));
+    grid->addWidget(count, 0, 0);
+    grid->addWidget(run, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Jusqu'à"), content), 1, 0);
+    grid->addWidget(until, 1, 1);
+    grid->addWidget(runUntil, 1, 2);
+    grid->addWidget(progress, 2, 0, 1, 2);
+    grid->addWidget(stop, 2, 2);
+    grid->addWidget(reason, 3, 0, 1, 3);
+    return grid;
+}
+
+void CIHMTlv0Debug::wireRuns() {
+    stackMenu_ = new QMenu(this);
+    stackMenu_->setObjectName(QStringLiteral("PileMenu"));
+    auto* jump = new QAction(QStringLiteral("Revenir à cet état"), this);
+    jump->setObjectName(QStringLiteral("actionRevenirEtat"));
+    stackMenu_->addAction(jump);
+    connect(jump, &QAction::triggered, this, &CIHMTlv0Debug::jumpToCurrentStackItem);
+    stackMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
+    connect(findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget")),
+            &QWidget::customContextMenuRequested, this, &CIHMTlv0Debug::stackContextMenu);
+}
+
+void CIHMTlv0Debug::stackContextMenu(const QPoint& position) {
+    guardedWork([&] {
+        auto* stack = findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
+        if (QTreeWidgetItem* item = stack->itemAt(position))
+            stack->setCurrentItem(item);
+        // The search goes from where the engineer stands: the tree keeps the focus.
+        stack->setFocus(Qt::PopupFocusReason);
+        findChild<QAction*>(QStringLiteral("actionRevenirEtat"))
+            ->setEnabled(stack->currentItem() != nullptr && !runActive());
+        stackMenu_->popup(stack->viewport()->mapToGlobal(position));
+    });
+}
+
+// --- jumps ---
+
+bool CIHMTlv0Debug::jumpToState(std::size_t number) {
+    if (session_ == nullptr || !session_->running() || runActive())
+        return false;
+    emptyMessageCollection();
+    const bool ok = session_->goToState(number);
+    const std::string text = collectedMessages();
+    endMessageCollection();
+    if (ok) {
+        refreshAfterStep();
+        rebuildStack();
+    } else if (!text.empty()) {
+        displayMessage(this, text, 6, true);
+    }
+    return ok;
+}
+
+void CIHMTlv0Debug::on_PileTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int) {
+    guardedWork([&] {
+        if (item == nullptr)
+            return;
+        // A firing stands for the state it left.
+        QTreeWidgetItem* state = item->parent() != nullptr ? item->parent() : item;
+        const std::size_t number = state->data(0, Qt::UserRole).toULongLong();
+        if (number != 0)
+            jumpToState(number);
+    });
+}
+
+void CIHMTlv0Debug::jumpToCurrentStackItem() {
+    auto* stack = findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
+    on_PileTreeWidget_itemDoubleClicked(stack->currentItem(), 0);
+}
+
+// --- runs ---
+
+void CIHMTlv0Debug::on_ExecuterPushButton_clicked() {
+    guardedWork([&] {
+        CRunGoal goal;
+        goal.states =
+            static_cast<std::size_t>(findChild<QSpinBox*>(QStringLiteral("RunNSpinBox"))->value());
+        startRun(goal);
+    });
+}
+
+void CIHMTlv0Debug::on_ExecuterJusquaPushButton_clicked() {
+    guardedWork([&] {
+        const QString text =
+            findChild<QLineEdit*>(QStringLiteral("JusquaLineEdit"))->text().trimmed();
+        if (text.isEmpty())
+            return;
+        CRunGoal goal;
+        bool number = false;
+        const double date = QLocale::c().toDouble(text, &number);
+        if (number)
+            goal.date = date;
+        else
+            goal.condition = text.toLatin1().toStdString();
+        startRun(goal);
+    });
+}
+
+void CIHMTlv0Debug::on_StopRunPushButton_clicked() {
+    runCancelled_ = true;
+}
+
+void CIHMTlv0Debug::startRun(const CRunGoal& goal) {
+    if (runActive())
+        return;
+    if (session_ == nullptr || !session_->running()) {
+        emptyMessageCollection();
+        process_reporter().report("FS_no_simulation");
+        const std::string text = collectedMessages();
+        endMessageCollection();
+        displayMessage(this, text, 6, true);
+        return;
+    }
+    emptyMessageCollection();
+    auto run = std::make_shared<CSessionRun>(*session_, goal);
+    std::string refused = collectedMessages();
+    endMessageCollection();
+    if (!run->ready()) {
+        if (session_->expressions() != nullptr && !session_->expressions()->lastMessages().empty())
+            refused = session_->expressions()->lastMessages();
+        if (refused.empty())
+            refused = "Expression refusée";
+        displayMessage(this, refused, 6, true);
+        return;
+    }
+    runCancelled_ = false;
+    run->cancel = [this] { return runCancelled_; };
+    run_ = std::move(run);
+    runSlice_ = 1;
+    runTotal_ = goal.states;
+    runMessages_.clear();
+    auto* progress = findChild<QProgressBar*>(QStringLiteral("RunProgressBar"));
+    // Without a count the bar only says that it runs.
+    progress->setRange(0, runTotal_ != 0 ? static_cast<int>(runTotal_) : 0);
+    progress->setValue(0);
+    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))->setText(QStringLiteral("Exécution..."));
+    lockForRun(true);
+    QTimer::singleShot(0, this, &CIHMTlv0Debug::runSlice);
+}
+
+void CIHMTlv0Debug::runSlice() {
+    guardedWork([&] {
+        if (run_ == nullptr)
+            return;
+        if (session_ == nullptr || !session_->running()) {
+            CRunStop stop;
+            stop.kind = CRunStopKind::failed;
+            stop.states = run_->states();
+            finishRun(stop);
+            return;
+        }
+        emptyMessageCollection();
+        QElapsedTimer clock;
+        clock.start();
+        const CRunStop stop = run_->advance(runSlice_);
+        const qint64 spent = clock.elapsed();
+        runMessages_ += collectedMessages();
+        endMessageCollection();
+        // The next slice is sized on this one, so that none holds the event loop long.
+        if (spent < sliceTargetMs / 2)
+            runSlice_ = std::min<std::size_t>(runSlice_ * 2, 1u << 20);
+        else if (spent > sliceTargetMs && runSlice_ > 1)
+            runSlice_ /= 2;
+        if (runTotal_ != 0)
+            findChild<QProgressBar*>(QStringLiteral("RunProgressBar"))
+                ->setValue(static_cast<int>(std::min(run_->states(), runTotal_)));
+        if (stop.kind != CRunStopKind::unfinished)
+            finishRun(stop);
+        else
+            QTimer::singleShot(0, this, &CIHMTlv0Debug::runSlice);
+    });
+}
+
+void CIHMTlv0Debug::finishRun(const CRunStop& stop) {
+    run_.reset();
+    lockForRun(false);
+    auto* progress = findChild<QProgressBar*>(QStringLiteral("RunProgressBar"));
+    progress->setRange(0, 1);
+    progress->setValue(1);
+    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))->setText(stopText(stop));
+    if (session_ != nullptr && session_->running())
+        refreshAllDisplays();
+    if (!runMessages_.empty())
+        displayMessage(this, runMessages_, stop.kind == CRunStopKind::failed ? 6 : 1, true);
+    runMessages_.clear();
+}
+
+void CIHMTlv0Debug::lockForRun(bool running) {
+    if (running) {
+        runLocked_.clear();
+        for (const char* name :
+             {"RSuivantePushButton", "BPSuivantPushButton", "ESuivantPushButton",
+              "SuivantPushButton", "PrecedentPushButton", "RetourPushButton",
+              "RedemarrerPushButton", "RunNSpinBox", "ExecuterPushButton", "JusquaLineEdit",
+              "ExecuterJusquaPushButton", "PileTreeWidget", "PlanningTreeWidget",
+              "EtatSystemeTreeView", "SequencesTreeWidget", "ReglesTreeWidget"})
+            if (auto* widget = findChild<QWidget*>(QString::fromLatin1(name))) {
+                runLocked_.emplace_back(widget, widget->isEnabled());
+                widget->setEnabled(false);
+            }
+        for (const char* name :
+             {"actionArreter", "actionLancer", "actionOuvrir", "actionSimulerSeq", "actionQuitter"})
+            if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) {
+                runLocked_.emplace_back(action, action->isEnabled());
+                action->setEnabled(false);
+            }
+    } else {
+        for (const auto& [object, enabled] : runLocked_) {
+            if (auto* widget = qobject_cast<QWidget*>(object))
+                widget->setEnabled(enabled);
+            else if (auto* action = qobject_cast<QAction*>(object))
+                action->setEnabled(enabled);
+        }
+        runLocked_.clear();
+    }
+    findChild<QPushButton*>(QStringLiteral("StopRunPushButton"))->setEnabled(running);
+}
