@@ -187,11 +187,17 @@ void CIHMTlv0Debug::setRuleBreakpoint(bool set) {
 }
 
 void CIHMTlv0Debug::on_AddBPRPushButton_clicked() {
-    guardedWork([&] { setRuleBreakpoint(true); });
+    guardedWork([&] {
+        setRuleBreakpoint(true);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_DelBPRPushButton_clicked() {
-    guardedWork([&] { setRuleBreakpoint(false); });
+    guardedWork([&] {
+        setRuleBreakpoint(false);
+        refreshBreaks();
+    });
 }
 
 QModelIndex CIHMTlv0Debug::selectedAttributeItem() const {
@@ -232,11 +238,17 @@ void CIHMTlv0Debug::setAttributeWatch(bool set) {
 }
 
 void CIHMTlv0Debug::on_AddBPAPushButton_clicked() {
-    guardedWork([&] { setAttributeWatch(true); });
+    guardedWork([&] {
+        setAttributeWatch(true);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_DelBPAPushButton_clicked() {
-    guardedWork([&] { setAttributeWatch(false); });
+    guardedWork([&] {
+        setAttributeWatch(false);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_ReglesTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int) {

@@ -174,6 +174,7 @@ void CIHMTlv0Debug::refreshAllDisplays() {
     refreshEvaluation();
     refreshRuleViews();
     rebuildStack();
+    refreshBreaks();
 }
 
 void CIHMTlv0Debug::refreshAfterStep() {
@@ -181,6 +182,7 @@ void CIHMTlv0Debug::refreshAfterStep() {
     refreshStateView(StateChange::step);
     refreshEvaluation();
     refreshRuleViews();
+    refreshBreaks();
 }
 
 void CIHMTlv0Debug::refreshPlanning(int rebuild) {

@@ -562,6 +562,8 @@ void CIHMTlv0Debug::buildDocks() {
     }
     addDock("SequencesDockWidget", QStringLiteral("Séquences mémorisées"), Qt::TopDockWidgetArea,
             sequences);
+    addDock("PointsArretDockWidget", QStringLiteral("Points d'arrêt"), Qt::RightDockWidgetArea,
+            buildBreaksDock());
 }
 
 void CIHMTlv0Debug::applyDefaultLayout() {
@@ -583,6 +585,7 @@ void CIHMTlv0Debug::applyDefaultLayout() {
         {"OptionsDockWidget", Qt::RightDockWidgetArea},
         {"PileDockWidget", Qt::RightDockWidgetArea},
         {"RechercheDockWidget", Qt::RightDockWidgetArea},
+        {"PointsArretDockWidget", Qt::RightDockWidgetArea},
         {"EvalDockWidget", Qt::BottomDockWidgetArea},
         {"ReglesUtilDockWidget", Qt::BottomDockWidgetArea},
         {"VarModifDockWidget", Qt::BottomDockWidgetArea},
@@ -597,6 +600,7 @@ void CIHMTlv0Debug::applyDefaultLayout() {
     splitDockWidget(dock("ReglesSystemeDockWidget"), dock("SequencesDockWidget"), Qt::Horizontal);
     tabifyDockWidget(dock("OptionsDockWidget"), dock("PileDockWidget"));
     tabifyDockWidget(dock("PileDockWidget"), dock("RechercheDockWidget"));
+    tabifyDockWidget(dock("RechercheDockWidget"), dock("PointsArretDockWidget"));
     splitDockWidget(dock("EvalDockWidget"), dock("ReglesUtilDockWidget"), Qt::Horizontal);
     splitDockWidget(dock("ReglesUtilDockWidget"), dock("VarModifDockWidget"), Qt::Horizontal);
     dock("OptionsDockWidget")->raise();

@@ -289,6 +289,31 @@ private:
     std::vector<std::pair<QObject*, bool>> runLocked_;
     // --- end of runs ---
 
+    // --- the breakpoint manager (ihm_breaks.cpp) ---
+public:
+    /// Shows the session's break list again: kind, what, enabled, hits.
+    void refreshBreaks();
+
+public Q_SLOTS:
+    void on_PointsArretTreeWidget_itemChanged(QTreeWidgetItem* item, int column);
+    void on_ActiverBreakPushButton_clicked();
+    void on_SupprimerBreakPushButton_clicked();
+    void on_ToutSupprimerBreakPushButton_clicked();
+    void on_AjouterBreakPushButton_clicked();
+    /// "Arrêter quand vrai": the evaluation row's expression becomes a conditional break.
+    void breakWhenEvaluationRowTrue();
+
+private:
+    QWidget* buildBreaksDock();
+    /// Adds a conditional break on `text` (ISO-8859-1), showing a refusal.
+    bool addConditionBreak(const std::string& text);
+    /// The rules tree's icons and the state view's marks follow the list.
+    void breaksChanged();
+
+    QTreeWidget* breaksTree_ = nullptr;
+    bool breaksUpdating_ = false;
+    // --- end of the breakpoint manager ---
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -298,6 +299,79 @@ private Q_SLOTS:
         QVERIFY(count < child<QSpinBox>("RunNSpinBox")->maximum());
         QCOMPARE(child<QTreeWidget>("PileTreeWidget")->topLevelItemCount(), count);
         QVERIFY(child<QPushButton>("SuivantPushButton")->isEnabled());
+    }
+
+    void theBreakpointManagerListsEnablesCountsAndDeletes() {
+        load("runs.tv");
+        start();
+        auto* list = child<QTreeWidget>("PointsArretTreeWidget");
+        QAbstractItemModelTester tester(list->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto rows = [list] {
+            QStringList out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                out << QStringLiteral("%1 | %2 | %3 | %4")
+                           .arg(item->text(0), item->text(1),
+                                item->checkState(2) == Qt::Checked ? QStringLiteral("on")
+                                                                   : QStringLiteral("off"),
+                                item->text(3));
+            }
+            return out;
+        };
+        QCOMPARE(rows(), QStringList());
+        // A watch set from the state view, a condition typed in the manager, one from the
+        // evaluation tool.
+        CBreakSetting watch;
+        watch.kind = CBreakKind::watch;
+        watch.object = "GLOBAL";
+        watch.name = "high";
+        QCOMPARE(window_->session()->addBreak(watch), std::size_t(1));
+        window_->refreshBreaks();
+        child<QLineEdit>("ConditionBreakLineEdit")->setText(QStringLiteral("count = 2"));
+        click("AjouterBreakPushButton");
+        QCOMPARE(child<QLineEdit>("ConditionBreakLineEdit")->text(), QString());
+        QStandardItemModel* evaluation = window_->evaluationModel();
+        child<QPushButton>("AjouterExprPushButton")->click();
+        evaluation->item(0, 0)->setText(QStringLiteral("count = 4"));
+        child<QTreeView>("EvaluationTreeView")->setCurrentIndex(evaluation->index(0, 0));
+        child<QAction>("actionArreterQuandVrai")->trigger();
+        QCOMPARE(rows(),
+                 QStringList({"Surveillance | GLOBAL.high | on | 0",
+                              "Condition | count = 2 | on | 0", "Condition | count = 4 | on | 0"}));
+
+        // The watch disabled by its box: the condition stops the run, and counts it.
+        list->topLevelItem(0)->setCheckState(2, Qt::Unchecked);
+        QVERIFY(!window_->session()->breaks().front().enabled);
+        child<QSpinBox>("RunNSpinBox")->setValue(50);
+        click("ExecuterPushButton");
+        waitForRun();
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("2"));
+        QCOMPARE(rows(),
+                 QStringList({"Surveillance | GLOBAL.high | off | 0",
+                              "Condition | count = 2 | on | 1", "Condition | count = 4 | on | 0"}));
+        // Disabled by the button, then deleted.
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);
+        click("ActiverBreakPushButton");
+        QCOMPARE(rows().at(1), QStringLiteral("Condition | count = 2 | off | 1"));
+        click("SupprimerBreakPushButton");
+        QCOMPARE(rows(), QStringList({"Surveillance | GLOBAL.high | off | 0",
+                                      "Condition | count = 4 | on | 0"}));
+        click("ExecuterPushButton");
+        waitForRun();
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("4"));
+        QCOMPARE(rows().at(1), QStringLiteral("Condition | count = 4 | on | 1"));
+        // A condition that is no boolean expression is refused, says why, and is not listed.
+        dialogs_->answerMessage(QMessageBox::Ok);
+        child<QLineEdit>("ConditionBreakLineEdit")->setText(QStringLiteral("count + 1"));
+        click("AjouterBreakPushButton");
+        QVERIFY2(dialogs_->shown().back().text.contains(QStringLiteral("BOOLEAN")),
+                 qPrintable(dialogs_->shown().back().text));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        click("ToutSupprimerBreakPushButton");
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(window_->session()->breaks().empty());
     }
 };
 

@@ -288,9 +288,14 @@ private Q_SLOTS:
              "Séquences mémorisées",
              {"SequencesTreeWidget", "FichierSequencesPlainTextEdit", "AjouterSeqToolButton",
               "SupprimerSeqToolButton", "SimulerSeqToolButton", "VerifierSeqToolButton"}},
+            {"PointsArretDockWidget",
+             "Points d'arrêt",
+             {"PointsArretTreeWidget", "ConditionBreakLineEdit", "AjouterBreakPushButton",
+              "ActiverBreakPushButton", "SupprimerBreakPushButton",
+              "ToutSupprimerBreakPushButton"}},
         };
         const QList<QDockWidget*> all = window_->findChildren<QDockWidget*>();
-        QCOMPARE(all.size(), 10);
+        QCOMPARE(all.size(), 11);
         for (const auto& d : docks) {
             QDockWidget* widget = dock(d.name);
             QVERIFY2(widget != nullptr, d.name);
@@ -409,6 +414,7 @@ private Q_SLOTS:
             {"OptionsDockWidget", Qt::RightDockWidgetArea},
             {"PileDockWidget", Qt::RightDockWidgetArea},
             {"RechercheDockWidget", Qt::RightDockWidgetArea},
+            {"PointsArretDockWidget", Qt::RightDockWidgetArea},
             {"EvalDockWidget", Qt::BottomDockWidgetArea},
             {"ReglesUtilDockWidget", Qt::BottomDockWidgetArea},
             {"VarModifDockWidget", Qt::BottomDockWidgetArea},
@@ -417,7 +423,7 @@ private Q_SLOTS:
             QCOMPARE(window_->dockWidgetArea(dock(name)), area);
             QVERIFY(!dock(name)->isFloating());
         }
-        QCOMPARE(window_->tabifiedDockWidgets(dock("OptionsDockWidget")).size(), 2);
+        QCOMPARE(window_->tabifiedDockWidgets(dock("OptionsDockWidget")).size(), 3);
         QCOMPARE(window_->size(), QSize(1228, 837));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
