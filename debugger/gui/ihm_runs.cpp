@@ -113,20 +113,29 @@ void CIHMTlv0Debug::wireRuns() {
     jump->setObjectName(QStringLiteral("actionRevenirEtat"));
     stackMenu_->addAction(jump);
     connect(jump, &QAction::triggered, this, &CIHMTlv0Debug::jumpToCurrentStackItem);
+    auto* compare = new QAction(QStringLiteral("Comparer"), this);
+    compare->setObjectName(QStringLiteral("actionComparerEtats"));
+    stackMenu_->addAction(compare);
+    connect(compare, &QAction::triggered, this, &CIHMTlv0Debug::compareSelectedStates);
     stackMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
-    connect(findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget")),
-            &QWidget::customContextMenuRequested, this, &CIHMTlv0Debug::stackContextMenu);
+    auto* stack = findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
+    // Two states are selected to be compared.
+    stack->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(stack, &QWidget::customContextMenuRequested, this, &CIHMTlv0Debug::stackContextMenu);
 }
 
 void CIHMTlv0Debug::stackContextMenu(const QPoint& position) {
     guardedWork([&] {
         auto* stack = findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
-        if (QTreeWidgetItem* item = stack->itemAt(position))
+        // A click on an item outside the selection takes it alone, as elsewhere.
+        if (QTreeWidgetItem* item = stack->itemAt(position); item != nullptr && !item->isSelected())
             stack->setCurrentItem(item);
         // The search goes from where the engineer stands: the tree keeps the focus.
         stack->setFocus(Qt::PopupFocusReason);
         findChild<QAction*>(QStringLiteral("actionRevenirEtat"))
             ->setEnabled(stack->currentItem() != nullptr && !runActive());
+        findChild<QAction*>(QStringLiteral("actionComparerEtats"))
+            ->setEnabled(!stack->selectedItems().isEmpty() && !runActive());
         stackMenu_->popup(stack->viewport()->mapToGlobal(position));
     });
 }

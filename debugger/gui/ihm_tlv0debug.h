@@ -30,6 +30,7 @@ class CVisuMsgDlg;
 class PARSE_PARAM;
 class QAction;
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -266,6 +267,9 @@ public Q_SLOTS:
     void on_PileTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
     /// "Revenir à cet état" on the stack's current item.
     void jumpToCurrentStackItem();
+    /// "Comparer": the attributes whose values differ between the two states selected in the
+    /// stack (or the one selected and the current state), in a window of their own.
+    void compareSelectedStates();
 
 private:
     /// The run controls under the step buttons of "Commandes".
@@ -285,6 +289,7 @@ private:
     std::size_t runTotal_ = 0;
     std::string runMessages_;
     QMenu* stackMenu_ = nullptr;
+    QDialog* differencesDialog_ = nullptr;
     /// What the run disabled, with whether it was enabled before.
     std::vector<std::pair<QObject*, bool>> runLocked_;
     // --- end of runs ---

@@ -665,13 +665,14 @@ private Q_SLOTS:
             auto* tree = child<QTreeWidget>(name);
             QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
             Q_EMIT tree->customContextMenuRequested(QPoint(5, 5));
-            // The stack's menu goes back to a state too, then searches.
+            // The stack's menu goes back to a state or compares two, then searches.
             const bool stack = QByteArray(name) == "PileTreeWidget";
             auto* menu = child<QMenu>(stack ? "PileMenu" : "RechercheMenu");
             QVERIFY2(menu->isVisible(), name);
             QList<QAction*> expected{child<QAction>("actionRechercherBas")};
             if (stack)
-                expected.prepend(child<QAction>("actionRevenirEtat"));
+                expected = {child<QAction>("actionRevenirEtat"),
+                            child<QAction>("actionComparerEtats"), expected.front()};
             QCOMPARE(menu->actions(), expected);
             menu->hide();
         }

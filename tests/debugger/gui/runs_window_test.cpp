@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -372,6 +373,64 @@ private Q_SLOTS:
         click("ToutSupprimerBreakPushButton");
         QCOMPARE(rows(), QStringList());
         QVERIFY(window_->session()->breaks().empty());
+    }
+
+    void comparingTwoStatesOfTheStackShowsWhatDiffers() {
+        load("runs.tv");
+        start();
+        // The values of each state as the state view shows them, as the stack will number them.
+        const QStringList names = {"count", "high", "level"};
+        std::vector<QStringList> seen;
+        for (int i = 0; i < 4; ++i) {
+            seen.push_back(shown().values);
+            click("SuivantPushButton");
+        }
+        seen.push_back(shown().values);
+        auto expected = [&](std::size_t first, std::size_t second) {
+            QStringList out;
+            for (int n = 0; n < names.size(); ++n)
+                if (seen[first - 1][n] != seen[second - 1][n])
+                    out << QStringLiteral("GLOBAL %1 %2 %3")
+                               .arg(names[n], seen[first - 1][n], seen[second - 1][n]);
+            return out;
+        };
+        auto differences = [this] {
+            auto* dialog = window_->findChild<QDialog*>(QStringLiteral("DifferencesDialog"));
+            QStringList out;
+            if (dialog == nullptr || !dialog->isVisible())
+                return out;
+            auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("DifferencesTreeWidget"));
+            QAbstractItemModelTester tester(tree->model(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = tree->topLevelItem(i);
+                out << QStringLiteral("%1 %2 %3 %4")
+                           .arg(item->text(0), item->text(1), item->text(2), item->text(3));
+            }
+            return out;
+        };
+        auto* stack = child<QTreeWidget>("PileTreeWidget");
+        QCOMPARE(stack->selectionMode(), QAbstractItemView::ExtendedSelection);
+        // Top first: positions 4, 3, 2, 1.
+        stack->clearSelection();
+        stack->topLevelItem(3)->setSelected(true);
+        stack->topLevelItem(0)->child(0)->setSelected(true); // a firing: its state, 4
+        child<QAction>("actionComparerEtats")->trigger();
+        const QStringList oneFour = differences();
+        QVERIFY(!oneFour.isEmpty());
+        QCOMPARE(oneFour, expected(1, 4));
+        QVERIFY(oneFour.contains(QStringLiteral("GLOBAL high FALSE TRUE")));
+        // One state alone is compared with the current one.
+        stack->clearSelection();
+        stack->topLevelItem(1)->setSelected(true);
+        child<QAction>("actionComparerEtats")->trigger();
+        QCOMPARE(differences(), expected(3, 5));
+        // Nothing selected is said, and changes nothing.
+        stack->clearSelection();
+        dialogs_->answerMessage(QMessageBox::Ok);
+        child<QAction>("actionComparerEtats")->trigger();
+        QCOMPARE(dialogs_->shown().back().text,
+                 QStringLiteral("Sélectionnez deux états de la pile."));
     }
 };
 
