@@ -10,12 +10,15 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
@@ -118,6 +121,43 @@ void CIHMTlv0Debug::wireRuns() {
     stackMenu_->addAction(compare);
     connect(compare, &QAction::triggered, this, &CIHMTlv0Debug::compareSelectedStates);
     stackMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
+    // The keys of the stepping buttons, wherever the focus is in the window, and told in
+    // their tool tips.
+    const struct {
+        const char* button;
+        QKeySequence key;
+        const char* name;
+    } keys[] = {
+        {"RSuivantePushButton", QKeySequence(Qt::Key_F11), "RegleSuivanteShortcut"},
+        {"SuivantPushButton", QKeySequence(Qt::Key_F10), "EtatSuivantShortcut"},
+        {"BPSuivantPushButton", QKeySequence(Qt::Key_F5), "PointArretSuivantShortcut"},
+        {"ESuivantPushButton", QKeySequence(Qt::SHIFT | Qt::Key_F11), "EtapeSuivanteShortcut"},
+        {"PrecedentPushButton", QKeySequence(Qt::SHIFT | Qt::Key_F10), "EtatPrecedentShortcut"},
+    };
+    for (const auto& key : keys) {
+        auto* button = findChild<QPushButton*>(QString::fromLatin1(key.button));
+        auto* shortcut = new QShortcut(key.key, this);
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            // A locked button (during a run, without simulation) locks its key too.
+            if (button->isEnabled())
+                button->click();
+        });
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            button->toolTip(), key.key.toString(QKeySequence::NativeText)));
+    }
+
+    // "Disposition par défaut" puts every dock back where a first run has it.
+    auto* layoutAction = new QAction(QStringLiteral("Disposition par défaut"), this);
+    layoutAction->setObjectName(QStringLiteral("actionDispositionParDefaut"));
+    connect(layoutAction, &QAction::triggered, this,
+            [this] { guardedWork([this] { applyDefaultLayout(); }); });
+    auto* view = new QMenu(QStringLiteral("Affichage"), this);
+    view->setObjectName(QStringLiteral("menuAffichage"));
+    view->addAction(layoutAction);
+    QMenu* help = findChild<QMenu*>(QStringLiteral("menuAide"));
+    menuBar()->insertMenu(help != nullptr ? help->menuAction() : nullptr, view);
+
     auto* stack = findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
     // Two states are selected to be compared.
     stack->setSelectionMode(QAbstractItemView::ExtendedSelection);

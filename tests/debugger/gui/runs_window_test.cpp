@@ -16,11 +16,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -431,6 +433,85 @@ private Q_SLOTS:
         child<QAction>("actionComparerEtats")->trigger();
         QCOMPARE(dialogs_->shown().back().text,
                  QStringLiteral("Sélectionnez deux états de la pile."));
+    }
+
+    void theSteppingKeysAndTheDefaultLayout() {
+        load("runs.tv");
+        window_->resize(1400, 1000);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        const struct {
+            const char* button;
+            const char* key;
+        } tips[] = {{"RSuivantePushButton", "F11"},
+                    {"SuivantPushButton", "F10"},
+                    {"BPSuivantPushButton", "F5"},
+                    {"ESuivantPushButton", "Shift+F11"},
+                    {"PrecedentPushButton", "Shift+F10"}};
+        for (const auto& tip : tips)
+            QVERIFY2(child<QPushButton>(tip.button)
+                         ->toolTip()
+                         .endsWith(QStringLiteral("(%1)").arg(QString::fromLatin1(tip.key))),
+                     tip.button);
+        child<QAction>("actionLancer")->trigger();
+        QVERIFY(window_->session()->running());
+        QVERIFY(window_->session()->status().building);
+        // Each key clicks its button and no other.
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& tip : tips)
+            spies.push_back(std::make_unique<QSignalSpy>(child<QPushButton>(tip.button),
+                                                         &QPushButton::clicked));
+        auto pressed = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, std::size_t button) {
+            for (auto& spy : spies)
+                spy->clear();
+            QTest::keyClick(window_.get(), key, modifiers);
+            for (std::size_t b = 0; b < spies.size(); ++b)
+                if (spies[b]->count() != (b == button ? 1 : 0))
+                    return false;
+            return true;
+        };
+        // F11: one rule; the state is still being built.
+        QVERIFY(pressed(Qt::Key_F11, {}, 0));
+        QVERIFY(window_->session()->status().building);
+        // F10 completes it, and again enters the next state.
+        QVERIFY(pressed(Qt::Key_F10, {}, 1));
+        QVERIFY(!window_->session()->status().building);
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("0"));
+        QVERIFY(pressed(Qt::Key_F10, {}, 1));
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("1"));
+        QCOMPARE(child<QTreeWidget>("PileTreeWidget")->topLevelItemCount(), 1);
+        // Shift+F10: back one state.
+        QVERIFY(pressed(Qt::Key_F10, Qt::ShiftModifier, 4));
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("0"));
+        QCOMPARE(child<QTreeWidget>("PileTreeWidget")->topLevelItemCount(), 0);
+        // Shift+F11: the next stage, here the tick and the alarms after it.
+        QVERIFY(pressed(Qt::Key_F11, Qt::ShiftModifier, 3));
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("1"));
+        QVERIFY(pressed(Qt::Key_F10, Qt::ShiftModifier, 4));
+        // F5: on to the watch.
+        CBreakSetting watch;
+        watch.kind = CBreakKind::watch;
+        watch.object = "GLOBAL";
+        watch.name = "count";
+        QVERIFY(window_->session()->addBreak(watch) != 0);
+        QVERIFY(pressed(Qt::Key_F5, {}, 2));
+        QCOMPARE(window_->session()->lastStop().kind, CAdvanceStop::Kind::watch);
+        QCOMPARE(value(QStringLiteral("count")), QStringLiteral("1"));
+
+        // The docks moved, floated and closed come back where a first run has them.
+        auto dock = [this](const char* name) { return child<QDockWidget>(name); };
+        window_->addDockWidget(Qt::LeftDockWidgetArea, dock("PileDockWidget"));
+        dock("PointsArretDockWidget")->setFloating(true);
+        dock("EvalDockWidget")->close();
+        child<QAction>("actionDispositionParDefaut")->trigger();
+        QCOMPARE(window_->dockWidgetArea(dock("PileDockWidget")), Qt::RightDockWidgetArea);
+        QVERIFY(!dock("PointsArretDockWidget")->isFloating());
+        QCOMPARE(window_->dockWidgetArea(dock("PointsArretDockWidget")), Qt::RightDockWidgetArea);
+        QVERIFY(dock("EvalDockWidget")->isVisible());
+        QCOMPARE(window_->dockWidgetArea(dock("EvalDockWidget")), Qt::BottomDockWidgetArea);
+        QVERIFY(window_->tabifiedDockWidgets(dock("OptionsDockWidget"))
+                    .contains(dock("PileDockWidget")));
     }
 };
 

@@ -213,8 +213,10 @@ private Q_SLOTS:
                  QStringList(
                      {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"}));
         QCOMPARE(names(child<QMenu>("menuAide")->actions()), QStringList({"actionAPropos"}));
+        QCOMPARE(names(child<QMenu>("menuAffichage")->actions()),
+                 QStringList({"actionDispositionParDefaut"}));
         QCOMPARE(names(window_->menuBar()->actions()),
-                 QStringList({"menuFichier", "menuAction", "menuAide"}));
+                 QStringList({"menuFichier", "menuAction", "menuAffichage", "menuAide"}));
         auto* tools = child<QToolBar>("toolBar");
         QCOMPARE(window_->toolBarArea(tools), Qt::TopToolBarArea);
         QCOMPARE(names(tools->actions()),
