@@ -311,6 +311,8 @@ void CIHMTlv0Debug::runSlice() {
         if (runTotal_ != 0)
             findChild<QProgressBar*>(QStringLiteral("RunProgressBar"))
                 ->setValue(static_cast<int>(std::min(run_->states(), runTotal_)));
+        findChild<QLabel*>(QStringLiteral("RunStatusLabel"))
+            ->setText(QStringLiteral("Exécution... (%1 états)").arg(run_->states()));
         if (stop.kind != CRunStopKind::unfinished)
             finishRun(stop);
         else
