@@ -95,6 +95,22 @@ private:
         click("SuivantPushButton");
     }
     QString runStatus() const { return child<QLabel>("RunStatusLabel")->text(); }
+    /// The row of attribute `name` in the state view, column 0.
+    QModelIndex attributeRow(const QString& name) const {
+        CEtatSysTreeModel* model = window_->stateModel();
+        std::function<QModelIndex(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex index = model->index(r, 0, parent);
+                if (index.data().toString() == name && model->rowCount(index) == 0)
+                    return index;
+                const QModelIndex found = walk(index);
+                if (found.isValid())
+                    return found;
+            }
+            return QModelIndex();
+        };
+        return walk(QModelIndex());
+    }
     /// The value of attribute `name` of GLOBAL in the state view.
     QString value(const QString& name) const {
         CEtatSysTreeModel* model = window_->stateModel();
@@ -371,6 +387,14 @@ private Q_SLOTS:
         click("AjouterBreakPushButton");
         QVERIFY2(dialogs_->shown().back().text.contains(QStringLiteral("BOOLEAN")),
                  qPrintable(dialogs_->shown().back().text));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        // A watch set from the state view's button is listed at once.
+        const QModelIndex level = attributeRow(QStringLiteral("level"));
+        QVERIFY(level.isValid());
+        child<QTreeView>("EtatSystemeTreeView")->setCurrentIndex(level);
+        click("AddBPAPushButton");
+        QCOMPARE(rows().last(), QStringLiteral("Surveillance | GLOBAL.level | on | 0"));
+        click("DelBPAPushButton");
         QCOMPARE(list->topLevelItemCount(), 2);
         click("ToutSupprimerBreakPushButton");
         QCOMPARE(rows(), QStringList());
