@@ -42,7 +42,15 @@ QString kindText(CBreakKind kind) {
     return QString();
 }
 
-QString whatText(const CBreak& entry) {
+QPushButton* breakButton(QWidget* parent, const char* name, const QString& text) {
+    auto* widget = new QPushButton(text, parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+QString CIHMTlv0Debug::breakDescription(const CBreak& entry) {
     switch (entry.kind) {
     case CBreakKind::interaction:
     case CBreakKind::occurrence:
@@ -54,14 +62,6 @@ QString whatText(const CBreak& entry) {
     }
     return latin1(entry.expression);
 }
-
-QPushButton* breakButton(QWidget* parent, const char* name, const QString& text) {
-    auto* widget = new QPushButton(text, parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
 
 QWidget* CIHMTlv0Debug::buildBreaksDock() {
     auto* content = new QWidget;
@@ -120,7 +120,7 @@ void CIHMTlv0Debug::refreshBreaks() {
         QTreeWidgetItem* item = breaksTree_->topLevelItem(static_cast<int>(b));
         item->setData(kindColumn, BreakNumberRole, static_cast<qulonglong>(b + 1));
         item->setText(kindColumn, kindText(entry.kind));
-        item->setText(whatColumn, whatText(entry));
+        item->setText(whatColumn, breakDescription(entry));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(enabledColumn, entry.enabled ? Qt::Checked : Qt::Unchecked);
         item->setText(hitsColumn, QString::number(entry.hits));

@@ -326,7 +326,16 @@ void CIHMTlv0Debug::finishRun(const CRunStop& stop) {
     auto* progress = findChild<QProgressBar*>(QStringLiteral("RunProgressBar"));
     progress->setRange(0, 1);
     progress->setValue(1);
-    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))->setText(stopText(stop));
+    QString said = stopText(stop);
+    // Which breaks stopped it, as the breakpoint list names them.
+    QStringList named;
+    if (session_ != nullptr)
+        for (std::size_t number : stop.stop.breaks)
+            if (number >= 1 && number <= session_->breaks().size())
+                named << breakDescription(session_->breaks()[number - 1]);
+    if (!named.isEmpty())
+        said += QStringLiteral(" (%1)").arg(named.join(QStringLiteral(", ")));
+    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))->setText(said);
     if (session_ != nullptr && session_->running())
         refreshAllDisplays();
     if (!runMessages_.empty())

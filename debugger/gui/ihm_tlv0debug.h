@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+struct CBreak;
 class CConfiguration;
 class CEtatSysTableModel;
 class CEtatSysTreeModel;
@@ -298,6 +299,9 @@ private:
 public:
     /// Shows the session's break list again: kind, what, enabled, hits.
     void refreshBreaks();
+    /// What a break names, as the list shows it: "rule(object)", "object.attribute" or the
+    /// condition.
+    static QString breakDescription(const CBreak& entry);
 
 public Q_SLOTS:
     void on_PointsArretTreeWidget_itemChanged(QTreeWidgetItem* item, int column);

@@ -297,7 +297,8 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>("StopRunPushButton")->isEnabled());
         waitForRun();
         QCOMPARE(runStatus(),
-                 QStringLiteral("Exécution arrêtée (2 états) : variable surveillée modifiée"));
+                 QStringLiteral("Exécution arrêtée (2 états) : variable surveillée modifiée "
+                                "(GLOBAL.high)"));
         QCOMPARE(value(QStringLiteral("high")), QStringLiteral("TRUE"));
         QVERIFY(child<QPushButton>("SuivantPushButton")->isEnabled());
         QVERIFY(child<QAction>("actionArreter")->isEnabled());
