@@ -286,6 +286,7 @@ void CIHMTlv0Debug::startRun(const CRunGoal& goal) {
 }
 
 void CIHMTlv0Debug::runSlice() {
+    bool goesOn = false;
     guardedWork([&] {
         if (run_ == nullptr)
             return;
@@ -306,8 +307,10 @@ void CIHMTlv0Debug::runSlice() {
         // The next slice is sized on this one, so that none holds the event loop long.
         if (spent < sliceTargetMs / 2)
             runSlice_ = std::min<std::size_t>(runSlice_ * 2, 1u << 20);
-        else if (spent > sliceTargetMs && runSlice_ > 1)
-            runSlice_ /= 2;
+        else if (spent > sliceTargetMs)
+            runSlice_ =
+                std::max<std::size_t>(1, runSlice_ * static_cast<std::size_t>(sliceTargetMs) /
+                                             static_cast<std::size_t>(spent));
         if (runTotal_ != 0)
             findChild<QProgressBar*>(QStringLiteral("RunProgressBar"))
                 ->setValue(static_cast<int>(std::min(run_->states(), runTotal_)));
@@ -317,7 +320,16 @@ void CIHMTlv0Debug::runSlice() {
             finishRun(stop);
         else
             QTimer::singleShot(0, this, &CIHMTlv0Debug::runSlice);
+        goesOn = true;
     });
+    // A slice that failed on an exception (already shown) ends the run: the controls must
+    // not stay locked.
+    if (!goesOn && run_ != nullptr) {
+        CRunStop stop;
+        stop.kind = CRunStopKind::failed;
+        stop.states = run_->states();
+        finishRun(stop);
+    }
 }
 
 void CIHMTlv0Debug::finishRun(const CRunStop& stop) {
