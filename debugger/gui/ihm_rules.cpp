@@ -57,7 +57,8 @@ void CIHMTlv0Debug::wireRulesAndSequences() {
     searchMenu_ = new QMenu(this);
     searchMenu_->setObjectName(QStringLiteral("RechercheMenu"));
     searchMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
-    for (const char* name : {"PlanningTreeWidget", "PileTreeWidget", "ReglesUtiliseesTreeWidget",
+    // The stack has a menu of its own (ihm_runs.cpp), the search among its entries.
+    for (const char* name : {"PlanningTreeWidget", "ReglesUtiliseesTreeWidget",
                              "VarModifTreeWidget"})
         connect(findChild<QTreeWidget*>(QString::fromLatin1(name)),
                 &QWidget::customContextMenuRequested, this,
@@ -186,11 +187,17 @@ void CIHMTlv0Debug::setRuleBreakpoint(bool set) {
 }
 
 void CIHMTlv0Debug::on_AddBPRPushButton_clicked() {
-    guardedWork([&] { setRuleBreakpoint(true); });
+    guardedWork([&] {
+        setRuleBreakpoint(true);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_DelBPRPushButton_clicked() {
-    guardedWork([&] { setRuleBreakpoint(false); });
+    guardedWork([&] {
+        setRuleBreakpoint(false);
+        refreshBreaks();
+    });
 }
 
 QModelIndex CIHMTlv0Debug::selectedAttributeItem() const {
@@ -231,11 +238,17 @@ void CIHMTlv0Debug::setAttributeWatch(bool set) {
 }
 
 void CIHMTlv0Debug::on_AddBPAPushButton_clicked() {
-    guardedWork([&] { setAttributeWatch(true); });
+    guardedWork([&] {
+        setAttributeWatch(true);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_DelBPAPushButton_clicked() {
-    guardedWork([&] { setAttributeWatch(false); });
+    guardedWork([&] {
+        setAttributeWatch(false);
+        refreshBreaks();
+    });
 }
 
 void CIHMTlv0Debug::on_ReglesTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int) {

@@ -175,6 +175,7 @@ void CIHMTlv0Debug::refreshAllDisplays() {
     refreshRuleViews();
     rebuildStack();
     refreshCurves();
+    refreshBreaks();
 }
 
 void CIHMTlv0Debug::refreshAfterStep() {
@@ -183,6 +184,7 @@ void CIHMTlv0Debug::refreshAfterStep() {
     refreshEvaluation();
     refreshRuleViews();
     refreshCurves();
+    refreshBreaks();
 }
 
 void CIHMTlv0Debug::refreshPlanning(int rebuild) {
@@ -264,6 +266,7 @@ void CIHMTlv0Debug::rebuildStack() {
         return;
     for (const CStackRow& row : stackRows(*session_)) {
         auto* item = new QTreeWidgetItem({latin1(row.text)});
+        item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.position));
         for (const CStackFiring& fired : row.fired)
             new QTreeWidgetItem(item, {latin1(fired.text)});
         stack->insertTopLevelItem(0, item);
@@ -275,6 +278,7 @@ void CIHMTlv0Debug::addStackRow() {
     if (session_ == nullptr || !lastStackRow(*session_, row))
         return;
     auto* item = new QTreeWidgetItem({latin1(row.text)});
+    item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.position));
     for (const CStackFiring& fired : row.fired)
         new QTreeWidgetItem(item, {latin1(fired.text)});
     findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"))->insertTopLevelItem(0, item);

@@ -166,6 +166,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 
     on_MsgLevelComboBox_activated(-1);
     wireRulesAndSequences();
+    wireRuns();
     restoreLayout();
     sequencesTree_->setItemDelegateForColumn(0, new NoEditDelegate(sequencesTree_));
     constants_->setItemDelegateForColumn(0, new NoEditDelegate(constants_));
@@ -176,6 +177,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
 CIHMTlv0Debug::~CIHMTlv0Debug() {
     // The state view reads the session, and the session refers to the container.
     stateModel_->clear();
+    run_.reset();
     session_.reset();
 }
 
@@ -299,6 +301,7 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
     steps->addWidget(button(content, "PrecedentPushButton", tr("état <-"),
                             tr("Recule jusqu'à l'état précédent")));
     layout->addLayout(steps);
+    layout->addLayout(buildRunControls(content));
     auto* mission = new QHBoxLayout;
     mission->addWidget(new QLabel(tr("Temps mission"), content));
     mission->addWidget(lineEdit(content, "TempsMissionLineEdit"));
@@ -565,6 +568,8 @@ void CIHMTlv0Debug::buildDocks() {
     }
     addDock("SequencesDockWidget", tr("Séquences mémorisées"), Qt::TopDockWidgetArea,
             sequences);
+    addDock("PointsArretDockWidget", tr("Points d'arrêt"), Qt::RightDockWidgetArea,
+            buildBreaksDock());
     buildCurvesDock();
 }
 
@@ -587,6 +592,7 @@ void CIHMTlv0Debug::applyDefaultLayout() {
         {"OptionsDockWidget", Qt::RightDockWidgetArea},
         {"PileDockWidget", Qt::RightDockWidgetArea},
         {"RechercheDockWidget", Qt::RightDockWidgetArea},
+        {"PointsArretDockWidget", Qt::RightDockWidgetArea},
         {"EvalDockWidget", Qt::BottomDockWidgetArea},
         {"ReglesUtilDockWidget", Qt::BottomDockWidgetArea},
         {"VarModifDockWidget", Qt::BottomDockWidgetArea},
@@ -601,6 +607,7 @@ void CIHMTlv0Debug::applyDefaultLayout() {
     splitDockWidget(dock("ReglesSystemeDockWidget"), dock("SequencesDockWidget"), Qt::Horizontal);
     tabifyDockWidget(dock("OptionsDockWidget"), dock("PileDockWidget"));
     tabifyDockWidget(dock("PileDockWidget"), dock("RechercheDockWidget"));
+    tabifyDockWidget(dock("RechercheDockWidget"), dock("PointsArretDockWidget"));
     splitDockWidget(dock("EvalDockWidget"), dock("ReglesUtilDockWidget"), Qt::Horizontal);
     splitDockWidget(dock("ReglesUtilDockWidget"), dock("VarModifDockWidget"), Qt::Horizontal);
     if (QDockWidget* curves = dock("CourbesDockWidget")) {

@@ -16,21 +16,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+struct CBreak;
 class CConfiguration;
 class CCourbesWidget;
 class CEtatSysTableModel;
 class CEtatSysTreeModel;
 class CSaisieExprDlg;
+class CSessionRun;
+struct CRunGoal;
+struct CRunStop;
 class CSimulationSession;
 class CVisuMsgDlg;
 class PARSE_PARAM;
 class QAction;
 class QCheckBox;
+class QDialog;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -270,6 +277,76 @@ private:
     double epsilons_[3] = {0.0, 0.0, 0.0};
     bool planningUpdating_ = false;
     // --- end of simulation control ---
+
+    // --- runs of states and jumps along the stack (ihm_runs.cpp) ---
+public:
+    /// A run is going on: its slices follow one another from the event loop.
+    bool runActive() const { return run_ != nullptr; }
+    /// Back to state `number` (from 1) of the sequence; every panel shows it as after that
+    /// many "état <-", the stack rebuilt.
+    bool jumpToState(std::size_t number);
+
+public Q_SLOTS:
+    void on_ExecuterPushButton_clicked();
+    void on_ExecuterJusquaPushButton_clicked();
+    void on_StopRunPushButton_clicked();
+    void on_PileTreeWidget_itemDoubleClicked(QTreeWidgetItem* item, int column);
+    /// "Revenir à cet état" on the stack's current item.
+    void jumpToCurrentStackItem();
+    /// "Comparer": the attributes whose values differ between the two states selected in the
+    /// stack (or the one selected and the current state), in a window of their own.
+    void compareSelectedStates();
+
+private:
+    /// The run controls under the step buttons of "Commandes".
+    QLayout* buildRunControls(QWidget* content);
+    /// The stack's menu and the run timer, made once by the constructor.
+    void wireRuns();
+    /// The stack's context menu: the jump and the search.
+    void stackContextMenu(const QPoint& position);
+    void startRun(const CRunGoal& goal);
+    void runSlice();
+    void finishRun(const CRunStop& stop);
+    void lockForRun(bool running);
+
+    std::shared_ptr<CSessionRun> run_;
+    bool runCancelled_ = false;
+    std::size_t runSlice_ = 1;
+    std::size_t runTotal_ = 0;
+    std::string runMessages_;
+    QMenu* stackMenu_ = nullptr;
+    QDialog* differencesDialog_ = nullptr;
+    /// What the run disabled, with whether it was enabled before.
+    std::vector<std::pair<QObject*, bool>> runLocked_;
+    // --- end of runs ---
+
+    // --- the breakpoint manager (ihm_breaks.cpp) ---
+public:
+    /// Shows the session's break list again: kind, what, enabled, hits.
+    void refreshBreaks();
+    /// What a break names, as the list shows it: "rule(object)", "object.attribute" or the
+    /// condition.
+    static QString breakDescription(const CBreak& entry);
+
+public Q_SLOTS:
+    void on_PointsArretTreeWidget_itemChanged(QTreeWidgetItem* item, int column);
+    void on_ActiverBreakPushButton_clicked();
+    void on_SupprimerBreakPushButton_clicked();
+    void on_ToutSupprimerBreakPushButton_clicked();
+    void on_AjouterBreakPushButton_clicked();
+    /// "Arrêter quand vrai": the evaluation row's expression becomes a conditional break.
+    void breakWhenEvaluationRowTrue();
+
+private:
+    QWidget* buildBreaksDock();
+    /// Adds a conditional break on `text` (ISO-8859-1), showing a refusal.
+    bool addConditionBreak(const std::string& text);
+    /// The rules tree's icons and the state view's marks follow the list.
+    void breaksChanged();
+
+    QTreeWidget* breaksTree_ = nullptr;
+    bool breaksUpdating_ = false;
+    // --- end of the breakpoint manager ---
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -530,6 +530,186 @@ Version %1
         <source>Exporter la séquence...</source>
         <translation>Export the sequence...</translation>
     </message>
+    <message>
+        <source>Règle d&apos;interaction</source>
+        <translation>Interaction rule</translation>
+    </message>
+    <message>
+        <source>Règle d&apos;occurrence</source>
+        <translation>Occurrence rule</translation>
+    </message>
+    <message>
+        <source>Surveillance</source>
+        <translation>Watch</translation>
+    </message>
+    <message>
+        <source>Points d&apos;arrêt</source>
+        <translation>Breakpoints</translation>
+    </message>
+    <message>
+        <source>Point d&apos;arrêt</source>
+        <translation>Breakpoint</translation>
+    </message>
+    <message>
+        <source>Actif</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Arrêts</source>
+        <translation>Stops</translation>
+    </message>
+    <message>
+        <source>expression booléenne</source>
+        <translation>boolean expression</translation>
+    </message>
+    <message>
+        <source>Condition d&apos;arrêt</source>
+        <translation>Stop condition</translation>
+    </message>
+    <message>
+        <source>Arrêter quand vrai</source>
+        <translation>Stop when true</translation>
+    </message>
+    <message>
+        <source>Activer/Désactiver</source>
+        <translation>Enable/Disable</translation>
+    </message>
+    <message>
+        <source>Tout supprimer</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>Sans effet dans cette simulation</source>
+        <translation>Without effect in this simulation</translation>
+    </message>
+    <message>
+        <source>Sélectionnez deux états de la pile.</source>
+        <translation>Select two states of the stack.</translation>
+    </message>
+    <message>
+        <source>Différences</source>
+        <translation>Differences</translation>
+    </message>
+    <message>
+        <source>Comparaison des états %1 et %2</source>
+        <translation>Comparison of states %1 and %2</translation>
+    </message>
+    <message>
+        <source>Attribut</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>Etat %1</source>
+        <translation>State %1</translation>
+    </message>
+    <message>
+        <source>Les deux états ont les mêmes valeurs.</source>
+        <translation>Both states have the same values.</translation>
+    </message>
+    <message>
+        <source>%1 attribut(s) de valeurs différentes</source>
+        <translation>%1 attribute(s) with different values</translation>
+    </message>
+    <message>
+        <source>nombre d&apos;états atteint</source>
+        <translation>number of states reached</translation>
+    </message>
+    <message>
+        <source>l&apos;événement suivant dépasse la date</source>
+        <translation>the next event comes after the date</translation>
+    </message>
+    <message>
+        <source>la condition est vraie</source>
+        <translation>the condition is true</translation>
+    </message>
+    <message>
+        <source>état absorbant</source>
+        <translation>absorbing state</translation>
+    </message>
+    <message>
+        <source>aucune transition par défaut, désignez celle qui se déclenche</source>
+        <translation>no default transition, choose the one that fires</translation>
+    </message>
+    <message>
+        <source>point d&apos;arrêt</source>
+        <translation>breakpoint</translation>
+    </message>
+    <message>
+        <source>variable surveillée modifiée</source>
+        <translation>watched variable changed</translation>
+    </message>
+    <message>
+        <source>arrêt conditionnel vrai</source>
+        <translation>conditional break true</translation>
+    </message>
+    <message>
+        <source>interrompue</source>
+        <translation>interrupted</translation>
+    </message>
+    <message>
+        <source>échec</source>
+        <translation>failure</translation>
+    </message>
+    <message>
+        <source>Exécution arrêtée (%1 états) : %2</source>
+        <translation>Run stopped (%1 states): %2</translation>
+    </message>
+    <message>
+        <source>Nombre d&apos;états à exécuter</source>
+        <translation>Number of states to run</translation>
+    </message>
+    <message>
+        <source>Exécuter</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>Exécute ce nombre d&apos;états avec les choix par défaut</source>
+        <translation>Runs this number of states with the default choices</translation>
+    </message>
+    <message>
+        <source>date ou expression booléenne</source>
+        <translation>date or boolean expression</translation>
+    </message>
+    <message>
+        <source>Jusqu&apos;à</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>Exécuter jusqu&apos;à</source>
+        <translation>Run until</translation>
+    </message>
+    <message>
+        <source>Exécute jusqu&apos;à la date, ou jusqu&apos;à ce que l&apos;expression soit vraie</source>
+        <translation>Runs until the date, or until the expression is true</translation>
+    </message>
+    <message>
+        <source>Interrompt l&apos;exécution</source>
+        <translation>Interrupts the run</translation>
+    </message>
+    <message>
+        <source>Revenir à cet état</source>
+        <translation>Go back to this state</translation>
+    </message>
+    <message>
+        <source>Comparer</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>Disposition par défaut</source>
+        <translation>Default layout</translation>
+    </message>
+    <message>
+        <source>Affichage</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Exécution...</source>
+        <translation>Running...</translation>
+    </message>
+    <message>
+        <source>Exécution... (%1 états)</source>
+        <translation>Running... (%1 states)</translation>
+    </message>
 </context>
 <context>
     <name>CSaisieExprDlg</name>

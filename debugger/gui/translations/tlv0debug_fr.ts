@@ -523,6 +523,186 @@ Version %1
         <source>Exporter la séquence...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Règle d&apos;interaction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Règle d&apos;occurrence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Surveillance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Points d&apos;arrêt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Point d&apos;arrêt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Actif</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrêts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>expression booléenne</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Condition d&apos;arrêt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arrêter quand vrai</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Activer/Désactiver</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tout supprimer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sans effet dans cette simulation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sélectionnez deux états de la pile.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Différences</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comparaison des états %1 et %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Attribut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Etat %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Les deux états ont les mêmes valeurs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 attribut(s) de valeurs différentes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nombre d&apos;états atteint</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>l&apos;événement suivant dépasse la date</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>la condition est vraie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>état absorbant</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>aucune transition par défaut, désignez celle qui se déclenche</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>point d&apos;arrêt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>variable surveillée modifiée</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>arrêt conditionnel vrai</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>interrompue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>échec</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécution arrêtée (%1 états) : %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nombre d&apos;états à exécuter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécuter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécute ce nombre d&apos;états avec les choix par défaut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>date ou expression booléenne</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jusqu&apos;à</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécuter jusqu&apos;à</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécute jusqu&apos;à la date, ou jusqu&apos;à ce que l&apos;expression soit vraie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Interrompt l&apos;exécution</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Revenir à cet état</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Comparer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Disposition par défaut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Affichage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécution...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exécution... (%1 états)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CSaisieExprDlg</name>

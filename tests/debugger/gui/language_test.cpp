@@ -167,6 +167,7 @@ const QSet<QString> sameInBoth = {
     QStringLiteral("Var(Obj)"),
     QStringLiteral("Var DE Obj"),
     QStringLiteral("Talven0 (*.tv)"),
+    QStringLiteral("Stop"),
     QStringLiteral("Tlv0Debug\nVersion %1\n%2"),
 };
 

@@ -636,9 +636,15 @@ private Q_SLOTS:
             auto* tree = child<QTreeWidget>(name);
             QCOMPARE(tree->contextMenuPolicy(), Qt::CustomContextMenu);
             Q_EMIT tree->customContextMenuRequested(QPoint(5, 5));
-            auto* menu = child<QMenu>("RechercheMenu");
+            // The stack's menu goes back to a state or compares two, then searches.
+            const bool stack = QByteArray(name) == "PileTreeWidget";
+            auto* menu = child<QMenu>(stack ? "PileMenu" : "RechercheMenu");
             QVERIFY2(menu->isVisible(), name);
-            QCOMPARE(menu->actions(), QList<QAction*>{child<QAction>("actionRechercherBas")});
+            QList<QAction*> expected{child<QAction>("actionRechercherBas")};
+            if (stack)
+                expected = {child<QAction>("actionRevenirEtat"),
+                            child<QAction>("actionComparerEtats"), expected.front()};
+            QCOMPARE(menu->actions(), expected);
             menu->hide();
         }
         QCOMPARE(sequencesTree()->contextMenuPolicy(), Qt::ActionsContextMenu);

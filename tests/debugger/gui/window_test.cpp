@@ -176,8 +176,10 @@ private Q_SLOTS:
                  QStringList(
                      {"actionLancer", "actionArreter", "actionVerifierSeq", "actionAjouterSeq"}));
         QCOMPARE(names(child<QMenu>("menuAide")->actions()), QStringList({"actionAPropos"}));
+        QCOMPARE(names(child<QMenu>("menuAffichage")->actions()),
+                 QStringList({"actionDispositionParDefaut"}));
         QCOMPARE(names(window_->menuBar()->actions()),
-                 QStringList({"menuFichier", "menuAction", "menuAide"}));
+                 QStringList({"menuFichier", "menuAction", "menuAffichage", "menuAide"}));
         auto* tools = child<QToolBar>("toolBar");
         QCOMPARE(window_->toolBarArea(tools), Qt::TopToolBarArea);
         QCOMPARE(names(tools->actions()),
@@ -251,10 +253,15 @@ private Q_SLOTS:
              "Séquences mémorisées",
              {"SequencesTreeWidget", "FichierSequencesPlainTextEdit", "AjouterSeqToolButton",
               "SupprimerSeqToolButton", "SimulerSeqToolButton", "VerifierSeqToolButton"}},
+            {"PointsArretDockWidget",
+             "Points d'arrêt",
+             {"PointsArretTreeWidget", "ConditionBreakLineEdit", "AjouterBreakPushButton",
+              "ActiverBreakPushButton", "SupprimerBreakPushButton",
+              "ToutSupprimerBreakPushButton"}},
         };
         const QList<QDockWidget*> all = window_->findChildren<QDockWidget*>();
         // The curves' dock is there when the window was built with Qt Charts.
-        QCOMPARE(all.size(), 10 + TALVEN_HAS_CHARTS);
+        QCOMPARE(all.size(), 11 + TALVEN_HAS_CHARTS);
         for (const auto& d : docks) {
             QDockWidget* widget = dock(d.name);
             QVERIFY2(widget != nullptr, d.name);
@@ -373,6 +380,7 @@ private Q_SLOTS:
             {"OptionsDockWidget", Qt::RightDockWidgetArea},
             {"PileDockWidget", Qt::RightDockWidgetArea},
             {"RechercheDockWidget", Qt::RightDockWidgetArea},
+            {"PointsArretDockWidget", Qt::RightDockWidgetArea},
             {"EvalDockWidget", Qt::BottomDockWidgetArea},
             {"ReglesUtilDockWidget", Qt::BottomDockWidgetArea},
             {"VarModifDockWidget", Qt::BottomDockWidgetArea},
@@ -381,7 +389,7 @@ private Q_SLOTS:
             QCOMPARE(window_->dockWidgetArea(dock(name)), area);
             QVERIFY(!dock(name)->isFloating());
         }
-        QCOMPARE(window_->tabifiedDockWidgets(dock("OptionsDockWidget")).size(), 2);
+        QCOMPARE(window_->tabifiedDockWidgets(dock("OptionsDockWidget")).size(), 3);
         QCOMPARE(window_->size(), QSize(1228, 837));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
