@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -479,6 +481,43 @@ private Q_SLOTS:
         QCOMPARE(french.used, QStringList({"propagation", "  P1 | stop | ALORS", "synthesis",
                                            "  GLOBAL | balance | ALORS", "propagation",
                                            "synthesis", "  GLOBAL | balance | SINON"}));
+    }
+
+    void theEnglishSearchFindsRulesByTheirEnglishRows() {
+        QVERIFY(installWindowLanguage(LANG_ENGLISH));
+        CIHMTlv0Debug window(*configuration_);
+        QVERIFY(window.loadModelFile((fixturesDir + QStringLiteral("rows.tv")).toStdString()));
+        window.findChild<QAction*>(QStringLiteral("actionLancer"))->trigger();
+        auto* next = window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton); // the pump fails
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* rules = window.findChild<QTreeWidget*>(QStringLiteral("ReglesTreeWidget"));
+        auto* down = window.findChild<QAction*>(QStringLiteral("actionRechercherBas"));
+        auto current = [rules] {
+            return rules->currentItem() == nullptr ? QString() : rules->currentItem()->text(0);
+        };
+        // From the fields: the rule's and the object's patterns, either side of " OF ".
+        window.findChild<QRadioButton*>(QStringLiteral("ReglesRadioButton"))->setChecked(true);
+        auto* object = window.findChild<QLineEdit*>(QStringLiteral("ObjetLineEdit"));
+        object->setFocus();
+        object->setText(QStringLiteral("P1"));
+        window.findChild<QLineEdit*>(QStringLiteral("CaractLineEdit"))
+            ->setText(QStringLiteral("st.*"));
+        rules->setCurrentItem(nullptr);
+        down->trigger();
+        QCOMPARE(current(), QStringLiteral("start OF P1"));
+        // From a transition of the stack: its rule, cut at " OF ".
+        auto* stack = window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
+        QTreeWidgetItem* fired = stack->topLevelItem(0)->child(0);
+        QCOMPARE(fired->text(0), QStringLiteral("breaks OF failure OF P1"));
+        rules->setCurrentItem(nullptr);
+        stack->setCurrentItem(fired);
+        stack->setFocus();
+        QCOMPARE(window.focusWidget(), stack);
+        down->trigger();
+        QCOMPARE(current(), QStringLiteral("failure OF P1"));
     }
 
     void theFrenchWindowShowsItsTextsAsBefore() {
