@@ -452,3 +452,29 @@ TEST(PANEL_WORDS, TransitionKindsAreTheModelKeywords) {
 }
 
 } // namespace
+
+TEST_F(ROWS_TEST, AValueEnteredInTheStateIsPlannedAgainAndAConstantIsRefused) {
+    start();
+    const CStateRows view(*session);
+    const std::size_t running = view.rows()[4].attribute;
+    ASSERT_EQ(view.rows()[4].name, "running");
+    // The pump stops by hand: its failure is no longer possible and its start-up is due now.
+    ASSERT_TRUE(session->setValue(running, ValueRecord::ofBoolean(false)));
+    EXPECT_EQ(view.valueText(4, CBooleanWords::english), "FALSE");
+    EXPECT_EQ(view.changed(), std::vector<std::size_t>{4});
+    EXPECT_EQ(session->status().kind, 1); // instantaneous
+    const CPlanningRows rows = planningRows(*session);
+    ASSERT_EQ(rows.candidates.size(), 1u);
+    EXPECT_EQ(rows.candidates[0].text, "start(P1)");
+    EXPECT_TRUE(rows.candidates[0].outcomes[1].checked);
+
+    // A constant's value is the model's, shared by every state: it stays as it was.
+    const std::size_t gamma = view.rows()[0].attribute;
+    const CActionResult refused =
+        runCollecting([&] { return session->setValue(gamma, ValueRecord::ofReal(0.5)); });
+    EXPECT_FALSE(refused.ok);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].key, "FS_constant_not_editable");
+    EXPECT_EQ(refused.messages[0].text, "The constant GLOBAL(gamma) can't be changed in a state");
+    EXPECT_EQ(view.valueText(0), "0.1");
+}
