@@ -29,8 +29,7 @@ std::string readingAidText(std::string_view text) {
     return out;
 }
 
-CSearchNames stackSearchNames(std::string_view text) {
-    static constexpr std::string_view separator = " DE ";
+CSearchNames stackSearchNames(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> parts;
     std::size_t from = 0;
     for (;;) {

@@ -18,8 +18,8 @@ struct CSearchNames {
     std::string rule;
 };
 
-/// A stack row reads "transition DE rule DE object".
-CSearchNames stackSearchNames(std::string_view text);
+/// A stack row reads "transition DE rule DE object", `separator` being the words' " DE " or " OF ".
+CSearchNames stackSearchNames(std::string_view text, std::string_view separator = " DE ");
 
 /// A planning rule reads "rule(object)", after its law and before " / transition" for a timed
 /// rule.

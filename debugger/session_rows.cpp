@@ -145,22 +145,98 @@ CPlanningRows planningRows(const CSimulationSession& session, const CPlanningOpt
     return rows;
 }
 
+// --- Words ---
+
+namespace {
+
+std::size_t stateKindSlot(std::int32_t kind) {
+    switch (kind) {
+    case STATE_INSTANTANEOUS:
+        return 0;
+    case STATE_TIMED:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+// The stack says "Tangible" and the status line "tangible": both are kept as they were.
+const CPanelWords frenchWords{"Etat ",
+                              {"instantan\xE9", "tangible", "absorbant"},
+                              "Etat en cours de construction",
+                              "Date moyenne : ",
+                              "Proba s\xE9quence : ",
+                              "inconnue",
+                              " Date ",
+                              " ; Etat ",
+                              " Nb de choix : ",
+                              {"Instantan\xE9", "Tangible", "Absorbant"},
+                              " DE ",
+                              "R\xE8gles d'occurrence",
+                              "Etape ",
+                              "SI ",
+                              "ALORS",
+                              "SINON",
+                              " LOI ",
+                              false};
+
+const CPanelWords englishWords{"State ",
+                               {"instantaneous", "timed", "absorbing"},
+                               "State being built",
+                               "Mean date : ",
+                               "Sequence probability : ",
+                               "unknown",
+                               " Date ",
+                               " ; State ",
+                               " Number of choices : ",
+                               {"Instantaneous", "Timed", "Absorbing"},
+                               " OF ",
+                               "Occurrence rules",
+                               "Step ",
+                               "IF ",
+                               "THEN",
+                               "ELSE",
+                               " LAW ",
+                               true};
+
+} // namespace
+
+const CPanelWords& panelWords(LANGUAGE language) {
+    return language == LANG_ENGLISH ? englishWords : frenchWords;
+}
+
+const char* CPanelWords::transitionKind(std::int32_t kind) const {
+    if (!english)
+        return transitionKindWord(kind);
+    // The model language's English keywords, as a model written in English declares them.
+    constexpr std::int32_t unavailability = 4;
+    switch (kind) {
+    case TRANSITION_TRANSITION:
+        return "TRANSITION ";
+    case TRANSITION_DEFAILLANCE:
+        return "FAULT ";
+    case TRANSITION_REPARATION:
+        return "REPAIR ";
+    case unavailability:
+        return "UNAVAILABILITY ";
+    default:
+        return "ERROR ";
+    }
+}
+
+const char* CPanelWords::stateKind(std::int32_t kind) const {
+    return stateKinds[stateKindSlot(kind)];
+}
+
+const char* CPanelWords::stackKind(std::int32_t kind) const {
+    return stackKinds[stateKindSlot(kind)];
+}
+
 // --- Stack of states ---
 
 namespace {
 
-const char* stackKindText(std::int32_t kind) {
-    switch (kind) {
-    case STATE_INSTANTANEOUS:
-        return "Instantan\xE9";
-    case STATE_TIMED:
-        return "Tangible";
-    default:
-        return "Absorbant";
-    }
-}
-
-CStackRow stackRowOf(const TLV_STATE& state, std::size_t position) {
+CStackRow stackRowOf(const TLV_STATE& state, std::size_t position, const CPanelWords& words) {
     const TLV_MODEL& model = *state.model;
     CStackRow row;
     row.position = position;
@@ -177,9 +253,9 @@ CStackRow stackRowOf(const TLV_STATE& state, std::size_t position) {
             choices += 1.0;
     }
     row.choices = choices;
-    row.text = std::to_string(position) + " Date " + panelNumber(state.date) + " - " +
-               panelNumber(state.nextDate) + " ; Etat " + stackKindText(state.stateKind) +
-               " Nb de choix : " + panelNumber(choices);
+    row.text = std::to_string(position) + words.stackDate + panelNumber(state.date) + " - " +
+               panelNumber(state.nextDate) + words.stackState + words.stackKind(state.stateKind) +
+               words.choices + panelNumber(choices);
     for (std::uint32_t index : state.active()) {
         const RULE_RECORD& record = records[index];
         if (record.date != state.nextDate || record.choice == 0)
@@ -190,7 +266,7 @@ CStackRow stackRowOf(const TLV_STATE& state, std::size_t position) {
             firing.transition = text(model, rule.transitions[record.choice - 1].name);
         firing.rule = text(model, rule.name);
         firing.object = text(model, rule.object);
-        firing.text = firing.transition + " DE " + firing.rule + " DE " + firing.object;
+        firing.text = firing.transition + words.of + firing.rule + words.of + firing.object;
         row.fired.push_back(std::move(firing));
     }
     return row;
@@ -198,7 +274,7 @@ CStackRow stackRowOf(const TLV_STATE& state, std::size_t position) {
 
 } // namespace
 
-std::vector<CStackRow> stackRows(const CSimulationSession& session) {
+std::vector<CStackRow> stackRows(const CSimulationSession& session, const CPanelWords& words) {
     std::vector<CStackRow> rows;
     const TLV_SEQUENCE_INT* sequence = session.sequence();
     if (sequence == nullptr)
@@ -206,11 +282,11 @@ std::vector<CStackRow> stackRows(const CSimulationSession& session) {
     std::size_t position = 1;
     for (const TLV_STATE* s = sequence->first;
          s != nullptr && s->successor != nullptr && s != sequence->current; s = s->successor)
-        rows.push_back(stackRowOf(*s, position++));
+        rows.push_back(stackRowOf(*s, position++, words));
     return rows;
 }
 
-bool lastStackRow(const CSimulationSession& session, CStackRow& row) {
+bool lastStackRow(const CSimulationSession& session, CStackRow& row, const CPanelWords& words) {
     const TLV_SEQUENCE_INT* sequence = session.sequence();
     if (sequence == nullptr || sequence->current == nullptr ||
         sequence->current->predecessor == nullptr)
@@ -218,34 +294,27 @@ bool lastStackRow(const CSimulationSession& session, CStackRow& row) {
     std::size_t position = 0;
     for (const TLV_STATE* s = sequence->current->predecessor; s != nullptr; s = s->predecessor)
         ++position;
-    row = stackRowOf(*sequence->current->predecessor, position);
+    row = stackRowOf(*sequence->current->predecessor, position, words);
     return true;
 }
 
 // --- Status line ---
 
-const char* stateKindText(std::int32_t kind) {
-    switch (kind) {
-    case STATE_INSTANTANEOUS:
-        return "instantan\xE9";
-    case STATE_TIMED:
-        return "tangible";
-    default:
-        return "absorbant";
-    }
-}
+const char* stateKindText(std::int32_t kind) { return frenchWords.stateKind(kind); }
 
-std::string statusText(const CSimulationSession& session, double missionTime) {
+std::string statusText(const CSimulationSession& session, double missionTime,
+                       const CPanelWords& words) {
     const CStateStatus status = session.status();
-    std::string out = status.building ? std::string("Etat en cours de construction\n")
-                                      : std::string("Etat ") + stateKindText(status.kind) + "\n";
+    std::string out = status.building ? std::string(words.building) + "\n"
+                                      : std::string(words.state) + words.stateKind(status.kind) + "\n";
     const bool meanKnown = std::isfinite(status.meanDate) && status.meanDate >= 0.0;
-    out += "Date moyenne : " + (meanKnown ? panelNumber(status.meanDate) : "inconnue") + "\n";
+    out += words.meanDate +
+           (meanKnown ? panelNumber(status.meanDate) : std::string(words.unknown)) + "\n";
     double probability = status.cumulativeProbability;
     if (missionTime != 0.0 && session.sequence() != nullptr)
         probability = session.sequence()->sequenceProbability(missionTime);
-    out += "Proba s\xE9quence : " +
-           (probability > 0.0 ? panelNumber(probability) : std::string("inconnue"));
+    out += words.sequenceProbability +
+           (probability > 0.0 ? panelNumber(probability) : std::string(words.unknown));
     return out;
 }
 
@@ -429,8 +498,9 @@ std::vector<CModifiedRow> modifiedRows(const CStateRows& rows, CBooleanWords wor
 
 namespace {
 
-std::string conditionText(const TLV_MODEL& model, EXPR_NUMBER condition) {
-    return condition == 0 ? std::string() : "SI " + model.expressions.text(condition);
+std::string conditionText(const TLV_MODEL& model, EXPR_NUMBER condition,
+                          const CPanelWords& words) {
+    return condition == 0 ? std::string() : words.ifWord + model.expressions.text(condition);
 }
 
 std::string stageName(const TLV_MODEL& model, RECORD_NUMBER stage) {
@@ -442,9 +512,9 @@ std::string stageName(const TLV_MODEL& model, RECORD_NUMBER stage) {
 
 } // namespace
 
-CRulesTree rulesTree(const CSimulationSession& session) {
+CRulesTree rulesTree(const CSimulationSession& session, const CPanelWords& words) {
     CRulesTree tree;
-    tree.occurrences.name = "R\xE8gles d'occurrence";
+    tree.occurrences.name = words.occurrenceRules;
     const TLV_MODEL* engine = session.engineModel();
     if (engine == nullptr)
         return tree;
@@ -452,33 +522,33 @@ CRulesTree rulesTree(const CSimulationSession& session) {
     for (RECORD_NUMBER number : model.selectedOccurrences) {
         const RIR_OCCURRENCE& rule = model.occurrences[number - 1];
         CRuleItem item;
-        item.name = text(model, rule.name) + " DE " + text(model, rule.object);
-        item.value = conditionText(model, rule.condition);
+        item.name = text(model, rule.name) + words.of + text(model, rule.object);
+        item.value = conditionText(model, rule.condition, words);
         item.rule = number;
         item.occurrence = true;
         for (const RIR_TRANSITION& t : rule.transitions) {
             CRuleItem transition;
-            transition.name = std::string(transitionKindWord(t.kind)) + text(model, t.name) +
-                              " LOI " + printLaw(model, rule, t);
+            transition.name = std::string(words.transitionKind(t.kind)) + text(model, t.name) +
+                              words.law + printLaw(model, rule, t);
             item.children.push_back(std::move(transition));
         }
         tree.occurrences.children.push_back(std::move(item));
     }
     for (const SUB_MODEL_STAGE& stage : model.stages) {
         CRuleItem stageItem;
-        stageItem.name = "Etape " + text(model, stage.name);
+        stageItem.name = words.stage + text(model, stage.name);
         for (RECORD_NUMBER number : stage.rules) {
             const RIR_INTERACTION& rule = model.interactions[number - 1];
             CRuleItem item;
-            item.name = text(model, rule.name) + " DE " + text(model, rule.object);
-            item.value = conditionText(model, rule.condition);
+            item.name = text(model, rule.name) + words.of + text(model, rule.object);
+            item.value = conditionText(model, rule.condition, words);
             item.rule = number;
             if (!rule.then_actions.empty())
                 item.children.push_back(
-                    CRuleItem{"ALORS", printActions(model, rule.then_actions), 0, false, {}});
+                    CRuleItem{words.thenWord, printActions(model, rule.then_actions), 0, false, {}});
             if (!rule.else_actions.empty())
                 item.children.push_back(
-                    CRuleItem{"SINON", printActions(model, rule.else_actions), 0, false, {}});
+                    CRuleItem{words.elseWord, printActions(model, rule.else_actions), 0, false, {}});
             stageItem.children.push_back(std::move(item));
         }
         tree.stages.push_back(std::move(stageItem));

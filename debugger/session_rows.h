@@ -7,6 +7,7 @@
 
 #include "debugger/value_text.h"
 #include "exec/attr_values.h"
+#include "foundations/catalogue.h"
 #include "frontend/model/parse_records.h"
 
 #include <cstddef>
@@ -20,6 +21,41 @@ class TLV_STATE_INT;
 
 /// A number as the panels write it: %g, six significant digits.
 std::string panelNumber(double value);
+
+/// The words the panels' rows are written with, in the window's language. The French words are
+/// the ones the console stepper writes too, so its transcripts do not depend on this choice.
+struct CPanelWords {
+    // Status line.
+    const char* state;                ///< "Etat "
+    const char* stateKinds[3];        ///< instantaneous, timed, absorbing: "instantané" ...
+    const char* building;             ///< "Etat en cours de construction"
+    const char* meanDate;             ///< "Date moyenne : "
+    const char* sequenceProbability;  ///< "Proba séquence : "
+    const char* unknown;              ///< "inconnue"
+    // Stack of states.
+    const char* stackDate;            ///< " Date "
+    const char* stackState;           ///< " ; Etat "
+    const char* choices;              ///< " Nb de choix : "
+    const char* stackKinds[3];        ///< "Instantané", "Tangible", "Absorbant"
+    /// Between a transition, its rule and its object, and a rule and its object: " DE ".
+    const char* of;
+    // Rules tree and rules used.
+    const char* occurrenceRules;      ///< "Règles d'occurrence"
+    const char* stage;                ///< "Etape "
+    const char* ifWord;               ///< "SI "
+    const char* thenWord;             ///< "ALORS"
+    const char* elseWord;             ///< "SINON"
+    const char* law;                  ///< " LOI "
+    /// A transition's kind as the model language writes it, with its trailing blank.
+    const char* transitionKind(std::int32_t kind) const;
+    /// A state kind of the status line or of the stack.
+    const char* stateKind(std::int32_t kind) const;
+    const char* stackKind(std::int32_t kind) const;
+    bool english = false;
+};
+
+/// The panels' words in `language`: English for LANG_ENGLISH, else French.
+const CPanelWords& panelWords(LANGUAGE language = LANG_FRENCH);
 
 // --- Planning ---
 
@@ -90,7 +126,7 @@ struct CStackFiring {
     std::string transition;
     std::string rule;
     std::string object;
-    std::string text; ///< "%1 DE %2 DE %3": transition, rule, object
+    std::string text; ///< "%1 DE %2 DE %3": transition, rule, object (" OF " in English)
 };
 
 /// One state left, as the stack shows it.
@@ -107,9 +143,11 @@ struct CStackRow {
 
 /// The states of the current sequence that have a successor, the first one first (the stack
 /// shows the newest at the top).
-std::vector<CStackRow> stackRows(const CSimulationSession& session);
+std::vector<CStackRow> stackRows(const CSimulationSession& session,
+                                 const CPanelWords& words = panelWords());
 /// The row of the state just left, after an advance: the current state's predecessor.
-bool lastStackRow(const CSimulationSession& session, CStackRow& row);
+bool lastStackRow(const CSimulationSession& session, CStackRow& row,
+                  const CPanelWords& words = panelWords());
 
 // --- Status line ---
 
@@ -117,7 +155,8 @@ bool lastStackRow(const CSimulationSession& session, CStackRow& row);
 const char* stateKindText(std::int32_t kind);
 /// The three lines of the status label; `missionTime` 0 shows the state's own cumulative
 /// probability.
-std::string statusText(const CSimulationSession& session, double missionTime);
+std::string statusText(const CSimulationSession& session, double missionTime,
+                       const CPanelWords& words = panelWords());
 
 // --- State view ---
 
@@ -194,7 +233,7 @@ struct CRulesTree {
     std::vector<CRuleItem> stages;
 };
 
-CRulesTree rulesTree(const CSimulationSession& session);
+CRulesTree rulesTree(const CSimulationSession& session, const CPanelWords& words = panelWords());
 
 /// Where an advance paused in the current state.
 struct CPausePlace {

@@ -90,7 +90,7 @@ void CIHMTlv0Debug::buildRulesTree() {
     rulesBuiltFor_ = nullptr;
     if (session_ == nullptr || !session_->running())
         return;
-    const CRulesTree rows = rulesTree(*session_);
+    const CRulesTree rows = rulesTree(*session_, *words_);
     auto* occurrences = new QTreeWidgetItem(rulesTree_);
     occurrences->setText(0, fromLatin1Text(rows.occurrences.name));
     occurrences->setFirstColumnSpanned(true);
@@ -159,8 +159,8 @@ void CIHMTlv0Debug::refreshRuleViews() {
                 auto* item = new QTreeWidgetItem(stageItem);
                 item->setText(0, fromLatin1Text(rule.object));
                 item->setText(1, fromLatin1Text(rule.name));
-                item->setText(2,
-                              rule.thenBranch ? QStringLiteral("ALORS") : QStringLiteral("SINON"));
+                item->setText(2, QString::fromLatin1(rule.thenBranch ? words_->thenWord
+                                                                     : words_->elseWord));
             }
             stageItem->setExpanded(true);
         }

@@ -95,7 +95,7 @@ void CIHMTlv0Debug::on_actionRechercherBas_triggered() {
                    stack->currentItem()->parent() != nullptr) {
             down = true;
             const CSearchNames names =
-                stackSearchNames(toLatin1Text(stack->currentItem()->text(0)));
+                stackSearchNames(toLatin1Text(stack->currentItem()->text(0)), words_->of);
             object = literalPattern(fromLatin1Text(names.object));
             second = literalPattern(fromLatin1Text(names.rule));
         } else if (within(focus, planning) && planning->currentItem() != nullptr &&
@@ -126,8 +126,13 @@ void CIHMTlv0Debug::on_actionRechercherBas_triggered() {
             }
         }
         if (rules)
-            // A rule item reads "rule DE object": each pattern applies to its part of it.
-            searchRules(wholeText(QStringLiteral("(?:%1) DE (?:%2)").arg(second, object)), down);
+            // A rule item reads "rule DE object" (" OF " in English): each pattern applies to
+            // its part of it.
+            searchRules(wholeText(QStringLiteral("(?:%1)%2(?:%3)")
+                                      .arg(second,
+                                           QRegularExpression::escape(QString::fromLatin1(words_->of)),
+                                           object)),
+                        down);
         else
             searchVariables(wholeText(object), wholeText(second), down);
     });

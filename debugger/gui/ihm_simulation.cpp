@@ -256,7 +256,7 @@ void CIHMTlv0Debug::refreshStatus() {
     }
     if (session_ != nullptr && session_->running())
         findChild<QLabel*>(QStringLiteral("EtatTextLabel"))
-            ->setText(latin1(statusText(*session_, missionTime_)));
+            ->setText(latin1(statusText(*session_, missionTime_, *words_)));
 }
 
 void CIHMTlv0Debug::rebuildStack() {
@@ -264,7 +264,7 @@ void CIHMTlv0Debug::rebuildStack() {
     stack->clear();
     if (session_ == nullptr || !session_->running())
         return;
-    for (const CStackRow& row : stackRows(*session_)) {
+    for (const CStackRow& row : stackRows(*session_, *words_)) {
         auto* item = new QTreeWidgetItem({latin1(row.text)});
         item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.position));
         for (const CStackFiring& fired : row.fired)
@@ -275,7 +275,7 @@ void CIHMTlv0Debug::rebuildStack() {
 
 void CIHMTlv0Debug::addStackRow() {
     CStackRow row;
-    if (session_ == nullptr || !lastStackRow(*session_, row))
+    if (session_ == nullptr || !lastStackRow(*session_, row, *words_))
         return;
     auto* item = new QTreeWidgetItem({latin1(row.text)});
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(row.position));

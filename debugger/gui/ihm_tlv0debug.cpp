@@ -4,6 +4,7 @@
 #include "ihm_tlv0debug.h"
 
 #include "debugger/configuration.h"
+#include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
 #include "debugger/window_messages.h"
@@ -23,6 +24,7 @@
 #include "no_edit_delegate.h"
 #include "saisie_expr_dlg.h"
 #include "visu_msg_dlg.h"
+#include "window_language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +131,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     Q_INIT_RESOURCE(images);
     registerWindowMessages();
     model_ = std::make_unique<PARSE_PARAM>();
+    words_ = &panelWords(installedWindowLanguage());
 
     setObjectName(QStringLiteral("CIHMTlv0Debug"));
     setWindowTitle(QStringLiteral("Tlv0Debug"));

@@ -29,6 +29,7 @@ class CSessionRun;
 struct CRunGoal;
 struct CRunStop;
 class CSimulationSession;
+struct CPanelWords;
 class CVisuMsgDlg;
 class PARSE_PARAM;
 class QAction;
@@ -386,6 +387,8 @@ private:
     bool modelLoaded_ = false;
     std::string modelPath_; ///< as given, for its date and a reload
     int modelLanguage_ = 0;
+    /// The words of the session's rows, in the language the window was built in.
+    const CPanelWords* words_ = nullptr;
     QColor highlight_;
     bool enterDates_ = false;
     bool showProbabilities_ = true;

@@ -19,9 +19,14 @@ LANGUAGE windowLanguage(std::optional<LANGUAGE> commandLine, const std::string& 
     return language == LANG_ENGLISH ? LANG_ENGLISH : LANG_FRENCH;
 }
 
+namespace {
+
+// One translator at most: a second choice replaces the first instead of stacking on it.
+std::unique_ptr<QTranslator> installed;
+
+} // namespace
+
 bool installWindowLanguage(LANGUAGE language) {
-    // One translator at most: a second choice replaces the first instead of stacking on it.
-    static std::unique_ptr<QTranslator> installed;
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
@@ -35,6 +40,8 @@ bool installWindowLanguage(LANGUAGE language) {
     installed = std::move(translator);
     return true;
 }
+
+LANGUAGE installedWindowLanguage() { return installed ? LANG_ENGLISH : LANG_FRENCH; }
 
 bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration) {
     return installWindowLanguage(

@@ -19,6 +19,10 @@ LANGUAGE windowLanguage(std::optional<LANGUAGE> commandLine, const std::string& 
 /// when the English texts could not be loaded (the window then stays in French).
 bool installWindowLanguage(LANGUAGE language);
 
+/// The language of the texts installed last: English once its translation is in place, else
+/// French. A window takes it when it is built, as its widgets take their texts.
+LANGUAGE installedWindowLanguage();
+
 /// Puts the window's texts in the language a run's arguments (`-lang`) or, without it, its
 /// configuration (LANG) choose; read quietly, the arguments' errors being told later.
 bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration);

@@ -45,6 +45,16 @@ TEST(SEARCH_NAMES_TEST, AStackRowNamesItsTransitionRuleAndObject) {
     EXPECT_EQ(one.rule, "");
 }
 
+TEST(SEARCH_NAMES_TEST, AnEnglishStackRowIsCutAtItsOwnSeparator) {
+    const CSearchNames names = stackSearchNames("breaks OF failure OF P1", " OF ");
+    EXPECT_EQ(names.rule, "failure");
+    EXPECT_EQ(names.object, "P1");
+    // A French separator inside an English row is part of a name, not a cut.
+    const CSearchNames kept = stackSearchNames("a DE b OF c OF d", " OF ");
+    EXPECT_EQ(kept.rule, "c");
+    EXPECT_EQ(kept.object, "d");
+}
+
 TEST(SEARCH_NAMES_TEST, APlanningRowNamesItsRuleAndObject) {
     const CSearchNames timed = planningSearchNames("EXP failure(P1) / breaks");
     EXPECT_EQ(timed.rule, "failure");

@@ -6,12 +6,14 @@
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "frontend/model/model_keywords.h"
 #include "frontend/loader.h"
 #include "report_capture.h"
 #include "simulation/sequence.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -377,6 +379,76 @@ TEST_F(ROWS_TEST, CollectedMessagesKeepTheirKeysAndTheStatusTellsTheState) {
     ASSERT_TRUE(next().ok);
     EXPECT_EQ(session->status().kind, STATE_INSTANTANEOUS);
     EXPECT_EQ(statusText(*session, 0.0).substr(0, 16), "Etat instantan\xE9\n");
+}
+
+// The window built in English writes its rows with English words; the French words stay those
+// the console stepper writes.
+TEST_F(ROWS_TEST, TheRowsSpeakTheWindowsLanguage) {
+    const CPanelWords& english = panelWords(LANG_ENGLISH);
+    EXPECT_EQ(&panelWords(), &panelWords(LANG_FRENCH));
+    EXPECT_EQ(&panelWords(LANG_NONE), &panelWords(LANG_FRENCH));
+    start();
+    EXPECT_EQ(statusText(*session, 0.0, english),
+              "State timed\nMean date : 0\nSequence probability : 1");
+    ASSERT_TRUE(next().ok);
+    EXPECT_EQ(statusText(*session, 0.0, english).substr(0, 20), "State instantaneous\n");
+    ASSERT_TRUE(next().ok);
+    const std::vector<CStackRow> rows = stackRows(*session, english);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text, "1 Date 0 - 0 ; State Timed Number of choices : 1");
+    ASSERT_EQ(rows[0].fired.size(), 1u);
+    EXPECT_EQ(rows[0].fired[0].text, "breaks OF failure OF P1");
+    EXPECT_EQ(rows[1].text, "2 Date 0 - 0 ; State Instantaneous Number of choices : 2");
+    CStackRow last;
+    ASSERT_TRUE(lastStackRow(*session, last, english));
+    EXPECT_EQ(last.text, rows[1].text);
+    ASSERT_EQ(last.fired.size(), 1u);
+    EXPECT_EQ(last.fired[0].text, "succeeds OF start OF P1");
+    // The same rows in French, whatever the English ones did.
+    EXPECT_EQ(stackRows(*session, panelWords(LANG_FRENCH))[0].text,
+              "1 Date 0 - 0 ; Etat Tangible Nb de choix : 1");
+
+    const CRulesTree tree = rulesTree(*session, english);
+    EXPECT_EQ(tree.occurrences.name, "Occurrence rules");
+    ASSERT_EQ(tree.occurrences.children.size(), 3u);
+    const CRuleItem& timer = tree.occurrences.children[0];
+    EXPECT_EQ(timer.name, "timer OF V1");
+    EXPECT_EQ(timer.value, "IF NOT open(V1)");
+    ASSERT_EQ(timer.children.size(), 1u);
+    EXPECT_EQ(timer.children[0].name, "TRANSITION opens LAW C_T(5)");
+    EXPECT_EQ(tree.occurrences.children[1].children.at(0).name, "FAULT breaks LAW EXP(0.001)");
+    ASSERT_EQ(tree.stages.size(), 2u);
+    EXPECT_EQ(tree.stages[0].name, "Step propagation");
+    EXPECT_EQ(tree.stages[0].children.at(0).name, "stop OF P1");
+    const CRuleItem& balance = tree.stages[1].children.at(0);
+    EXPECT_EQ(balance.name, "balance OF GLOBAL");
+    EXPECT_EQ(balance.value, "IF no_flow(P1)");
+    ASSERT_EQ(balance.children.size(), 2u);
+    EXPECT_EQ(balance.children[0].name, "THEN");
+    EXPECT_EQ(balance.children[1].name, "ELSE");
+}
+
+// The rules tree names a transition's kind with the model language's own keyword, in each
+// language.
+TEST(PANEL_WORDS, TransitionKindsAreTheModelKeywords) {
+    const struct {
+        std::int32_t kind;
+        const char* key;
+    } kinds[] = {{TRANSITION_TRANSITION, "TLV0_transition_transition"},
+                 {TRANSITION_DEFAILLANCE, "TLV0_failure_transition"},
+                 {TRANSITION_REPARATION, "TLV0_repair_transition"},
+                 {4, "TLV0_indispo_transition"}};
+    for (const auto& k : kinds) {
+        const DISPLAY_MESSAGE_ROW* row = model_keyword_rows();
+        while (row->key != nullptr && std::strcmp(row->key, k.key) != 0)
+            ++row;
+        ASSERT_NE(row->key, nullptr) << k.key;
+        EXPECT_EQ(panelWords(LANG_FRENCH).transitionKind(k.kind), std::string(row->french) + " ");
+        EXPECT_EQ(panelWords(LANG_ENGLISH).transitionKind(k.kind),
+                  std::string(row->english) + " ");
+    }
+    EXPECT_STREQ(panelWords(LANG_FRENCH).transitionKind(9), "ERREUR ");
+    EXPECT_STREQ(panelWords(LANG_ENGLISH).transitionKind(9), "ERROR ");
 }
 
 } // namespace

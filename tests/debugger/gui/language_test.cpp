@@ -19,6 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,6 +117,21 @@ void sequenceTexts(std::vector<SEEN_TEXT>& seen, const QTreeWidget* tree, QTreeW
     see(seen, tree, "item", item->text(0));
     for (int i = 0; i < item->childCount(); ++i)
         sequenceTexts(seen, tree, item->child(i));
+}
+
+/// Every column of a tree's items at every depth, children indented by two blanks.
+void treeTexts(QStringList& out, const QTreeWidget* tree) {
+    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item,
+                                                                int depth) {
+        QStringList columns;
+        for (int c = 0; c < item->columnCount(); ++c)
+            columns << item->text(c);
+        out << QString(depth * 2, QLatin1Char(' ')) + columns.join(QStringLiteral(" | "));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
 }
 
 /// The source texts of a translation file and those of its entries not translated yet.
@@ -220,6 +239,40 @@ private:
         }
         installWindowLanguage(LANG_FRENCH);
         return seen;
+    }
+
+    /// What a window built in `language` shows of a running simulation of the rows model once
+    /// its first state is settled and two states are stepped (a timed one, an instantaneous one):
+    /// the status label, the stack, the rules tree, and the rules used after each step, every
+    /// column at every depth.
+    struct PANEL_TEXTS {
+        QString status;
+        QStringList stack;
+        QStringList rules;
+        QStringList used;
+    };
+    PANEL_TEXTS panelTexts(LANGUAGE language) {
+        [&] { QVERIFY(installWindowLanguage(language)); }();
+        PANEL_TEXTS texts;
+        {
+            CIHMTlv0Debug window(*configuration_);
+            if (!window.loadModelFile((fixturesDir + QStringLiteral("rows.tv")).toStdString()))
+                qWarning("rows.tv not loaded");
+            window.findChild<QAction*>(QStringLiteral("actionLancer"))->trigger();
+            auto* next = window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"));
+            QTest::mouseClick(next, Qt::LeftButton); // the first state's rules
+            auto* used = window.findChild<QTreeWidget*>(QStringLiteral("ReglesUtiliseesTreeWidget"));
+            QTest::mouseClick(next, Qt::LeftButton); // the pump fails: the tank is not fed
+            treeTexts(texts.used, used);
+            QTest::mouseClick(next, Qt::LeftButton); // it starts again: the tank is fed
+            treeTexts(texts.used, used);
+            texts.status = window.findChild<QLabel*>(QStringLiteral("EtatTextLabel"))->text();
+            treeTexts(texts.stack, window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget")));
+            treeTexts(texts.rules,
+                      window.findChild<QTreeWidget*>(QStringLiteral("ReglesTreeWidget")));
+        }
+        installWindowLanguage(LANG_FRENCH);
+        return texts;
     }
 
     static QSet<QString> textsOf(const std::vector<SEEN_TEXT>& seen) {
@@ -350,6 +403,122 @@ private Q_SLOTS:
               "About Tlv0Debug", "Expression entry help", "Boolean", "Attribute", "Sequence",
               "Are you sure you want to quit the simulator?"})
             QVERIFY2(englishTexts.contains(QString::fromUtf8(text)), text);
+    }
+
+    void theEnglishPanelsShowNoFrenchWord() {
+        const PANEL_TEXTS english = panelTexts(LANG_ENGLISH);
+        // The words the French rows are made of; the model's names and expressions are the
+        // model's own, alike in both windows.
+        const QStringList frenchWords = {
+            QStringLiteral("Etat"),      QStringLiteral("moyenne"), QStringLiteral("Proba"),
+            QStringLiteral("inconnue"),  QStringLiteral("choix"),   QStringLiteral("Instantané"),
+            QStringLiteral("instantané"), QStringLiteral("angible"), QStringLiteral("bsorbant"),
+            QStringLiteral(" DE "),      QStringLiteral("Règles"),  QStringLiteral("Etape"),
+            QStringLiteral("SI "),       QStringLiteral("ALORS"),   QStringLiteral("SINON"),
+            QStringLiteral(" LOI "),     QStringLiteral("DEFAILLANCE"),
+            QStringLiteral("REPARATION")};
+        QStringList left;
+        const QStringList all =
+            QStringList{english.status} + english.stack + english.rules + english.used;
+        for (const QString& text : all)
+            for (const QString& word : frenchWords)
+                if (text.contains(word))
+                    left << text;
+        left.removeDuplicates();
+        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left in French:\n  ") +
+                                            left.join(QStringLiteral("\n  "))));
+        QCOMPARE(english.status,
+                 QStringLiteral("State timed\nMean date : 1000\nSequence probability : 0.9"));
+        QCOMPARE(english.stack,
+                 QStringList({"2 Date 0 - 0 ; State Instantaneous Number of choices : 2",
+                              "  succeeds OF start OF P1",
+                              "1 Date 0 - 0 ; State Timed Number of choices : 1",
+                              "  breaks OF failure OF P1"}));
+        QCOMPARE(english.rules,
+                 QStringList({"Occurrence rules",
+                              "  timer OF V1 | IF NOT open(V1)",
+                              "    TRANSITION opens LAW C_T(5) | ",
+                              "  failure OF P1 | IF running(P1)",
+                              "    FAULT breaks LAW EXP(0.001) | ",
+                              "  start OF P1 | IF NOT running(P1) AND (starts(P1) = 0)",
+                              "    TRANSITION refuses LAW INS(gamma(GLOBAL)) | ",
+                              "    TRANSITION succeeds LAW INS(1 - gamma(GLOBAL)) | ",
+                              "Step propagation",
+                              "  stop OF P1 | IF NOT running(P1)",
+                              "    THEN | no_flow(P1)<--TRUE",
+                              "Step synthesis",
+                              "  balance OF GLOBAL | IF no_flow(P1)",
+                              "    THEN | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
+                              "    ELSE | fed(GLOBAL)<--TRUE"}));
+        QCOMPARE(english.used, QStringList({"propagation", "  P1 | stop | THEN", "synthesis",
+                                            "  GLOBAL | balance | THEN", "propagation",
+                                            "synthesis", "  GLOBAL | balance | ELSE"}));
+    }
+
+    void theFrenchPanelsShowTheirTextsAsBefore() {
+        const PANEL_TEXTS french = panelTexts(LANG_FRENCH);
+        QCOMPARE(french.status,
+                 QStringLiteral("Etat tangible\nDate moyenne : 1000\nProba séquence : 0.9"));
+        QCOMPARE(french.stack, QStringList({"2 Date 0 - 0 ; Etat Instantané Nb de choix : 2",
+                                            "  succeeds DE start DE P1",
+                                            "1 Date 0 - 0 ; Etat Tangible Nb de choix : 1",
+                                            "  breaks DE failure DE P1"}));
+        QCOMPARE(french.rules,
+                 QStringList({"Règles d'occurrence",
+                              "  timer DE V1 | SI NOT open(V1)",
+                              "    TRANSITION opens LOI C_T(5) | ",
+                              "  failure DE P1 | SI running(P1)",
+                              "    DEFAILLANCE breaks LOI EXP(0.001) | ",
+                              "  start DE P1 | SI NOT running(P1) AND (starts(P1) = 0)",
+                              "    TRANSITION refuses LOI INS(gamma(GLOBAL)) | ",
+                              "    TRANSITION succeeds LOI INS(1 - gamma(GLOBAL)) | ",
+                              "Etape propagation",
+                              "  stop DE P1 | SI NOT running(P1)",
+                              "    ALORS | no_flow(P1)<--TRUE",
+                              "Etape synthesis",
+                              "  balance DE GLOBAL | SI no_flow(P1)",
+                              "    ALORS | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
+                              "    SINON | fed(GLOBAL)<--TRUE"}));
+        QCOMPARE(french.used, QStringList({"propagation", "  P1 | stop | ALORS", "synthesis",
+                                           "  GLOBAL | balance | ALORS", "propagation",
+                                           "synthesis", "  GLOBAL | balance | SINON"}));
+    }
+
+    void theEnglishSearchFindsRulesByTheirEnglishRows() {
+        QVERIFY(installWindowLanguage(LANG_ENGLISH));
+        CIHMTlv0Debug window(*configuration_);
+        QVERIFY(window.loadModelFile((fixturesDir + QStringLiteral("rows.tv")).toStdString()));
+        window.findChild<QAction*>(QStringLiteral("actionLancer"))->trigger();
+        auto* next = window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton); // the pump fails
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* rules = window.findChild<QTreeWidget*>(QStringLiteral("ReglesTreeWidget"));
+        auto* down = window.findChild<QAction*>(QStringLiteral("actionRechercherBas"));
+        auto current = [rules] {
+            return rules->currentItem() == nullptr ? QString() : rules->currentItem()->text(0);
+        };
+        // From the fields: the rule's and the object's patterns, either side of " OF ".
+        window.findChild<QRadioButton*>(QStringLiteral("ReglesRadioButton"))->setChecked(true);
+        auto* object = window.findChild<QLineEdit*>(QStringLiteral("ObjetLineEdit"));
+        object->setFocus();
+        object->setText(QStringLiteral("P1"));
+        window.findChild<QLineEdit*>(QStringLiteral("CaractLineEdit"))
+            ->setText(QStringLiteral("st.*"));
+        rules->setCurrentItem(nullptr);
+        down->trigger();
+        QCOMPARE(current(), QStringLiteral("start OF P1"));
+        // From a transition of the stack: its rule, cut at " OF ".
+        auto* stack = window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget"));
+        QTreeWidgetItem* fired = stack->topLevelItem(0)->child(0);
+        QCOMPARE(fired->text(0), QStringLiteral("breaks OF failure OF P1"));
+        rules->setCurrentItem(nullptr);
+        stack->setCurrentItem(fired);
+        stack->setFocus();
+        QCOMPARE(window.focusWidget(), stack);
+        down->trigger();
+        QCOMPARE(current(), QStringLiteral("failure OF P1"));
     }
 
     void theFrenchWindowShowsItsTextsAsBefore() {
