@@ -2,13 +2,13 @@
 /// Finding the generated models and loading them.
 #include "bench_models.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/scanner.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 std::string bench_models_folder(int& argc, char** argv) {
     std::string folder;

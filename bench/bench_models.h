@@ -2,11 +2,11 @@
 /// The generated models the benchmarks measure, and loading one the way the programs do.
 #pragma once
 
+#include "frontend/model/parse_param.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "frontend/model/parse_param.h"
 
 /// One model text of the folder, by its nominal size.
 struct BENCH_MODEL {

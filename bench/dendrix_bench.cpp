@@ -3,14 +3,13 @@
 /// 10 000 components, and on the wide models of 1 000 and 10 000, one whole run of the
 /// generator per iteration, so that the growth with the number of components shows; and the
 /// tree of 3 000, 30 000 and 300 000 variable tests, one per sensor.
-#include <benchmark/benchmark.h>
+#include "bench_suites.h"
+#include "dendrix_case.h"
 
+#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-
-#include "bench_suites.h"
-#include "dendrix_case.h"
 
 namespace {
 
@@ -85,8 +84,7 @@ void register_dendrix_benchmarks(const std::string& folder) {
             const std::string path =
                 folder + "/model-" + std::to_string(components) + shape.file + ".tv";
             benchmark::RegisterBenchmark(
-                (std::string(shape.name) + "/" + std::to_string(components) + "components")
-                    .c_str(),
+                (std::string(shape.name) + "/" + std::to_string(components) + "components").c_str(),
                 [path, components](benchmark::State& s) { dendrix_run(s, path, components); })
                 ->Unit(benchmark::kMillisecond)
                 // The construction runs on a thread of its own, whose time the benchmark's

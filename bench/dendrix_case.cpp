@@ -2,14 +2,14 @@
 /// Preparing and running one fault-tree run on a generated chains model.
 #include "dendrix_case.h"
 
-#include <cstdio>
-#include <filesystem>
-
 #include "bench_models.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "ft_generator.h"
 #include "rir/rir_file.h"
+
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 

@@ -2,17 +2,6 @@
 /// Engine benchmarks: initial values and the initial saturation of a large model, stage
 /// saturation against a hand-written loop doing the same work, the preparation of a stage
 /// whose rules all write one attribute, and the probability of a whole sequence.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <random>
-#include <vector>
-
 #include "bench_models.h"
 #include "bench_suites.h"
 #include "exec/stage_program.h"
@@ -21,6 +10,16 @@
 #include "foundations/process.h"
 #include "rir/rir_file.h"
 #include "simulation/sequence_probability.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 

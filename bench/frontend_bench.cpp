@@ -1,16 +1,15 @@
 /// @file
 /// Front-end benchmarks: load and verify in MB of model text per second, beside the floor.
-#include <benchmark/benchmark.h>
+#include "bench_models.h"
+#include "bench_suites.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "bench_models.h"
-#include "bench_suites.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 /// Peak memory of one load: loads a model text (or reads a RIR file) once and prints the
 /// process's peak resident size beside the file's size. With --dendrix, the same for one
 /// fault-tree run on a generated chains model.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "bench_models.h"
+#include "dendrix_case.h"
+#include "rir/rir_file.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "bench_models.h"
-#include "dendrix_case.h"
-#include "rir/rir_file.h"
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
     double kept_mb = to_mb(kept);
     std::printf("%s: file %.1f MB, peak RSS %.1f MB (%.2f x file), of which the load %.1f MB "
                 "(%.2f x file); resident after the load %.1f MB\n",
-                std::filesystem::path(path).filename().c_str(), file_mb, peak_mb,
-                peak_mb / file_mb, peak_mb - before_mb, (peak_mb - before_mb) / file_mb, kept_mb);
+                std::filesystem::path(path).filename().c_str(), file_mb, peak_mb, peak_mb / file_mb,
+                peak_mb - before_mb, (peak_mb - before_mb) / file_mb, kept_mb);
     return 0;
 }

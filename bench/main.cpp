@@ -1,11 +1,10 @@
 /// @file
 /// The benchmark program: finds the generated models, registers every suite, runs them.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-
 #include "bench_models.h"
 #include "bench_suites.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     std::string folder = bench_models_folder(argc, argv);

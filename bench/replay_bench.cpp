@@ -1,15 +1,6 @@
 /// @file
 /// Replay benchmarks: a long recorded sequence replayed on a model of 1 000 components, as
 /// the debugger's batch verification does, at two lengths so that the growth shows.
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "bench_models.h"
 #include "bench_suites.h"
 #include "debugger/sequence_ops.h"
@@ -20,6 +11,14 @@
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "simulation/simulation.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,8 +63,8 @@ struct REPLAY_FIXTURE {
 private:
     bool read(const std::string& file, int steps) {
         CSequenceList sequences;
-        if (!loadSequenceFile(file, sequences) || sequences.front().branches.size() <
-                                                      static_cast<std::size_t>(steps))
+        if (!loadSequenceFile(file, sequences) ||
+            sequences.front().branches.size() < static_cast<std::size_t>(steps))
             return false;
         sequence = std::move(sequences.front());
         sequence.branches.resize(static_cast<std::size_t>(steps));
@@ -166,9 +165,9 @@ void readStates(benchmark::State& state, const std::string& path, int steps, boo
     }
     countStateBytes(state, fixture.session->currentState());
     state.counters["states"] = steps + 1;
-    state.counters["states_per_second"] = benchmark::Counter(
-        static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["states_per_second"] =
+        benchmark::Counter(static_cast<double>(steps + 1) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 
 /// A run of `states` states from the first one, each taking the transition the engine plans
@@ -215,8 +214,9 @@ void register_replay_benchmarks(const std::string& folder) {
     for (int steps : {1000, 10000}) {
         if (!chains)
             break;
-        benchmark::RegisterBenchmark(("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
-                                     [path, steps](benchmark::State& s) { replay(s, path, steps); })
+        benchmark::RegisterBenchmark(
+            ("Replay/1000components/" + std::to_string(steps) + "steps").c_str(),
+            [path, steps](benchmark::State& s) { replay(s, path, steps); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }

@@ -1,13 +1,12 @@
 /// @file
 /// Compiled-model file benchmarks: writing and reading the RIR form of the largest model.
-#include <benchmark/benchmark.h>
-
-#include <filesystem>
-#include <memory>
-
 #include "bench_models.h"
 #include "bench_suites.h"
 #include "rir/rir_file.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <memory>
 
 namespace {
 

@@ -2,8 +2,8 @@
 /// The process-wide objects a debugging run changes (the reporter's collection, counts,
 /// threshold and contexts, the catalogues' languages, the scanner's vocabulary, the running
 /// configuration, the simulation service's model, the engine's phase snapshot and random
-/// generators, the bounds of the sequence probability, the XML writer's settings), and the way back to how a program starts. A test
-/// that runs many sessions in one process puts a guard around each.
+/// generators, the bounds of the sequence probability, the XML writer's settings), and the way back
+/// to how a program starts. A test that runs many sessions in one process puts a guard around each.
 #pragma once
 
 /// Puts every process-wide object back as it is when the program starts: no simulation, no

@@ -300,13 +300,16 @@ bool lastStackRow(const CSimulationSession& session, CStackRow& row, const CPane
 
 // --- Status line ---
 
-const char* stateKindText(std::int32_t kind) { return frenchWords.stateKind(kind); }
+const char* stateKindText(std::int32_t kind) {
+    return frenchWords.stateKind(kind);
+}
 
 std::string statusText(const CSimulationSession& session, double missionTime,
                        const CPanelWords& words) {
     const CStateStatus status = session.status();
-    std::string out = status.building ? std::string(words.building) + "\n"
-                                      : std::string(words.state) + words.stateKind(status.kind) + "\n";
+    std::string out = status.building
+                          ? std::string(words.building) + "\n"
+                          : std::string(words.state) + words.stateKind(status.kind) + "\n";
     const bool meanKnown = std::isfinite(status.meanDate) && status.meanDate >= 0.0;
     out += words.meanDate +
            (meanKnown ? panelNumber(status.meanDate) : std::string(words.unknown)) + "\n";
@@ -498,8 +501,7 @@ std::vector<CModifiedRow> modifiedRows(const CStateRows& rows, CBooleanWords wor
 
 namespace {
 
-std::string conditionText(const TLV_MODEL& model, EXPR_NUMBER condition,
-                          const CPanelWords& words) {
+std::string conditionText(const TLV_MODEL& model, EXPR_NUMBER condition, const CPanelWords& words) {
     return condition == 0 ? std::string() : words.ifWord + model.expressions.text(condition);
 }
 
@@ -544,11 +546,11 @@ CRulesTree rulesTree(const CSimulationSession& session, const CPanelWords& words
             item.value = conditionText(model, rule.condition, words);
             item.rule = number;
             if (!rule.then_actions.empty())
-                item.children.push_back(
-                    CRuleItem{words.thenWord, printActions(model, rule.then_actions), 0, false, {}});
+                item.children.push_back(CRuleItem{
+                    words.thenWord, printActions(model, rule.then_actions), 0, false, {}});
             if (!rule.else_actions.empty())
-                item.children.push_back(
-                    CRuleItem{words.elseWord, printActions(model, rule.else_actions), 0, false, {}});
+                item.children.push_back(CRuleItem{
+                    words.elseWord, printActions(model, rule.else_actions), 0, false, {}});
             stageItem.children.push_back(std::move(item));
         }
         tree.stages.push_back(std::move(stageItem));

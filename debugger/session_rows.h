@@ -26,26 +26,26 @@ std::string panelNumber(double value);
 /// the ones the console stepper writes too, so its transcripts do not depend on this choice.
 struct CPanelWords {
     // Status line.
-    const char* state;                ///< "Etat "
-    const char* stateKinds[3];        ///< instantaneous, timed, absorbing: "instantané" ...
-    const char* building;             ///< "Etat en cours de construction"
-    const char* meanDate;             ///< "Date moyenne : "
-    const char* sequenceProbability;  ///< "Proba séquence : "
-    const char* unknown;              ///< "inconnue"
+    const char* state;               ///< "Etat "
+    const char* stateKinds[3];       ///< instantaneous, timed, absorbing: "instantané" ...
+    const char* building;            ///< "Etat en cours de construction"
+    const char* meanDate;            ///< "Date moyenne : "
+    const char* sequenceProbability; ///< "Proba séquence : "
+    const char* unknown;             ///< "inconnue"
     // Stack of states.
-    const char* stackDate;            ///< " Date "
-    const char* stackState;           ///< " ; Etat "
-    const char* choices;              ///< " Nb de choix : "
-    const char* stackKinds[3];        ///< "Instantané", "Tangible", "Absorbant"
+    const char* stackDate;     ///< " Date "
+    const char* stackState;    ///< " ; Etat "
+    const char* choices;       ///< " Nb de choix : "
+    const char* stackKinds[3]; ///< "Instantané", "Tangible", "Absorbant"
     /// Between a transition, its rule and its object, and a rule and its object: " DE ".
     const char* of;
     // Rules tree and rules used.
-    const char* occurrenceRules;      ///< "Règles d'occurrence"
-    const char* stage;                ///< "Etape "
-    const char* ifWord;               ///< "SI "
-    const char* thenWord;             ///< "ALORS"
-    const char* elseWord;             ///< "SINON"
-    const char* law;                  ///< " LOI "
+    const char* occurrenceRules; ///< "Règles d'occurrence"
+    const char* stage;           ///< "Etape "
+    const char* ifWord;          ///< "SI "
+    const char* thenWord;        ///< "ALORS"
+    const char* elseWord;        ///< "SINON"
+    const char* law;             ///< " LOI "
     /// A transition's kind as the model language writes it, with its trailing blank.
     const char* transitionKind(std::int32_t kind) const;
     /// A state kind of the status line or of the stack.

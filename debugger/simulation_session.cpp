@@ -7,10 +7,10 @@
 #include "debugger/configuration.h"
 #include "exec/tlv_model.h"
 #include "exec/tlv_state.h"
-#include "frontend/model/law_table.h"
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
+#include "frontend/model/law_table.h"
 #include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
@@ -859,9 +859,8 @@ bool CSimulationSession::goToState(std::size_t number) {
     return true;
 }
 
-std::vector<CStateDifference> CSimulationSession::stateDifferences(std::size_t first,
-                                                                   std::size_t second,
-                                                                   bool& ok) const {
+std::vector<CStateDifference>
+CSimulationSession::stateDifferences(std::size_t first, std::size_t second, bool& ok) const {
     std::vector<CStateDifference> differences;
     ok = false;
     TLV_SEQUENCE_INT* s = sequence();
@@ -872,8 +871,7 @@ std::vector<CStateDifference> CSimulationSession::stateDifferences(std::size_t f
     const std::size_t count = s->stepRecords.size();
     for (std::size_t n : {first, second})
         if (n < 1 || n > count) {
-            process_reporter().report("FS_no_state", static_cast<int>(n),
-                                      static_cast<int>(count));
+            process_reporter().report("FS_no_state", static_cast<int>(n), static_cast<int>(count));
             return differences;
         }
     const TLV_STATE_INT* a = nullptr;
@@ -1004,8 +1002,7 @@ int CSimulationSession::findTransition(int ruleIndex, const std::string& transit
     if (engine == nullptr || ruleIndex < 1 ||
         static_cast<std::size_t>(ruleIndex) > engine->selectedOccurrences.size())
         return 0;
-    const RIR_OCCURRENCE& occ =
-        engine->occurrences[engine->selectedOccurrences[ruleIndex - 1] - 1];
+    const RIR_OCCURRENCE& occ = engine->occurrences[engine->selectedOccurrences[ruleIndex - 1] - 1];
     for (std::size_t t = 0; t < occ.transitions.size(); ++t) {
         const SYMBOL name = occ.transitions[t].name;
         const std::string text = name == 0 ? std::string() : engine->symbols.text(name);

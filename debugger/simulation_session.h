@@ -5,15 +5,6 @@
 /// same class without one.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
 #include "debugger/configuration.h"
 #include "debugger/constant_overrides.h"
 #include "debugger/sequence_session.h"
@@ -22,6 +13,15 @@
 #include "foundations/catalogue.h"
 #include "foundations/platform/platform.h"
 #include "frontend/model/parse_param.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class TLV_MODEL;
 class TLV_SEQUENCE_INT;
@@ -46,8 +46,8 @@ struct CStartOptions {
     /// Group names to simulate, in list order; none is refused ("FS_no_group").
     std::vector<std::string> groups;
     bool optimiseRuleOrder = true;
-    int maxTurns = 200;         ///< turns per interaction-rule stage
-    int maxTurnsFixed = 10;     ///< turns in fixed-time rules
+    int maxTurns = 200;     ///< turns per interaction-rule stage
+    int maxTurnsFixed = 10; ///< turns in fixed-time rules
     bool forbidSimultaneous = false;
     bool checkIndependence = false;
     /// Interactive: the initial state waits before its interaction rules, so that they can

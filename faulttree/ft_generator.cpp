@@ -2,11 +2,6 @@
 /// The order of a fault-tree run.
 #include "ft_generator.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string_view>
-
 #include "exec/model_printer.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
@@ -20,6 +15,9 @@
 #include "tree/ft_builder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -276,9 +274,9 @@ bool FT_GENERATOR::run() {
         files.push_back(&outputFile);
         paths.push_back(&options_.outputFile);
     } else {
-        wrote = writer.write(*parameters.outputTemplate, builder_->root(),
-                             options_.standardOutput);
-        if (std::fflush(options_.standardOutput) != 0 || std::ferror(options_.standardOutput) != 0) {
+        wrote = writer.write(*parameters.outputTemplate, builder_->root(), options_.standardOutput);
+        if (std::fflush(options_.standardOutput) != 0 ||
+            std::ferror(options_.standardOutput) != 0) {
             reporter.report("ALL_error_in_write_output");
             return false;
         }
@@ -292,8 +290,7 @@ bool FT_GENERATOR::run() {
     platform::REPLACED_FILE textFile;
     if (ok && !options_.modelTextFile.empty()) {
         if (ft_write_unplaced(textFile, options_.modelTextFile, [&](std::FILE* out) {
-                return std::fwrite(modelText.data(), 1, modelText.size(), out) ==
-                       modelText.size();
+                return std::fwrite(modelText.data(), 1, modelText.size(), out) == modelText.size();
             })) {
             files.push_back(&textFile);
             paths.push_back(&options_.modelTextFile);

@@ -132,8 +132,7 @@ bool FT_OUTPUT_WRITER::beginGate(FT_TREE_ELT& gate, SYMBOL name, std::string& te
     if (gate.isConstant() && gate.page != FT_PAGE_TOP)
         gate.page = FT_PAGE_NONE;
     if (gate.page != FT_PAGE_NONE && !other)
-        out.leaf("PAGE",
-                 gate.page == FT_PAGE_TOP ? "EI" : (params_.zr5Format ? "STD" : "STANDARD"),
+        out.leaf("PAGE", gate.page == FT_PAGE_TOP ? "EI" : (params_.zr5Format ? "STD" : "STANDARD"),
                  depth(2));
     out.leaf("TYPE", ft_type_word(gate.type), depth(2));
     if (gate.type == FT_TYPE_K_OUT_OF_N)

@@ -3,11 +3,11 @@
 /// file, the variable tests, and the trace file shared by every step of the run.
 #pragma once
 
+#include "foundations/symbol_tab.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
-
-#include "foundations/symbol_tab.h"
 
 /// Coding of SIMPLIFICATION and COHERENCY; 0 (not set) behaves like partial.
 enum FT_MODE : std::int32_t {

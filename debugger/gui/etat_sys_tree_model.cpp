@@ -2,16 +2,15 @@
 /// The state view's tree, read from the session's rows on demand.
 #include "etat_sys_tree_model.h"
 
-#include "display_palette.h"
-
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
+#include "display_palette.h"
 #include "frontend/model/parse_records.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QGuiApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <algorithm>
 
 namespace {
@@ -253,7 +252,7 @@ QVariant CEtatSysTreeModel::data(const QModelIndex& index, int role) const {
             const ValueRecord value =
                 column == valueColumn ? rows_->value(row) : rows_->previous(row);
             return colourData(roleColours(value.payload.boolean != 0 ? CColourRole::stateTrue
-                                                                      : CColourRole::stateFalse,
+                                                                     : CColourRole::stateFalse,
                                           darkPalette(QGuiApplication::palette()))
                                   .text);
         }

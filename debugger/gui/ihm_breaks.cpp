@@ -6,8 +6,8 @@
 #include "debugger/window_logic.h"
 #include "ihm_tlv0debug.h"
 
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -73,30 +73,35 @@ QWidget* CIHMTlv0Debug::buildBreaksDock() {
     breaksTree_->setRootIsDecorated(false);
     breaksTree_->setAccessibleName(QCoreApplication::translate("CIHMTlv0Debug", "Points d'arrêt"));
     breaksTree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    breaksTree_->setHeaderLabels({QStringLiteral("Type"), QCoreApplication::translate("CIHMTlv0Debug", "Point d'arrêt"),
-                                  QCoreApplication::translate("CIHMTlv0Debug", "Actif"), QCoreApplication::translate("CIHMTlv0Debug", "Arrêts")});
+    breaksTree_->setHeaderLabels({QStringLiteral("Type"),
+                                  QCoreApplication::translate("CIHMTlv0Debug", "Point d'arrêt"),
+                                  QCoreApplication::translate("CIHMTlv0Debug", "Actif"),
+                                  QCoreApplication::translate("CIHMTlv0Debug", "Arrêts")});
     layout->addWidget(breaksTree_);
     auto* add = new QHBoxLayout;
     auto* condition = new QLineEdit(content);
     condition->setObjectName(QStringLiteral("ConditionBreakLineEdit"));
-    condition->setPlaceholderText(QCoreApplication::translate("CIHMTlv0Debug", "expression booléenne"));
+    condition->setPlaceholderText(
+        QCoreApplication::translate("CIHMTlv0Debug", "expression booléenne"));
     condition->setAccessibleName(QCoreApplication::translate("CIHMTlv0Debug", "Condition d'arrêt"));
     add->addWidget(condition);
-    add->addWidget(
-        breakButton(content, "AjouterBreakPushButton", QCoreApplication::translate("CIHMTlv0Debug", "Arrêter quand vrai")));
+    add->addWidget(breakButton(content, "AjouterBreakPushButton",
+                               QCoreApplication::translate("CIHMTlv0Debug", "Arrêter quand vrai")));
     layout->addLayout(add);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
-        breakButton(content, "ActiverBreakPushButton", QCoreApplication::translate("CIHMTlv0Debug", "Activer/Désactiver")));
-    buttons->addWidget(
-        breakButton(content, "SupprimerBreakPushButton", QCoreApplication::translate("CIHMTlv0Debug", "Supprimer")));
-    buttons->addWidget(
-        breakButton(content, "ToutSupprimerBreakPushButton", QCoreApplication::translate("CIHMTlv0Debug", "Tout supprimer")));
+        breakButton(content, "ActiverBreakPushButton",
+                    QCoreApplication::translate("CIHMTlv0Debug", "Activer/Désactiver")));
+    buttons->addWidget(breakButton(content, "SupprimerBreakPushButton",
+                                   QCoreApplication::translate("CIHMTlv0Debug", "Supprimer")));
+    buttons->addWidget(breakButton(content, "ToutSupprimerBreakPushButton",
+                                   QCoreApplication::translate("CIHMTlv0Debug", "Tout supprimer")));
     buttons->addStretch();
     layout->addLayout(buttons);
 
     // The evaluation tool's rows can stop the simulation too.
-    auto* whenTrue = new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Arrêter quand vrai"), this);
+    auto* whenTrue =
+        new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Arrêter quand vrai"), this);
     whenTrue->setObjectName(QStringLiteral("actionArreterQuandVrai"));
     connect(whenTrue, &QAction::triggered, this, &CIHMTlv0Debug::breakWhenEvaluationRowTrue);
     evaluationView_->addAction(whenTrue);
@@ -126,10 +131,11 @@ void CIHMTlv0Debug::refreshBreaks() {
         item->setCheckState(enabledColumn, entry.enabled ? Qt::Checked : Qt::Unchecked);
         item->setText(hitsColumn, QString::number(entry.hits));
         // What names nothing of the running simulation is kept without effect.
-        item->setToolTip(whatColumn,
-                         session_ != nullptr && session_->running() && entry.resolved == 0
-                             ? QCoreApplication::translate("CIHMTlv0Debug", "Sans effet dans cette simulation")
-                             : QString());
+        item->setToolTip(
+            whatColumn,
+            session_ != nullptr && session_->running() && entry.resolved == 0
+                ? QCoreApplication::translate("CIHMTlv0Debug", "Sans effet dans cette simulation")
+                : QString());
     }
     breaksUpdating_ = false;
 }

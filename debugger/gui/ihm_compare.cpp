@@ -43,9 +43,11 @@ void CIHMTlv0Debug::compareSelectedStates() {
         if (numbers.size() == 1)
             numbers.push_back(session_->status().stateNumber);
         if (numbers.size() != 2) {
-            dialogs().message(nullptr, CDialogs::Kind::warning, QCoreApplication::translate("CIHMTlv0Debug", "Attention"),
-                              QCoreApplication::translate("CIHMTlv0Debug", "Sélectionnez deux états de la pile."),
-                              QMessageBox::Ok);
+            dialogs().message(
+                nullptr, CDialogs::Kind::warning,
+                QCoreApplication::translate("CIHMTlv0Debug", "Attention"),
+                QCoreApplication::translate("CIHMTlv0Debug", "Sélectionnez deux états de la pile."),
+                QMessageBox::Ok);
             return;
         }
         std::sort(numbers.begin(), numbers.end());
@@ -77,13 +79,17 @@ void CIHMTlv0Debug::compareSelectedStates() {
             differencesDialog_->resize(560, 360);
         }
         differencesDialog_->setWindowTitle(
-            QCoreApplication::translate("CIHMTlv0Debug", "Comparaison des états %1 et %2").arg(numbers[0]).arg(numbers[1]));
+            QCoreApplication::translate("CIHMTlv0Debug", "Comparaison des états %1 et %2")
+                .arg(numbers[0])
+                .arg(numbers[1]));
         auto* tree =
             differencesDialog_->findChild<QTreeWidget*>(QStringLiteral("DifferencesTreeWidget"));
         tree->clear();
-        tree->setHeaderLabels({QCoreApplication::translate("CIHMTlv0Debug", "Objet"), QCoreApplication::translate("CIHMTlv0Debug", "Attribut"),
-                               QCoreApplication::translate("CIHMTlv0Debug", "Etat %1").arg(numbers[0]),
-                               QCoreApplication::translate("CIHMTlv0Debug", "Etat %1").arg(numbers[1])});
+        tree->setHeaderLabels(
+            {QCoreApplication::translate("CIHMTlv0Debug", "Objet"),
+             QCoreApplication::translate("CIHMTlv0Debug", "Attribut"),
+             QCoreApplication::translate("CIHMTlv0Debug", "Etat %1").arg(numbers[0]),
+             QCoreApplication::translate("CIHMTlv0Debug", "Etat %1").arg(numbers[1])});
         const SYMBOL_TAB& symbols = session_->engineModel()->symbols;
         for (const CStateDifference& difference : differences)
             new QTreeWidgetItem(tree,
@@ -91,9 +97,12 @@ void CIHMTlv0Debug::compareSelectedStates() {
                                  latin1(valueText(difference.domain, difference.first, symbols)),
                                  latin1(valueText(difference.domain, difference.second, symbols))});
         differencesDialog_->findChild<QLabel*>(QStringLiteral("DifferencesLabel"))
-            ->setText(differences.empty() ? QCoreApplication::translate("CIHMTlv0Debug", "Les deux états ont les mêmes valeurs.")
-                                          : QCoreApplication::translate("CIHMTlv0Debug", "%1 attribut(s) de valeurs différentes")
-                                                .arg(differences.size()));
+            ->setText(differences.empty()
+                          ? QCoreApplication::translate("CIHMTlv0Debug",
+                                                        "Les deux états ont les mêmes valeurs.")
+                          : QCoreApplication::translate("CIHMTlv0Debug",
+                                                        "%1 attribut(s) de valeurs différentes")
+                                .arg(differences.size()));
         differencesDialog_->show();
         differencesDialog_->raise();
     });

@@ -257,9 +257,8 @@ void CCourbesWidget::on_SupprimerCourbePushButton_clicked() {
 }
 
 void CCourbesWidget::on_EnregistrerCourbesPushButton_clicked() {
-    const QString file =
-        dialogs().saveFileName(this, tr("Enregistrer les courbes"), QString(),
-                               QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+    const QString file = dialogs().saveFileName(this, tr("Enregistrer les courbes"), QString(),
+                                                QStringLiteral("PNG (*.png);;SVG (*.svg)"));
     if (file.isEmpty())
         return;
     emptyMessageCollection();

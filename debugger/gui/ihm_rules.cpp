@@ -5,9 +5,8 @@
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "etat_sys_table_model.h"
-#include "ihm_tlv0debug.h"
-
 #include "etat_sys_tree_model.h"
+#include "ihm_tlv0debug.h"
 #include "latin1_text.h"
 #include "visu_msg_dlg.h"
 
@@ -58,8 +57,8 @@ void CIHMTlv0Debug::wireRulesAndSequences() {
     searchMenu_->setObjectName(QStringLiteral("RechercheMenu"));
     searchMenu_->addAction(findChild<QAction*>(QStringLiteral("actionRechercherBas")));
     // The stack has a menu of its own (ihm_runs.cpp), the search among its entries.
-    for (const char* name : {"PlanningTreeWidget", "ReglesUtiliseesTreeWidget",
-                             "VarModifTreeWidget"})
+    for (const char* name :
+         {"PlanningTreeWidget", "ReglesUtiliseesTreeWidget", "VarModifTreeWidget"})
         connect(findChild<QTreeWidget*>(QString::fromLatin1(name)),
                 &QWidget::customContextMenuRequested, this,
                 &CIHMTlv0Debug::CustomContextMenuRequested);
@@ -159,8 +158,8 @@ void CIHMTlv0Debug::refreshRuleViews() {
                 auto* item = new QTreeWidgetItem(stageItem);
                 item->setText(0, fromLatin1Text(rule.object));
                 item->setText(1, fromLatin1Text(rule.name));
-                item->setText(2, QString::fromLatin1(rule.thenBranch ? words_->thenWord
-                                                                     : words_->elseWord));
+                item->setText(
+                    2, QString::fromLatin1(rule.thenBranch ? words_->thenWord : words_->elseWord));
             }
             stageItem->setExpanded(true);
         }

@@ -7,8 +7,8 @@
 #include "foundations/process.h"
 #include "ihm_tlv0debug.h"
 
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QKeySequence>
@@ -39,7 +39,8 @@ QString stopText(const CRunStop& stop) {
         reason = QCoreApplication::translate("CIHMTlv0Debug", "nombre d'états atteint");
         break;
     case CRunStopKind::date:
-        reason = QCoreApplication::translate("CIHMTlv0Debug", "l'événement suivant dépasse la date");
+        reason =
+            QCoreApplication::translate("CIHMTlv0Debug", "l'événement suivant dépasse la date");
         break;
     case CRunStopKind::condition:
         reason = QCoreApplication::translate("CIHMTlv0Debug", "la condition est vraie");
@@ -48,7 +49,8 @@ QString stopText(const CRunStop& stop) {
         reason = QCoreApplication::translate("CIHMTlv0Debug", "état absorbant");
         break;
     case CRunStopKind::noChoice:
-        reason = QCoreApplication::translate("CIHMTlv0Debug", "aucune transition par défaut, désignez celle qui se déclenche");
+        reason = QCoreApplication::translate(
+            "CIHMTlv0Debug", "aucune transition par défaut, désignez celle qui se déclenche");
         break;
     case CRunStopKind::breakpoint:
         reason = QCoreApplication::translate("CIHMTlv0Debug", "point d'arrêt");
@@ -66,7 +68,9 @@ QString stopText(const CRunStop& stop) {
         reason = QCoreApplication::translate("CIHMTlv0Debug", "échec");
         break;
     }
-    return QCoreApplication::translate("CIHMTlv0Debug", "Exécution arrêtée (%1 états) : %2").arg(stop.states).arg(reason);
+    return QCoreApplication::translate("CIHMTlv0Debug", "Exécution arrêtée (%1 états) : %2")
+        .arg(stop.states)
+        .arg(reason);
 }
 
 } // namespace
@@ -77,18 +81,22 @@ QLayout* CIHMTlv0Debug::buildRunControls(QWidget* content) {
     count->setObjectName(QStringLiteral("RunNSpinBox"));
     count->setRange(1, 1000000);
     count->setValue(10);
-    count->setAccessibleName(QCoreApplication::translate("CIHMTlv0Debug", "Nombre d'états à exécuter"));
+    count->setAccessibleName(
+        QCoreApplication::translate("CIHMTlv0Debug", "Nombre d'états à exécuter"));
     auto* run = new QPushButton(QCoreApplication::translate("CIHMTlv0Debug", "Exécuter"), content);
     run->setObjectName(QStringLiteral("ExecuterPushButton"));
-    run->setToolTip(QCoreApplication::translate("CIHMTlv0Debug", "Exécute ce nombre d'états avec les choix par défaut"));
+    run->setToolTip(QCoreApplication::translate(
+        "CIHMTlv0Debug", "Exécute ce nombre d'états avec les choix par défaut"));
     auto* until = new QLineEdit(content);
     until->setObjectName(QStringLiteral("JusquaLineEdit"));
-    until->setPlaceholderText(QCoreApplication::translate("CIHMTlv0Debug", "date ou expression booléenne"));
+    until->setPlaceholderText(
+        QCoreApplication::translate("CIHMTlv0Debug", "date ou expression booléenne"));
     until->setAccessibleName(QCoreApplication::translate("CIHMTlv0Debug", "Jusqu'à"));
-    auto* runUntil = new QPushButton(QCoreApplication::translate("CIHMTlv0Debug", "Exécuter jusqu'à"), content);
+    auto* runUntil =
+        new QPushButton(QCoreApplication::translate("CIHMTlv0Debug", "Exécuter jusqu'à"), content);
     runUntil->setObjectName(QStringLiteral("ExecuterJusquaPushButton"));
-    runUntil->setToolTip(
-        QCoreApplication::translate("CIHMTlv0Debug", "Exécute jusqu'à la date, ou jusqu'à ce que l'expression soit vraie"));
+    runUntil->setToolTip(QCoreApplication::translate(
+        "CIHMTlv0Debug", "Exécute jusqu'à la date, ou jusqu'à ce que l'expression soit vraie"));
     auto* progress = new QProgressBar(content);
     progress->setObjectName(QStringLiteral("RunProgressBar"));
     progress->setRange(0, 1);
@@ -101,7 +109,8 @@ QLayout* CIHMTlv0Debug::buildRunControls(QWidget* content) {
     reason->setObjectName(QStringLiteral("RunStatusLabel"));
     grid->addWidget(count, 0, 0);
     grid->addWidget(run, 0, 1);
-    grid->addWidget(new QLabel(QCoreApplication::translate("CIHMTlv0Debug", "Jusqu'à"), content), 1, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("CIHMTlv0Debug", "Jusqu'à"), content), 1,
+                    0);
     grid->addWidget(until, 1, 1);
     grid->addWidget(runUntil, 1, 2);
     grid->addWidget(progress, 2, 0, 1, 2);
@@ -113,7 +122,8 @@ QLayout* CIHMTlv0Debug::buildRunControls(QWidget* content) {
 void CIHMTlv0Debug::wireRuns() {
     stackMenu_ = new QMenu(this);
     stackMenu_->setObjectName(QStringLiteral("PileMenu"));
-    auto* jump = new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Revenir à cet état"), this);
+    auto* jump =
+        new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Revenir à cet état"), this);
     jump->setObjectName(QStringLiteral("actionRevenirEtat"));
     stackMenu_->addAction(jump);
     connect(jump, &QAction::triggered, this, &CIHMTlv0Debug::jumpToCurrentStackItem);
@@ -149,7 +159,8 @@ void CIHMTlv0Debug::wireRuns() {
     }
 
     // "Disposition par défaut" puts every dock back where a first run has it.
-    auto* layoutAction = new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Disposition par défaut"), this);
+    auto* layoutAction =
+        new QAction(QCoreApplication::translate("CIHMTlv0Debug", "Disposition par défaut"), this);
     layoutAction->setObjectName(QStringLiteral("actionDispositionParDefaut"));
     connect(layoutAction, &QAction::triggered, this,
             [this] { guardedWork([this] { applyDefaultLayout(); }); });
@@ -281,7 +292,8 @@ void CIHMTlv0Debug::startRun(const CRunGoal& goal) {
     // Without a count the bar only says that it runs.
     progress->setRange(0, runTotal_ != 0 ? static_cast<int>(runTotal_) : 0);
     progress->setValue(0);
-    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))->setText(QCoreApplication::translate("CIHMTlv0Debug", "Exécution..."));
+    findChild<QLabel*>(QStringLiteral("RunStatusLabel"))
+        ->setText(QCoreApplication::translate("CIHMTlv0Debug", "Exécution..."));
     lockForRun(true);
     QTimer::singleShot(0, this, &CIHMTlv0Debug::runSlice);
 }
@@ -316,7 +328,8 @@ void CIHMTlv0Debug::runSlice() {
             findChild<QProgressBar*>(QStringLiteral("RunProgressBar"))
                 ->setValue(static_cast<int>(std::min(run_->states(), runTotal_)));
         findChild<QLabel*>(QStringLiteral("RunStatusLabel"))
-            ->setText(QCoreApplication::translate("CIHMTlv0Debug", "Exécution... (%1 états)").arg(run_->states()));
+            ->setText(QCoreApplication::translate("CIHMTlv0Debug", "Exécution... (%1 états)")
+                          .arg(run_->states()));
         if (stop.kind != CRunStopKind::unfinished)
             finishRun(stop);
         else

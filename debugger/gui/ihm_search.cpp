@@ -6,10 +6,9 @@
 #include "debugger/simulation_session.h"
 #include "debugger/window_logic.h"
 #include "etat_sys_table_model.h"
+#include "etat_sys_tree_model.h"
 #include "foundations/process.h"
 #include "ihm_tlv0debug.h"
-
-#include "etat_sys_tree_model.h"
 #include "latin1_text.h"
 
 #include <QAction>
@@ -128,11 +127,12 @@ void CIHMTlv0Debug::on_actionRechercherBas_triggered() {
         if (rules)
             // A rule item reads "rule DE object" (" OF " in English): each pattern applies to
             // its part of it.
-            searchRules(wholeText(QStringLiteral("(?:%1)%2(?:%3)")
-                                      .arg(second,
-                                           QRegularExpression::escape(QString::fromLatin1(words_->of)),
-                                           object)),
-                        down);
+            searchRules(
+                wholeText(QStringLiteral("(?:%1)%2(?:%3)")
+                              .arg(second,
+                                   QRegularExpression::escape(QString::fromLatin1(words_->of)),
+                                   object)),
+                down);
         else
             searchVariables(wholeText(object), wholeText(second), down);
     });

@@ -100,8 +100,8 @@ bool CIHMTlv0Debug::advanceSimulation(int mode) {
         const std::string text = collectedMessages();
         endMessageCollection();
         if (!ok && !choose.empty())
-            dialogs().message(nullptr, CDialogs::Kind::warning, tr("Erreur"),
-                              latin1(choose), QMessageBox::Ok);
+            dialogs().message(nullptr, CDialogs::Kind::warning, tr("Erreur"), latin1(choose),
+                              QMessageBox::Ok);
         else if (!text.empty())
             displayMessage(this, text, ok ? messageThreshold(msgLevel_->currentIndex()) : 6, true);
     }

@@ -151,8 +151,7 @@ CIHMTlv0Debug::CIHMTlv0Debug(CConfiguration& configuration, QWidget* parent)
     stateTable_->setObjectName(QStringLiteral("EtatSystemeTableModel"));
     evaluationModel_ = new QStandardItemModel(0, 2, this);
     evaluationModel_->setObjectName(QStringLiteral("EvaluationModel"));
-    evaluationModel_->setHorizontalHeaderLabels(
-        {tr("Expression"), tr("Valeur")});
+    evaluationModel_->setHorizontalHeaderLabels({tr("Expression"), tr("Valeur")});
     buildDocks();
     QMetaObject::connectSlotsByName(this);
 
@@ -196,28 +195,20 @@ void CIHMTlv0Debug::buildActions() {
         {"actionOuvrir", tr("Ouvrir Talven0 ..."), QStyle::SP_DirIcon, true},
         {"actionQuitter", tr("Quitter"), QStyle::SP_DirIcon, false},
         {"actionLancer", tr("Lancer simulation"), QStyle::SP_ArrowRight, true},
-        {"actionArreter", tr("Arrêter simulation"), QStyle::SP_MessageBoxCritical,
-         true},
+        {"actionArreter", tr("Arrêter simulation"), QStyle::SP_MessageBoxCritical, true},
         {"actionAPropos", tr("A propos..."), QStyle::SP_DirIcon, false},
-        {"actionChargerSequences", tr("Charger séquences..."), QStyle::SP_DirHomeIcon,
-         true},
-        {"actionSauverSequences", tr("Sauver séquences"), QStyle::SP_DialogSaveButton,
-         true},
-        {"actionSauverSousSequences", tr("Sauver sous séquences..."),
-         QStyle::SP_DirIcon, false},
+        {"actionChargerSequences", tr("Charger séquences..."), QStyle::SP_DirHomeIcon, true},
+        {"actionSauverSequences", tr("Sauver séquences"), QStyle::SP_DialogSaveButton, true},
+        {"actionSauverSousSequences", tr("Sauver sous séquences..."), QStyle::SP_DirIcon, false},
         {"actionExporterSequence", tr("Exporter la séquence..."), QStyle::SP_DirIcon, false},
-        {"actionRechercherHaut", tr("Rechercher vers le haut"), QStyle::SP_DirIcon,
-         false},
-        {"actionRechercherBas", tr("Rechercher vers le bas"), QStyle::SP_DirIcon,
-         false},
+        {"actionRechercherHaut", tr("Rechercher vers le haut"), QStyle::SP_DirIcon, false},
+        {"actionRechercherBas", tr("Rechercher vers le bas"), QStyle::SP_DirIcon, false},
         {"actionArbreTable", tr("Arbre/Table"), QStyle::SP_DirIcon, false},
         {"actionSelectionnerTout", tr("Sélectionner tout"), QStyle::SP_DirIcon, false},
-        {"actionDeselectionnerTout", tr("Désélectionner tout"), QStyle::SP_DirIcon,
-         false},
+        {"actionDeselectionnerTout", tr("Désélectionner tout"), QStyle::SP_DirIcon, false},
         {"actionSimulerSeq", tr("Simuler séquence"), QStyle::SP_DirIcon, false},
         {"actionSupprimerSeq", tr("Supprimer séquence"), QStyle::SP_DirIcon, false},
-        {"actionVerifierSeq", tr("Vérifier séquences"), QStyle::SP_DialogApplyButton,
-         true},
+        {"actionVerifierSeq", tr("Vérifier séquences"), QStyle::SP_DialogApplyButton, true},
         {"actionAjouterSeq", tr("Ajouter séquence"), QStyle::SP_FileLinkIcon, true},
     };
     for (const ACTION& a : actions) {
@@ -234,8 +225,7 @@ void CIHMTlv0Debug::buildActions() {
     down->setIcon(QIcon(QStringLiteral(":/images/images/searchdown.png")));
     auto* table = findChild<QAction*>(QStringLiteral("actionArbreTable"));
     table->setCheckable(true);
-    table->setToolTip(
-        tr("Bascule d'un affichage arborescent à un affichage matriciel"));
+    table->setToolTip(tr("Bascule d'un affichage arborescent à un affichage matriciel"));
 }
 
 void CIHMTlv0Debug::buildMenus() {
@@ -299,8 +289,8 @@ QWidget* CIHMTlv0Debug::buildCommandes() {
                             tr("Acance jusqu'au point d'arrêt suivant")));
     steps->addWidget(button(content, "ESuivantPushButton", tr("-> étape"),
                             tr("Avance jusqu'à l'étape suivante")));
-    steps->addWidget(button(content, "SuivantPushButton", tr("-> état"),
-                            tr("Avance jusqu'à l'état suivant")));
+    steps->addWidget(
+        button(content, "SuivantPushButton", tr("-> état"), tr("Avance jusqu'à l'état suivant")));
     steps->addWidget(button(content, "PrecedentPushButton", tr("état <-"),
                             tr("Recule jusqu'à l'état précédent")));
     layout->addLayout(steps);
@@ -352,19 +342,16 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     auto* constantsBox = new QGroupBox(tr("Initialisation des constantes"), splitter);
     constantsBox->setObjectName(QStringLiteral("CstGroupBox"));
     auto* constantsLayout = new QGridLayout(constantsBox);
-    constantsLayout->addWidget(button(constantsBox, "EditerConstValPushButton",
-                                      tr("Editer\nl'expression ...")),
-                               0, 0);
+    constantsLayout->addWidget(
+        button(constantsBox, "EditerConstValPushButton", tr("Editer\nl'expression ...")), 0, 0);
     constantsLayout->addWidget(new QLabel(tr("Afficher"), constantsBox), 0, 1);
     constantFilter_ = new QComboBox(constantsBox);
     constantFilter_->setObjectName(QStringLiteral("AffichageCstComboBox"));
-    constantFilter_->addItems({tr("Toutes les constantes"),
-                               tr("Les constantes surchargées"),
+    constantFilter_->addItems({tr("Toutes les constantes"), tr("Les constantes surchargées"),
                                tr("Les constantes non initialisées ou surchargées")});
     constantFilter_->setCurrentIndex(2);
     constantsLayout->addWidget(constantFilter_, 0, 2);
-    constants_ = tree(constantsBox, "ConstantesTreeWidget",
-                      {tr("Objet"), tr("Nom"), tr("Valeur")});
+    constants_ = tree(constantsBox, "ConstantesTreeWidget", {tr("Objet"), tr("Nom"), tr("Valeur")});
     constantsLayout->addWidget(constants_, 1, 0, 1, 3);
 
     auto* options = new QGridLayout;
@@ -373,56 +360,49 @@ QWidget* CIHMTlv0Debug::buildOptions() {
     riTurns_->setRange(1, 10000);
     riTurns_->setValue(200);
     options->addWidget(riTurns_, 0, 0);
-    options->addWidget(
-        new QLabel(tr("tours au maximum dans les règles d'interaction"), content), 0,
-        1);
+    options->addWidget(new QLabel(tr("tours au maximum dans les règles d'interaction"), content), 0,
+                       1);
     occTurns_ = new QSpinBox(content);
     occTurns_->setObjectName(QStringLiteral("OCCSpinBox"));
     occTurns_->setRange(1, 100);
     occTurns_->setValue(10);
     options->addWidget(occTurns_, 1, 0);
-    options->addWidget(
-        new QLabel(tr("tours au maximum dans les règles à temps fixe"), content), 1, 1);
+    options->addWidget(new QLabel(tr("tours au maximum dans les règles à temps fixe"), content), 1,
+                       1);
     int row = 2;
     auto addCheck = [&](QCheckBox* box) {
         options->addWidget(box, row++, 0, 1, 2);
         return box;
     };
-    altarica_ = addCheck(
-        checkBox(content, "AltaricaCheckBox",
-                 tr("Interdire les événements simultanés (mode Altarica)"), false));
-    optimRI_ =
-        addCheck(checkBox(content, "OptimRICheckBox",
-                          tr("Optimiser l'ordre des règles d'interaction"), true));
+    altarica_ =
+        addCheck(checkBox(content, "AltaricaCheckBox",
+                          tr("Interdire les événements simultanés (mode Altarica)"), false));
+    optimRI_ = addCheck(checkBox(content, "OptimRICheckBox",
+                                 tr("Optimiser l'ordre des règles d'interaction"), true));
     occDependence_ =
         addCheck(checkBox(content, "OccDependenceCheckBox",
                           tr("Vérifier l'indépendance des règles d'occurrence"), true));
-    saisieDate_ = addCheck(checkBox(content, "SaisieDateCheckBox",
-                                    tr("Saisir les dates d'occurrence"), false));
-    afficherProba_ = addCheck(checkBox(
-        content, "AfficherProbaINSCheckBox",
-        tr("Afficher les probabilités des transitions instantanées du planning"),
-        true));
-    cacherProba1_ = addCheck(checkBox(
-        content, "CacherTransINSProba1CheckBox",
-        tr("Ne pas développer les transitions instantanées de probabilité 1"), true));
-    talven0Auto_ =
-        addCheck(checkBox(content, "Talven0AutoCheckBox",
-                          tr("Recharger automatiquement le fichier Talven0"), true));
-    options->addWidget(new QLabel(tr("Niveau de restitution des messages"), content),
-                       row, 0);
+    saisieDate_ = addCheck(
+        checkBox(content, "SaisieDateCheckBox", tr("Saisir les dates d'occurrence"), false));
+    afficherProba_ = addCheck(
+        checkBox(content, "AfficherProbaINSCheckBox",
+                 tr("Afficher les probabilités des transitions instantanées du planning"), true));
+    cacherProba1_ = addCheck(
+        checkBox(content, "CacherTransINSProba1CheckBox",
+                 tr("Ne pas développer les transitions instantanées de probabilité 1"), true));
+    talven0Auto_ = addCheck(checkBox(content, "Talven0AutoCheckBox",
+                                     tr("Recharger automatiquement le fichier Talven0"), true));
+    options->addWidget(new QLabel(tr("Niveau de restitution des messages"), content), row, 0);
     msgLevel_ = new QComboBox(content);
     msgLevel_->setObjectName(QStringLiteral("MsgLevelComboBox"));
-    msgLevel_->addItems(
-        {tr("Erreurs"), tr("Warnings"), tr("Informations")});
+    msgLevel_->addItems({tr("Erreurs"), tr("Warnings"), tr("Informations")});
     options->addWidget(msgLevel_, row, 1);
     layout->addLayout(options);
     return content;
 }
 
 void CIHMTlv0Debug::buildDocks() {
-    addDock("CommandesDockWidget", tr("Commandes"), Qt::LeftDockWidgetArea,
-            buildCommandes());
+    addDock("CommandesDockWidget", tr("Commandes"), Qt::LeftDockWidgetArea, buildCommandes());
 
     auto* pile = tree(nullptr, "PileTreeWidget", {tr("Pile des états")});
     pile->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -479,23 +459,18 @@ void CIHMTlv0Debug::buildDocks() {
         layout->addWidget(up, 3, 1);
         layout->setRowStretch(4, 1);
     }
-    addDock("RechercheDockWidget", tr("Outil de recherche"), Qt::RightDockWidgetArea,
-            search);
+    addDock("RechercheDockWidget", tr("Outil de recherche"), Qt::RightDockWidgetArea, search);
 
-    auto* used = tree(
-        nullptr, "ReglesUtiliseesTreeWidget",
-        {tr("Etape/Objet"), tr("Règle"), tr("Choix utilisé")});
+    auto* used = tree(nullptr, "ReglesUtiliseesTreeWidget",
+                      {tr("Etape/Objet"), tr("Règle"), tr("Choix utilisé")});
     used->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDock("ReglesUtilDockWidget", tr("Règles utilisées"), Qt::BottomDockWidgetArea,
-            used);
+    addDock("ReglesUtilDockWidget", tr("Règles utilisées"), Qt::BottomDockWidgetArea, used);
 
     auto* changed = tree(nullptr, "VarModifTreeWidget",
-                         {tr("Objet"), tr("Variable"),
-                          tr("Valeur"), tr("Valeur précédente")});
+                         {tr("Objet"), tr("Variable"), tr("Valeur"), tr("Valeur précédente")});
     changed->setSortingEnabled(true);
     changed->setContextMenuPolicy(Qt::CustomContextMenu);
-    addDock("VarModifDockWidget", tr("Variables modifiées"), Qt::BottomDockWidgetArea,
-            changed);
+    addDock("VarModifDockWidget", tr("Variables modifiées"), Qt::BottomDockWidgetArea, changed);
 
     // The options are many: they scroll rather than make the window taller than a screen.
     auto* optionsScroll = new QScrollArea;
@@ -503,8 +478,7 @@ void CIHMTlv0Debug::buildDocks() {
     optionsScroll->setWidgetResizable(true);
     optionsScroll->setFrameShape(QFrame::NoFrame);
     optionsScroll->setWidget(buildOptions());
-    addDock("OptionsDockWidget", tr("Options de calcul"), Qt::RightDockWidgetArea,
-            optionsScroll);
+    addDock("OptionsDockWidget", tr("Options de calcul"), Qt::RightDockWidgetArea, optionsScroll);
 
     auto* state = new QWidget;
     state->setObjectName(QStringLiteral("EtatSystemeWgt"));
@@ -517,10 +491,8 @@ void CIHMTlv0Debug::buildDocks() {
         stateView_->addAction(findChild<QAction*>(QStringLiteral("actionArbreTable")));
         layout->addWidget(stateView_, 1);
         auto* buttons = new QVBoxLayout;
-        buttons->addWidget(
-            button(state, "AddBPAPushButton", tr("Ajouter\npoint d'arrêt")));
-        buttons->addWidget(
-            button(state, "DelBPAPushButton", tr("Supprimer\npoint d'arrêt")));
+        buttons->addWidget(button(state, "AddBPAPushButton", tr("Ajouter\npoint d'arrêt")));
+        buttons->addWidget(button(state, "DelBPAPushButton", tr("Supprimer\npoint d'arrêt")));
         buttons->addStretch();
         layout->addLayout(buttons);
     }
@@ -530,13 +502,10 @@ void CIHMTlv0Debug::buildDocks() {
     rules->setObjectName(QStringLiteral("ReglesSystemeWgt"));
     {
         auto* layout = new QHBoxLayout(rules);
-        layout->addWidget(
-            tree(rules, "ReglesTreeWidget", {tr("Nom"), tr("Valeur")}), 1);
+        layout->addWidget(tree(rules, "ReglesTreeWidget", {tr("Nom"), tr("Valeur")}), 1);
         auto* buttons = new QVBoxLayout;
-        buttons->addWidget(
-            button(rules, "AddBPRPushButton", tr("Ajouter\npoint d'arrêt")));
-        buttons->addWidget(
-            button(rules, "DelBPRPushButton", tr("Supprimer\npoint d'arrêt")));
+        buttons->addWidget(button(rules, "AddBPRPushButton", tr("Ajouter\npoint d'arrêt")));
+        buttons->addWidget(button(rules, "DelBPRPushButton", tr("Supprimer\npoint d'arrêt")));
         buttons->addStretch();
         layout->addLayout(buttons);
     }
@@ -546,8 +515,7 @@ void CIHMTlv0Debug::buildDocks() {
     sequences->setObjectName(QStringLiteral("SequencesWgt"));
     {
         auto* layout = new QVBoxLayout(sequences);
-        sequencesTree_ = tree(sequences, "SequencesTreeWidget",
-                              {tr("Propriété"), tr("Valeur")});
+        sequencesTree_ = tree(sequences, "SequencesTreeWidget", {tr("Propriété"), tr("Valeur")});
         sequencesTree_->setColumnWidth(0, 200);
         layout->addWidget(sequencesTree_, 1);
         sequenceFileText_ = new QPlainTextEdit(sequences);
@@ -569,8 +537,7 @@ void CIHMTlv0Debug::buildDocks() {
         buttons->addStretch();
         layout->addLayout(buttons);
     }
-    addDock("SequencesDockWidget", tr("Séquences mémorisées"), Qt::TopDockWidgetArea,
-            sequences);
+    addDock("SequencesDockWidget", tr("Séquences mémorisées"), Qt::TopDockWidgetArea, sequences);
     addDock("PointsArretDockWidget", tr("Points d'arrêt"), Qt::RightDockWidgetArea,
             buildBreaksDock());
     buildCurvesDock();
@@ -663,10 +630,9 @@ void CIHMTlv0Debug::saveLayout() {
 }
 
 void CIHMTlv0Debug::closeEvent(QCloseEvent* event) {
-    const auto answer =
-        dialogs().message(nullptr, CDialogs::Kind::warning, tr("Attention"),
-                          tr("Etes-vous sûr de vouloir quitter le simulateur ?"),
-                          QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer = dialogs().message(nullptr, CDialogs::Kind::warning, tr("Attention"),
+                                          tr("Etes-vous sûr de vouloir quitter le simulateur ?"),
+                                          QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         event->ignore();
         return;
@@ -811,9 +777,9 @@ void CIHMTlv0Debug::on_actionOuvrir_triggered() {
     guarded([&] {
         const QString start =
             configuration_.hasCurrent() ? latin1(configuration_.current().name) : QString();
-        const QString file = dialogs().openFileName(
-            this, QStringLiteral("Talven0 (*.tv)"), start,
-            tr("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
+        const QString file =
+            dialogs().openFileName(this, QStringLiteral("Talven0 (*.tv)"), start,
+                                   tr("Fichiers Talven (*.tv);;Tous les fichiers (*.*)"));
         if (file.isEmpty())
             return;
         openModel(QFile::encodeName(file).toStdString());
@@ -849,10 +815,9 @@ void CIHMTlv0Debug::on_actionAPropos_triggered() {
         std::string version;
         std::string notice;
         file_version_info(nullptr, version, notice);
-        dialogs().message(
-            this, CDialogs::Kind::information, tr("A propos de Tlv0Debug"),
-            tr("Tlv0Debug\nVersion %1\n%2").arg(latin1(version), latin1(notice)),
-            QMessageBox::Ok);
+        dialogs().message(this, CDialogs::Kind::information, tr("A propos de Tlv0Debug"),
+                          tr("Tlv0Debug\nVersion %1\n%2").arg(latin1(version), latin1(notice)),
+                          QMessageBox::Ok);
     });
 }
 
@@ -1079,10 +1044,10 @@ bool CIHMTlv0Debug::startSimulation(bool optimiseOrder, int maxTurns, int maxTur
     const CFileSettings& record = configuration_.current();
     if (record.majAuto && platform::file_time(modelPath_, modified) &&
         static_cast<std::int64_t>(modified) > record.referenceDate) {
-        const auto answer = dialogs().message(
-            nullptr, CDialogs::Kind::question, tr("Mise à jour"),
-            tr("Le fichier Talven0 a été modifié. Souhaitez-vous le recharger ?"),
-            QMessageBox::Yes | QMessageBox::No);
+        const auto answer =
+            dialogs().message(nullptr, CDialogs::Kind::question, tr("Mise à jour"),
+                              tr("Le fichier Talven0 a été modifié. Souhaitez-vous le recharger ?"),
+                              QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             const std::string path = modelPath_;
             if (!loadModelFile(path))
@@ -1173,8 +1138,7 @@ std::size_t CIHMTlv0Debug::parseUserExpression(const QString& text, int type) {
     }
     if (index == 0)
         dialogs().message(nullptr, CDialogs::Kind::critical, tr("Erreur"),
-                          tr("Expression incorrecte\n") + latin1(messages),
-                          QMessageBox::Ok);
+                          tr("Expression incorrecte\n") + latin1(messages), QMessageBox::Ok);
     return index;
 }
 

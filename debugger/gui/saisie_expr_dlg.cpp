@@ -62,8 +62,7 @@ CSaisieExprDlg::CSaisieExprDlg(QWidget* parent) : QDialog(parent) {
 
     tree_ = new QTreeWidget(splitter);
     tree_->setObjectName(QStringLiteral("CaracteristiqueTreeWidget"));
-    tree_->setHeaderLabels({tr("Caractéristiques du modèle"), tr("Type"),
-                            tr("Domaine")});
+    tree_->setHeaderLabels({tr("Caractéristiques du modèle"), tr("Type"), tr("Domaine")});
     tree_->setSortingEnabled(true);
     tree_->sortByColumn(-1, Qt::AscendingOrder);
 

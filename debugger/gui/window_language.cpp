@@ -41,7 +41,9 @@ bool installWindowLanguage(LANGUAGE language) {
     return true;
 }
 
-LANGUAGE installedWindowLanguage() { return installed ? LANG_ENGLISH : LANG_FRENCH; }
+LANGUAGE installedWindowLanguage() {
+    return installed ? LANG_ENGLISH : LANG_FRENCH;
+}
 
 bool installRunLanguage(const std::vector<std::string>& arguments, CConfiguration& configuration) {
     return installWindowLanguage(

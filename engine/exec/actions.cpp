@@ -2,13 +2,13 @@
 /// Rule actions: assignments and the solving of linear equation systems into a state.
 #include "exec/actions.h"
 
-#include <cmath>
-
 #include "exec/planning_program.h"
 #include "exec/stage_program.h"
 #include "exec/tlv_model.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
+
+#include <cmath>
 
 namespace {
 const char* const unit = "tlv_action";
@@ -109,10 +109,9 @@ bool TLV_AFFECTATION_TAB::solveSystem(RECORD_NUMBER number, ATTR_VALUES& state) 
                                : state.evaluateReal(nodes[equation.right_hand_side]);
         if (!hasVariable) {
             coefficients_.resize(start);
-            if (rhs != 0.0 &&
-                process_reporter().report("TLV_uncoherent_equation",
-                                          model_.symbols.text(equation.name),
-                                          model_.symbols.text(equation.object)))
+            if (rhs != 0.0 && process_reporter().report("TLV_uncoherent_equation",
+                                                        model_.symbols.text(equation.name),
+                                                        model_.symbols.text(equation.object)))
                 ok = false;
             continue;
         }

@@ -2,13 +2,13 @@
 /// Rule actions: assignments and the solving of linear equation systems into a state.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "exec/attr_values.h"
 #include "exec/eval_expr.h"
 #include "rir/rir_model.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class TLV_MODEL;
 class PLANNING_PROGRAM;

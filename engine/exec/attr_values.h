@@ -4,13 +4,13 @@
 /// and change detection on watched attributes.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
 #include "foundations/symbol_tab.h"
 #include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 class EVAL_EXPR_TAB;
 class SEQUENCE_STATE;
@@ -374,10 +374,10 @@ public:
 protected:
     // Extension points: a derived class adds operand forms (slots 1 to 4) or operators (slots 5
     // to 8). The base writes an assertion line and gives the neutral value.
-    virtual bool unknownBooleanOperand(const TLV_OPERAND& operand);        // slot 1
+    virtual bool unknownBooleanOperand(const TLV_OPERAND& operand);         // slot 1
     virtual std::int32_t unknownIntegerOperand(const TLV_OPERAND& operand); // slot 2
-    virtual double unknownRealOperand(const TLV_OPERAND& operand);         // slot 3
-    virtual SYMBOL unknownSymbolOperand(const TLV_OPERAND& operand);       // slot 4
+    virtual double unknownRealOperand(const TLV_OPERAND& operand);          // slot 3
+    virtual SYMBOL unknownSymbolOperand(const TLV_OPERAND& operand);        // slot 4
     /// Slot 5; the base computes DEJA_REALISE when these values have a sequence state.
     virtual bool otherBooleanOperator(const TLV_EXPR& node);
     virtual std::int32_t otherIntegerOperator(const TLV_EXPR& node); // slot 6

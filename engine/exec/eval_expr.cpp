@@ -75,13 +75,13 @@ int evaluatorDomain(int domain) {
 
 /// How an operator's operands are evaluated.
 enum SHAPE : std::uint8_t {
-    SHAPE_FOREIGN,  // not handled by the typed evaluators: slots 5 to 8
+    SHAPE_FOREIGN, // not handled by the typed evaluators: slots 5 to 8
     SHAPE_UNARY,
-    SHAPE_B_FIRST,  // second operand evaluated before the first
+    SHAPE_B_FIRST, // second operand evaluated before the first
     SHAPE_A_FIRST,
     SHAPE_AND,
     SHAPE_OR,
-    SHAPE_SELECT,   // a ?= list
+    SHAPE_SELECT, // a ?= list
     SHAPE_RAND,
     SHAPE_RANDOM_LAW,
 };
@@ -142,15 +142,14 @@ bool buildCodeTable() {
     for (int code : {OP_BOOLEAN_TO_INTEGER, OP_INTEGER_VALUE, OP_INTEGER_NEG, OP_INTEGER_ABS,
                      OP_FACT, OP_CEIL, OP_FLOOR, OP_NINT})
         set(code, I, SHAPE_UNARY);
-    for (int code : {OP_INTEGER_MUL, OP_INTEGER_ADD, OP_INTEGER_SUB, OP_INTEGER_MOD,
-                     OP_INTEGER_LIST})
+    for (int code :
+         {OP_INTEGER_MUL, OP_INTEGER_ADD, OP_INTEGER_SUB, OP_INTEGER_MOD, OP_INTEGER_LIST})
         set(code, I, SHAPE_B_FIRST);
     for (int code : {OP_INTEGER_MIN, OP_INTEGER_MAX})
         set(code, I, SHAPE_A_FIRST);
     set(OP_INTEGER_SELECT, I, SHAPE_SELECT);
 
-    for (int code : {OP_BOOLEAN_TO_REAL, OP_INTEGER_TO_REAL, OP_LNFACT, OP_REAL_VALUE,
-                     OP_REAL_NEG})
+    for (int code : {OP_BOOLEAN_TO_REAL, OP_INTEGER_TO_REAL, OP_LNFACT, OP_REAL_VALUE, OP_REAL_NEG})
         set(code, R, SHAPE_UNARY);
     for (int code = OP_REAL_ABS; code <= OP_SQRT; ++code)
         set(code, R, SHAPE_UNARY);
@@ -627,8 +626,7 @@ private:
 
     /// The value of an operand that needs no evaluation of its own: a literal or a linked
     /// value slot.
-    static bool leaf(const ATTR_VALUES& values, const TLV_OPERAND& operand, int domain,
-                     VALUE& v) {
+    static bool leaf(const ATTR_VALUES& values, const TLV_OPERAND& operand, int domain, VALUE& v) {
         if (operand.form == OperandForm::Constant) {
             v = constantValue(operand.payload, domain);
             return true;
@@ -708,8 +706,7 @@ private:
                 return;
             }
             if (info.initialValue == 0)
-                process_reporter().report("TLV_attr_used_before_init",
-                                          attributeName(values, info));
+                process_reporter().report("TLV_attr_used_before_init", attributeName(values, info));
             else
                 report_assertion(unit, __LINE__, "unknown_nature");
             w.values.push_back(zeroValue());
@@ -934,8 +931,7 @@ private:
             w.parameters[k] = w.values[first + k].real;
         w.values.resize(first);
         double draw = 0.0;
-        const char* key =
-            sampleLaw(law, w.parameters.data(), static_cast<int>(count), false, draw);
+        const char* key = sampleLaw(law, w.parameters.data(), static_cast<int>(count), false, draw);
         if (key != nullptr)
             process_reporter().report(key);
         finish(w, realValue(draw));
@@ -970,8 +966,7 @@ namespace {
     return EVAL_MACHINE::directNode(values, node, DOMAIN_BOOLEEN, 0).boolean != 0;
 }
 
-[[gnu::noinline]] bool checkedInFull(ATTR_VALUES& values, EXPR_NUMBER number,
-                                     ValueRecord& result) {
+[[gnu::noinline]] bool checkedInFull(ATTR_VALUES& values, EXPR_NUMBER number, ValueRecord& result) {
     const int errors = process_reporter().total_error_count();
     result = values.evaluateNumber(number);
     return process_reporter().total_error_count() == errors;
@@ -1476,7 +1471,8 @@ ValueRecord ATTR_VALUES::attributeValue(ATTRIBUTE_INFO& attribute) {
 }
 
 ValueRecord ATTR_VALUES::attributeValue(RECORD_NUMBER object, RECORD_NUMBER attribute) {
-    ATTRIBUTE_INFO* info = table_ == nullptr ? nullptr : table_->attributes().find(object, attribute);
+    ATTRIBUTE_INFO* info =
+        table_ == nullptr ? nullptr : table_->attributes().find(object, attribute);
     if (info == nullptr) {
         report_assertion(unit, __LINE__, "unknown_nature");
         return ValueRecord{};
@@ -1594,8 +1590,7 @@ double sequenceRealFunction(SEQUENCE_STATE& state, const TLV_EXPR& node) {
 
 EVAL_EXPR_TAB::EVAL_EXPR_TAB(const SYMBOL_TAB& symbols, const std::vector<RIR_OBJECT>& objects,
                              ATTRIBUTE_TABLE& attributes)
-    : TLV_EXPR_TAB(1000, &symbols), symbols_(symbols), objects_(objects),
-      attributes_(attributes) {}
+    : TLV_EXPR_TAB(1000, &symbols), symbols_(symbols), objects_(objects), attributes_(attributes) {}
 
 void EVAL_EXPR_TAB::attribute_names(std::uint32_t object, std::uint32_t attribute,
                                     SYMBOL& object_name, SYMBOL& attribute_name) const {

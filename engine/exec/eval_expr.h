@@ -3,12 +3,12 @@
 /// attribute records, with the linking that turns numbered references into direct ones.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "exec/attr_values.h"
 #include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
+
+#include <cstdint>
+#include <vector>
 
 /// Expressions are evaluated by direct recursion down to this many nested nodes and on an
 /// explicit work stack below, so that the depth of an expression costs memory, not machine
@@ -27,7 +27,7 @@ int directEvaluationDepth();
 /// and the direct evaluation depth stay as they were.
 struct QUICK_BOOLEAN {
     enum TERM_FLAGS : std::uint8_t {
-        TERM_SLOT = 1,    // read the bit at `location`; else the literal TERM_TRUE
+        TERM_SLOT = 1, // read the bit at `location`; else the literal TERM_TRUE
         TERM_TRUE = 2,
         TERM_NEGATED = 4,
     };
@@ -48,8 +48,8 @@ struct QUICK_BOOLEAN {
         return term(values, second);
     }
     static bool term(const ATTR_VALUES& values, const TERM& t) {
-        const bool v = (t.flags & TERM_SLOT) != 0 ? values.readBit(t.location)
-                                                   : (t.flags & TERM_TRUE) != 0;
+        const bool v =
+            (t.flags & TERM_SLOT) != 0 ? values.readBit(t.location) : (t.flags & TERM_TRUE) != 0;
         return v != ((t.flags & TERM_NEGATED) != 0);
     }
 };

@@ -123,10 +123,9 @@ void PLANNING_PROGRAM::begin(const ATTR_VALUES& values, std::uint64_t stamp) {
                     markReaders(word, is ^ was);
             }
     }
-    forEachChangedWord(seen_.data(), values.variablePart(), totalWords_ - constantWords_,
-                       [this](std::uint32_t w, std::uint32_t bits) {
-                           markReaders(constantWords_ + w, bits);
-                       });
+    forEachChangedWord(
+        seen_.data(), values.variablePart(), totalWords_ - constantWords_,
+        [this](std::uint32_t w, std::uint32_t bits) { markReaders(constantWords_ + w, bits); });
 }
 
 std::uint64_t PLANNING_PROGRAM::end(const ATTR_VALUES& values) {

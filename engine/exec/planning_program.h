@@ -86,7 +86,7 @@ private:
     /// The constant block from the first word read to the last, as the last planning saw it:
     /// one comparison of the span finds the block unchanged, as it nearly always is.
     std::vector<std::uint8_t> seenConstants_;
-    bool constantsSeen_ = false; // this planning found them as they were
+    bool constantsSeen_ = false;     // this planning found them as they were
     std::vector<std::uint8_t> seen_; // the variable part at the last planning
     std::uint64_t stamp_ = 0;
 };

@@ -3,13 +3,13 @@
 /// saturation must apply again.
 #include "exec/stage_program.h"
 
+#include "exec/tlv_model.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <tuple>
-
-#include "exec/tlv_model.h"
 
 namespace {
 
@@ -286,9 +286,8 @@ bool STAGE_PROGRAM::hasOneWriterPerTarget(const std::vector<std::uint32_t>& owne
     return true;
 }
 
-bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table,
-                                std::uint32_t index, RECORD_NUMBER number,
-                                std::vector<READER>& readers) {
+bool STAGE_PROGRAM::compileRule(TLV_MODEL& model, const EVAL_EXPR_TAB& table, std::uint32_t index,
+                                RECORD_NUMBER number, std::vector<READER>& readers) {
     if (number == 0 || number > model.interactions.size())
         return false;
     const RIR_INTERACTION& interaction = model.interactions[number - 1];
@@ -440,8 +439,8 @@ bool STAGE_PROGRAM::addTarget(ATTRIBUTE_INFO* info) {
     return true;
 }
 
-bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values,
-                    std::uint32_t& constantWords, std::uint32_t& totalWords) {
+bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values, std::uint32_t& constantWords,
+                    std::uint32_t& totalWords) {
     const VALUE_LAYOUT* layout = values.valueLayout();
     if (values.expressions() == nullptr || layout == nullptr || layout->variableSize % 4 != 0)
         return false;
@@ -453,8 +452,8 @@ bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values,
     return true;
 }
 
-bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords,
-                std::uint32_t& word, std::uint32_t& mask, std::uint8_t& words) {
+bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords, std::uint32_t& word,
+                std::uint32_t& mask, std::uint8_t& words) {
     std::uint64_t byte = location;
     std::uint32_t width = 4;
     mask = 0xFFFFFFFFu;
@@ -604,8 +603,7 @@ void STAGE_PROGRAM::beginReplay(const ATTR_VALUES& values) {
         std::memcpy(start_.data(), now, start_.size());
 }
 
-void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from,
-                                  std::uint32_t to) const {
+void STAGE_PROGRAM::replayTargets(ATTR_VALUES& values, std::uint32_t from, std::uint32_t to) const {
     if (from >= to)
         return;
     std::uint8_t* const now = values.variablePartForWriting();

@@ -22,14 +22,14 @@
 /// from the last phase's end but not from the same point of the last phase.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
 #include "exec/actions.h"
 #include "exec/attr_values.h"
 #include "exec/stages.h"
 #include "exec/word_index.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 class TLV_MODEL;
 struct SUB_MODEL_STAGE;
@@ -104,9 +104,9 @@ public:
     /// A written attribute and the word of the buffer it lives in.
     struct TARGET {
         ATTRIBUTE_INFO* info = nullptr;
-        std::uint32_t word = 0;  // index of its first 32-bit word, constant block first
-        std::uint32_t mask = 0;  // its bits in that word (all of them for 4 and 8 bytes)
-        std::uint8_t words = 1;  // 2 for a real
+        std::uint32_t word = 0; // index of its first 32-bit word, constant block first
+        std::uint32_t mask = 0; // its bits in that word (all of them for 4 and 8 bytes)
+        std::uint8_t words = 1; // 2 for a real
     };
 
     // --- one saturation ---
@@ -331,8 +331,8 @@ private:
 /// false when no program can follow the values of `model`: no table or layout, a variable part
 /// not made of whole words, or an attribute whose value is still to be computed on demand
 /// (it would change without any comparison seeing it).
-bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values,
-                    std::uint32_t& constantWords, std::uint32_t& totalWords);
+bool followedBuffer(const TLV_MODEL& model, const ATTR_VALUES& values, std::uint32_t& constantWords,
+                    std::uint32_t& totalWords);
 
 /// Word `word` (from 0) of a buffer.
 inline std::uint32_t bufferWord(const std::uint8_t* bytes, std::uint32_t word) {
@@ -367,8 +367,8 @@ void forEachChangedWord(const std::uint8_t* was, const std::uint8_t* now, std::u
 /// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
 /// words (constant block first): its first word, its bits in that word (all of them for 4
 /// and 8 bytes) and its number of words; false for a place outside the buffer.
-bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords,
-                std::uint32_t& word, std::uint32_t& mask, std::uint8_t& words);
+bool valuePlace(std::uint32_t location, int domain, std::uint32_t totalWords, std::uint32_t& word,
+                std::uint32_t& mask, std::uint8_t& words);
 
 /// The compiled forms of a rule's condition and of one of its branches, as the saturation
 /// applies them.
@@ -380,10 +380,10 @@ void compileQuickBranch(TLV_MODEL& model, const TLV_EXPR_TAB& nodes,
 /// What the stage saturations did with programs since the process started: for tests and
 /// measures, which must know that rules were passed over, not only that values agree.
 struct STAGE_PROGRAM_COUNTS {
-    std::uint64_t built = 0;      // programs made (or made again)
-    std::uint64_t applied = 0;    // rule applications on a program
-    std::uint64_t passedOver = 0; // clean rules visited or jumped, not applied
-    std::uint64_t replayed = 0;   // saturations that replayed the last one
+    std::uint64_t built = 0;       // programs made (or made again)
+    std::uint64_t applied = 0;     // rule applications on a program
+    std::uint64_t passedOver = 0;  // clean rules visited or jumped, not applied
+    std::uint64_t replayed = 0;    // saturations that replayed the last one
     std::uint64_t unevaluated = 0; // occurrence rules a planning settled without evaluating
 };
 STAGE_PROGRAM_COUNTS& stageProgramCounts();

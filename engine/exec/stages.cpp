@@ -3,14 +3,13 @@
 /// breakpoints, watchpoints and stepping positions.
 #include "exec/stages.h"
 
+#include "exec/stage_program.h"
+#include "foundations/error_reporter.h"
+#include "foundations/process.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include "exec/stage_program.h"
-
-#include "foundations/error_reporter.h"
-#include "foundations/process.h"
 
 namespace {
 
@@ -83,8 +82,8 @@ inline bool pausesBefore(STEPPING_POSITION& pos, RECORD_NUMBER number, std::uint
 
 /// The start of a turn, the same for every walk: false when the stage's condition ends the
 /// stage; else the turn's marker is written, unless the turn resumes inside itself.
-inline bool startTurn(const SUB_MODEL_STAGE& stage, const TLV_EXPR_TAB& nodes,
-                      ATTR_VALUES& state, const STEPPING_POSITION& pos, USED_RULES* used) {
+inline bool startTurn(const SUB_MODEL_STAGE& stage, const TLV_EXPR_TAB& nodes, ATTR_VALUES& state,
+                      const STEPPING_POSITION& pos, USED_RULES* used) {
     if (stage.condition != 0 && !state.evaluateBoolean(nodes[stage.condition]))
         return false;
     if (used != nullptr && pos.rule == 0)
@@ -322,8 +321,7 @@ bool PROGRAM_WALK::apply(std::uint32_t index, RECORD_NUMBER number) {
             program_.noteReplayedTargets(state_, rule.thenTargets, rule.endTargets);
         // A rule that reported anything, or wrote an assertion line, does it again at its
         // next visit.
-        const bool sticky =
-            rule.always || reporter_.report_count() + assertion_count() != reports;
+        const bool sticky = rule.always || reporter_.report_count() + assertion_count() != reports;
         program_.setSticky(index, sticky);
         if (KEEP == marksChanges && sticky)
             program_.setDirty(index);
@@ -350,7 +348,7 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
         if (TRACKING && !program_.dirty(index)) {
             if (const std::int32_t entry = program_.entry(index); entry != 0)
                 recordRule(used_, entry);
-        } else if (!apply<TRACKING ? marksChanges : marksNone>(index, number)) {
+        } else if (!apply < TRACKING ? marksChanges : marksNone > (index, number)) {
             if (pausing_)
                 stopAt(number, i);
             return PHASE_FAILED;
@@ -429,7 +427,7 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
         if (i <= count)
             pos.resumeAfter = false;
-        const int walked = replaying ? walker.replay()
+        const int walked = replaying  ? walker.replay()
                            : tracking ? walker.walk<true>(i)
                                       : walker.walk<false>(i);
         if (walked != PROGRAM_WALK::turnDone)
@@ -550,8 +548,7 @@ int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actio
                         ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
                         STEPPING_POSITION* position, USED_RULES* used) {
     if (STAGE_PROGRAM* program = programFor(actions, stage, state))
-        return runStageProgram(*program, stage, actions, state, snapshot, maxTurns, position,
-                               used);
+        return runStageProgram(*program, stage, actions, state, snapshot, maxTurns, position, used);
     return runStageCompiledPerCall(stage, actions, state, snapshot, maxTurns, position, used);
 }
 

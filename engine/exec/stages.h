@@ -3,18 +3,18 @@
 /// breakpoints, watchpoints and stepping positions.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "exec/tlv_model.h"
 #include "exec/used_rules.h"
+
+#include <cstdint>
+#include <vector>
 
 /// Where an interactive saturation (or an interactive firing, while `stage` is 0) stands.
 /// All zero between phases.
 struct STEPPING_POSITION {
-    RECORD_NUMBER rule = 0;  // the rule at which a pause happened
-    std::uint32_t index = 0; // its place in the stage's rule list, from 1
-    RECORD_NUMBER stage = 0; // from 1; 0 outside the phase
+    RECORD_NUMBER rule = 0;   // the rule at which a pause happened
+    std::uint32_t index = 0;  // its place in the stage's rule list, from 1
+    RECORD_NUMBER stage = 0;  // from 1; 0 outside the phase
     bool resumeAfter = false; // the rule at `index` was already applied
     std::int32_t mode = -1;
 };

@@ -3,8 +3,8 @@
 #include "exec/state_differences.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -287,9 +287,8 @@ bool STATE_DIFFERENCES::applyTo(HELD_PLANNING& planning) const {
     // through one another.
     const std::span<const std::uint32_t> entries = part(USED_ENTRIES);
     return LIST_DIFFERENCES<std::int32_t>::decode(
-        part(USED_RUNS),
-        {reinterpret_cast<const std::int32_t*>(entries.data()), entries.size()}, usedSize_,
-        planning.usedRules, planning.usedRules);
+        part(USED_RUNS), {reinterpret_cast<const std::int32_t*>(entries.data()), entries.size()},
+        usedSize_, planning.usedRules, planning.usedRules);
 }
 
 std::size_t STATE_DIFFERENCES::bytes() const {

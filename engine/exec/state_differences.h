@@ -5,14 +5,14 @@
 /// thousands of times over.
 #pragma once
 
+#include "exec/rule_record.h"
+#include "exec/used_rules.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
-
-#include "exec/rule_record.h"
-#include "exec/used_rules.h"
 
 /// One list as the edits that make it from another: runs copied from the other, runs of
 /// the other passed over, and runs of its own entries. An encoder that keeps its room from
@@ -103,7 +103,15 @@ public:
 
 private:
     /// The parts of `words_`, in this order.
-    enum PART { REDATED, OTHER_INDEXES, ACTIVE_RUNS, ACTIVE_ENTRIES, USED_RUNS, USED_ENTRIES, PARTS };
+    enum PART {
+        REDATED,
+        OTHER_INDEXES,
+        ACTIVE_RUNS,
+        ACTIVE_ENTRIES,
+        USED_RUNS,
+        USED_ENTRIES,
+        PARTS
+    };
     std::span<const std::uint32_t> part(PART which) const;
 
     double myDate_ = 0.0;

@@ -3,8 +3,6 @@
 /// completion and the indexing of assignments by attribute.
 #include "exec/tlv_model.h"
 
-#include <algorithm>
-
 #include "exec/exec_messages.h"
 #include "exec/laws.h"
 #include "foundations/error_reporter.h"
@@ -12,6 +10,7 @@
 #include "frontend/model/model_keywords.h"
 #include "rir/rir_file.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -68,8 +67,7 @@ void TLV_MODEL::buildAttributeRecords() {
 
 namespace {
 
-bool selectGroups(TLV_MODEL& model, const std::vector<GROUP_NAME>& names,
-                  bool selectOccurrences) {
+bool selectGroups(TLV_MODEL& model, const std::vector<GROUP_NAME>& names, bool selectOccurrences) {
     std::vector<std::uint8_t> selection(model.group_sets.size(), 0);
     if (names.empty())
         selection.assign(selection.size(), 1);
@@ -101,8 +99,7 @@ bool TLV_MODEL::buildSubModel(const std::vector<SYMBOL>& groups, bool selectOccu
     return selectGroups(*this, names, selectOccurrences);
 }
 
-bool TLV_MODEL::buildSubModel(const std::vector<std::string>& groupNames,
-                              bool selectOccurrences) {
+bool TLV_MODEL::buildSubModel(const std::vector<std::string>& groupNames, bool selectOccurrences) {
     std::vector<GROUP_NAME> names;
     names.reserve(groupNames.size());
     for (const std::string& name : groupNames)
@@ -278,11 +275,10 @@ bool TLV_MODEL::prepareAttributeOrder() {
             }
         }
     }
-    std::stable_sort(assignments.begin(), assignments.end(),
-                     [](const ASSIGNMENT& x, const ASSIGNMENT& y) {
-                         return x.attribute != y.attribute ? x.attribute < y.attribute
-                                                           : x.stage < y.stage;
-                     });
+    std::stable_sort(
+        assignments.begin(), assignments.end(), [](const ASSIGNMENT& x, const ASSIGNMENT& y) {
+            return x.attribute != y.attribute ? x.attribute < y.attribute : x.stage < y.stage;
+        });
     attributeLists_.assign(attributes.size(), noRules);
     attributeRules_.clear();
     for (std::size_t k = 0; k < assignments.size();) {

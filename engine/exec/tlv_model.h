@@ -3,22 +3,22 @@
 /// reference values and evaluation table.
 #pragma once
 
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
-
 #include "exec/actions.h"
 #include "exec/attr_values.h"
 #include "exec/eval_expr.h"
 #include "foundations/flat_lists.h"
 #include "rir/rir_model.h"
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
 /// One stage of the sub-model, in the model's stage order.
 struct SUB_MODEL_STAGE {
-    SYMBOL name = 0;           // the step's first name
-    RECORD_NUMBER number = 0;  // position from 1
-    EXPR_NUMBER condition = 0; // 0: none
+    SYMBOL name = 0;            // the step's first name
+    RECORD_NUMBER number = 0;   // position from 1
+    EXPR_NUMBER condition = 0;  // 0: none
     std::int32_t turnCount = 0; // 0: turns until stable
     /// The selected interaction rules, in the step's order.
     std::vector<RECORD_NUMBER> rules;

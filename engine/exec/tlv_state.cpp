@@ -3,16 +3,16 @@
 /// the firing that creates the successor, and the interactive state with its probabilities.
 #include "exec/tlv_state.h"
 
-#include <algorithm>
-#include <cmath>
-#include <mutex>
-
 #include "exec/exec_messages.h"
 #include "exec/laws.h"
 #include "exec/planning_program.h"
 #include "exec/stage_program.h"
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -127,9 +127,9 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
     LAW_VALUES fresh;
     const bool hadValues = record.valued;
     evaluateLawValues(rule, state, fresh);
-    const bool changed = !hadValues || record.lawValues.size() != fresh.size() ||
-                         !std::equal(record.lawValues.begin(), record.lawValues.end(),
-                                     fresh.begin());
+    const bool changed =
+        !hadValues || record.lawValues.size() != fresh.size() ||
+        !std::equal(record.lawValues.begin(), record.lawValues.end(), fresh.begin());
     record.lawValues.swap(fresh);
     record.valued = true;
     settleRuleRecord(rule.law, t, changed, record);
@@ -187,9 +187,8 @@ bool TLV_STATE::computePlanning() {
     std::vector<std::uint32_t>& active = activeForWriting();
     active.clear();
     // Records made for another selection of rules are evaluated as they stand.
-    PLANNING_PROGRAM* program = records.size() == model->selectedOccurrences.size()
-                                    ? planningProgramFor(*this)
-                                    : nullptr;
+    PLANNING_PROGRAM* program =
+        records.size() == model->selectedOccurrences.size() ? planningProgramFor(*this) : nullptr;
     if (program != nullptr)
         program->begin(*this, planningStamp);
     ERROR_REPORTER& reporter = process_reporter();
@@ -420,8 +419,7 @@ bool TLV_STATE::lostPlanning() const {
     return false;
 }
 
-void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored,
-                             const TLV_STATE& read) {
+void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored, const TLV_STATE& read) {
     RESTORED_STATES& kept = restoredStates();
     const std::lock_guard<std::mutex> guard(kept.lock);
     const std::uint64_t reading = ++kept.readings;
@@ -468,8 +466,9 @@ void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored,
 void TLV_STATE::leaveRestored() const {
     RESTORED_STATES& kept = restoredStates();
     const std::lock_guard<std::mutex> guard(kept.lock);
-    const auto at = std::find_if(kept.states.begin(), kept.states.end(),
-                                 [this](const RESTORED_STATES::KEPT& k) { return k.state == this; });
+    const auto at =
+        std::find_if(kept.states.begin(), kept.states.end(),
+                     [this](const RESTORED_STATES::KEPT& k) { return k.state == this; });
     if (at != kept.states.end()) {
         *at = kept.states.back();
         kept.states.pop_back();
@@ -757,8 +756,7 @@ bool TLV_STATE_INT::runInteractionRules() {
     startUsedRules();
     return runInteractionRulesInteractive(model->actionTable, *this, position,
                                           usedRulesCapacity != 0 ? &usedRulesForWriting()
-                                                                 : nullptr) ==
-           PHASE_DONE;
+                                                                 : nullptr) == PHASE_DONE;
 }
 
 void TLV_STATE_INT::setCumulativeValues(TLV_STATE_INT& next) const {
@@ -825,7 +823,8 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
     }
     USED_RULES* used = usedRulesCapacity != 0 ? &usedRulesForWriting() : nullptr;
     for (;;) {
-        const int result = runInteractionRulesInteractive(model->actionTable, *this, position, used);
+        const int result =
+            runInteractionRulesInteractive(model->actionTable, *this, position, used);
         if (result == PHASE_FAILED)
             return false;
         if (result == PHASE_DONE)

@@ -3,18 +3,18 @@
 /// the firing that creates the successor, and the interactive state with its probabilities.
 #pragma once
 
+#include "exec/rule_record.h"
+#include "exec/sequence_state.h"
+#include "exec/stages.h"
+#include "exec/state_differences.h"
+#include "exec/tlv_model.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "exec/rule_record.h"
-#include "exec/sequence_state.h"
-#include "exec/stages.h"
-#include "exec/state_differences.h"
-#include "exec/tlv_model.h"
 
 /// The once-per-sequence reporting of simultaneous and dependent occurrences; set when a
 /// sequence starts, cleared by the first report.

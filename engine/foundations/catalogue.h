@@ -2,10 +2,10 @@
 /// Bilingual message and display-text catalogues, keyed by symbols of the message-key table.
 #pragma once
 
-#include <cstdint>
-
 #include "foundations/htable.h"
 #include "foundations/symbol_tab.h"
+
+#include <cstdint>
 
 /// 0 = not chosen, 1 = French, 2 = English. 0 and 1 both select the French text.
 using LANGUAGE = int;
@@ -26,7 +26,9 @@ struct ERROR_MESSAGE {
     const char* french = UNDEFINED_MESSAGE;
     const char* english = UNDEFINED_MESSAGE;
 
-    const char* text(LANGUAGE language) const { return language == LANG_ENGLISH ? english : french; }
+    const char* text(LANGUAGE language) const {
+        return language == LANG_ENGLISH ? english : french;
+    }
 };
 
 /// A display text that is not a diagnostic (keywords, labels).
@@ -34,7 +36,9 @@ struct DISPLAY_MESSAGE {
     const char* french = UNDEFINED_MESSAGE;
     const char* english = UNDEFINED_MESSAGE;
 
-    const char* text(LANGUAGE language) const { return language == LANG_ENGLISH ? english : french; }
+    const char* text(LANGUAGE language) const {
+        return language == LANG_ENGLISH ? english : french;
+    }
 };
 
 /// One row of a subsystem's static message table; a row whose key is null ends the table.

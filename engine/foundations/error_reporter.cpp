@@ -2,12 +2,12 @@
 /// The error reporter.
 #include "foundations/error_reporter.h"
 
+#include "foundations/foundations_messages.h"
+#include "foundations/platform/platform.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-
-#include "foundations/foundations_messages.h"
-#include "foundations/platform/platform.h"
 
 namespace {
 
@@ -429,7 +429,9 @@ CONTEXT_SCOPE::CONTEXT_SCOPE(ERROR_REPORTER& reporter, const char* key, ...)
     va_end(args);
 }
 
-CONTEXT_SCOPE::~CONTEXT_SCOPE() { reporter_.pop_context(depth_); }
+CONTEXT_SCOPE::~CONTEXT_SCOPE() {
+    reporter_.pop_context(depth_);
+}
 
 namespace {
 std::uint64_t assertions = 0;

@@ -2,6 +2,9 @@
 /// The error reporter: every diagnostic of the system goes through one, by message key.
 #pragma once
 
+#include "foundations/catalogue.h"
+#include "foundations/symbol_tab.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdint>
@@ -9,9 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "foundations/catalogue.h"
-#include "foundations/symbol_tab.h"
 
 /// Formats catalogued messages in the language of its display catalogue, counts errors and
 /// warnings, and writes to its stream or appends to a text accumulator.

@@ -39,5 +39,9 @@ const DISPLAY_MESSAGE_ROW keyword_rows[] = {
 
 } // namespace
 
-const ERROR_MESSAGE_ROW* foundation_message_rows() { return shared_rows; }
-const DISPLAY_MESSAGE_ROW* criticity_keyword_rows() { return keyword_rows; }
+const ERROR_MESSAGE_ROW* foundation_message_rows() {
+    return shared_rows;
+}
+const DISPLAY_MESSAGE_ROW* criticity_keyword_rows() {
+    return keyword_rows;
+}

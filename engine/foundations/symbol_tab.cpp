@@ -5,14 +5,17 @@
 #include <bit>
 #include <cstring>
 
-SYMBOL_TAB::SYMBOL_TAB() { clear(); }
+SYMBOL_TAB::SYMBOL_TAB() {
+    clear();
+}
 
 std::uint32_t SYMBOL_TAB::hash(std::string_view s) {
     std::uint32_t h = 0;
     for (char ch : s) {
         // Each byte counts as a signed 8-bit value widened to 32 bits, so bytes of 0x80 and
         // above spread their sign bit: compiled models record this hash's bucket count.
-        auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(ch)));
+        auto c =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(ch)));
         h = (h << 4) + ((h & 15u) ^ c);
     }
     return h % bucket_count;
@@ -101,7 +104,9 @@ SYMBOL SYMBOL_TAB::find(std::string_view s) const {
     return e == 0 ? 0 : entries_[e - 1].symbol;
 }
 
-SYMBOL SYMBOL_TAB::find(const char* s) const { return s == nullptr ? 0 : find(std::string_view(s)); }
+SYMBOL SYMBOL_TAB::find(const char* s) const {
+    return s == nullptr ? 0 : find(std::string_view(s));
+}
 
 void SYMBOL_TAB::add_entry(SYMBOL symbol, std::string_view s, std::uint32_t h) {
     entries_.push_back({symbol, h, static_cast<std::uint32_t>(s.size())});
@@ -135,7 +140,8 @@ void SYMBOL_TAB::erase_slot(std::size_t cell) {
     slots_[cell] = SLOT{0, 0};
     for (std::size_t next = (cell + 1) & mask; slots_[next].entry != 0; next = (next + 1) & mask) {
         const std::size_t home = slots_[next].full_hash & mask;
-        const bool stays = cell <= next ? (cell < home && home <= next) : (cell < home || home <= next);
+        const bool stays =
+            cell <= next ? (cell < home && home <= next) : (cell < home || home <= next);
         if (stays)
             continue;
         slots_[cell] = slots_[next];

@@ -2,14 +2,14 @@
 /// Loading a model source file, or model text held in memory.
 #include "frontend/loader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -35,7 +35,8 @@ bool load(PARSE_PARAM& model, const char* path) {
     if (file == nullptr) {
         const int reason = errno;
         ERROR_REPORTER& reporter = process_reporter();
-        reporter.report("ALL_error_in_open_file", platform::name_text(path != nullptr ? path : "").c_str());
+        reporter.report("ALL_error_in_open_file",
+                        platform::name_text(path != nullptr ? path : "").c_str());
         if (reason != 0)
             reporter.report("SCAN_system_reason", std::strerror(reason));
         return false;

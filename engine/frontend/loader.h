@@ -3,9 +3,9 @@
 /// verify.
 #pragma once
 
-#include <string_view>
-
 #include "frontend/model/parse_param.h"
+
+#include <string_view>
 
 /// Loads and verifies the ".tv" file at `path`. Success is judged by the reporter's total
 /// error count: any error reported on the way fails the load; warnings do not. A file that

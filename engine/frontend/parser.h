@@ -3,9 +3,9 @@
 /// expression table. The parser's state is process-wide: one parse at a time.
 #pragma once
 
-#include <cstdio>
-
 #include "frontend/model/parse_param.h"
+
+#include <cstdio>
 
 /// Parses an open model file into `model`, scanning it in the current display language (the
 /// file decides when that is undetermined). False on a syntax error. Entries dropped with a

@@ -1,9 +1,8 @@
 /// @file
 /// Running the parser on a model file or on a user-typed expression.
-#include "frontend/parser.h"
-
 #include "foundations/process.h"
 #include "frontend/model/parser_messages.h"
+#include "frontend/parser.h"
 #include "frontend/parser_support.h"
 #include "frontend/scanner.h"
 #include "parser.hpp"

@@ -2,12 +2,12 @@
 /// The parser's working state and the actions of its grammar.
 #include "frontend/parser_support.h"
 
-#include <algorithm>
-
-#include "frontend/model/law_table.h"
 #include "foundations/process.h"
+#include "frontend/model/law_table.h"
 #include "frontend/model/operator_table.h"
 #include "frontend/model/parser_messages.h"
+
+#include <algorithm>
 
 PARSER_WORK& parser_work() {
     static PARSER_WORK work;
@@ -58,7 +58,9 @@ void PARSER_WORK::add_payload_blocks(std::size_t count) {
         payload_blocks_.push_back(std::make_unique<PARSE_PAYLOAD[]>(payload_block));
 }
 
-const char* PARSER_WORK::text(SYMBOL symbol) const { return symbols_->text(symbol); }
+const char* PARSER_WORK::text(SYMBOL symbol) const {
+    return symbols_->text(symbol);
+}
 
 int PARSER_WORK::push_context(const PARSE_VALUE& at, const char* key, SYMBOL name) {
     ERROR_REPORTER& reporter = process_reporter();
@@ -195,7 +197,9 @@ void PARSER_WORK::start_object(const PARSE_VALUE& name) {
     push_context(name, "SCAN_in_scanning_object", name.symbol);
 }
 
-void PARSER_WORK::set_object_type(SYMBOL type) { object_.type = type; }
+void PARSER_WORK::set_object_type(SYMBOL type) {
+    object_.type = type;
+}
 
 void PARSER_WORK::end_object() {
     model_->objects.push_back(std::move(object_));
@@ -215,9 +219,13 @@ void PARSER_WORK::start_interface(const PARSE_VALUE& name) {
     interface_.line = name.line;
 }
 
-void PARSER_WORK::start_interface_objects(SYMBOL first) { interface_.objects = {first}; }
+void PARSER_WORK::start_interface_objects(SYMBOL first) {
+    interface_.objects = {first};
+}
 
-void PARSER_WORK::add_interface_object(SYMBOL object) { interface_.objects.push_back(object); }
+void PARSER_WORK::add_interface_object(SYMBOL object) {
+    interface_.objects.push_back(object);
+}
 
 void PARSER_WORK::end_interface() {
     object_.interfaces.push_back(std::move(interface_));
@@ -262,7 +270,9 @@ void PARSER_WORK::attribute_value(int line, const PARSE_OPERAND& value, bool rei
         attribute_.reinitialised = 1;
 }
 
-void PARSER_WORK::attribute_domain(std::int32_t domain) { attribute_.domain = domain; }
+void PARSER_WORK::attribute_domain(std::int32_t domain) {
+    attribute_.domain = domain;
+}
 
 void PARSER_WORK::attribute_symbolic_value(SYMBOL value) {
     attribute_.symbolic_values.push_back(value);
@@ -325,7 +335,9 @@ void PARSER_WORK::equation_condition(const PARSE_OPERAND& condition) {
     equation_.condition = expression(condition);
 }
 
-void PARSER_WORK::equation_systems(WORK_INDEX names) { equation_.systems = list_copy(names); }
+void PARSER_WORK::equation_systems(WORK_INDEX names) {
+    equation_.systems = list_copy(names);
+}
 
 void PARSER_WORK::equation_formula(WORK_INDEX index) {
     if (index == 0)
@@ -416,8 +428,8 @@ WORK_INDEX PARSER_WORK::with_right_hand_side(WORK_INDEX index, const PARSE_OPERA
     return index;
 }
 
-void PARSER_WORK::add_to_right_hand_side(EXPR_NUMBER& right_hand_side,
-                                         const PARSE_OPERAND& added, int line) {
+void PARSER_WORK::add_to_right_hand_side(EXPR_NUMBER& right_hand_side, const PARSE_OPERAND& added,
+                                         int line) {
     if (right_hand_side == 0)
         right_hand_side = expression(added);
     else
@@ -474,7 +486,9 @@ void PARSER_WORK::end_occurrence() {
     pop_context();
 }
 
-void PARSER_WORK::start_group_list() { group_list_ = {model_->groups.all}; }
+void PARSER_WORK::start_group_list() {
+    group_list_ = {model_->groups.all};
+}
 
 void PARSER_WORK::add_listed_group(const PARSE_VALUE& name) {
     RECORD_NUMBER group = model_->group_number(name.symbol);
@@ -486,7 +500,9 @@ void PARSER_WORK::add_listed_group(const PARSE_VALUE& name) {
         group_list_.push_back(group);
 }
 
-RECORD_NUMBER PARSER_WORK::listed_group_set() { return model_->group_set_of(group_list_); }
+RECORD_NUMBER PARSER_WORK::listed_group_set() {
+    return model_->group_set_of(group_list_);
+}
 
 void PARSER_WORK::check_possible(int line) {
     if (!occurrence_.transitions.empty())
@@ -659,8 +675,8 @@ PARSE_OPERAND PARSER_WORK::node(int code, const PARSE_OPERAND& operand, int line
     return expressions_->make_node(code, operand, line);
 }
 
-PARSE_OPERAND PARSER_WORK::node(int code, const PARSE_OPERAND& first,
-                                const PARSE_OPERAND& second, int line) {
+PARSE_OPERAND PARSER_WORK::node(int code, const PARSE_OPERAND& first, const PARSE_OPERAND& second,
+                                int line) {
     return expressions_->make_node(code, first, second, line);
 }
 
@@ -697,4 +713,6 @@ PARSE_OPERAND PARSER_WORK::bare_name(const PARSE_VALUE& name) {
     return identifier(0, name.symbol, name.line);
 }
 
-SYMBOL PARSER_WORK::global_name() { return symbols_->intern("GLOBAL"); }
+SYMBOL PARSER_WORK::global_name() {
+    return symbols_->intern("GLOBAL");
+}

@@ -3,6 +3,9 @@
 /// and what the grammar's actions do with them.
 #pragma once
 
+#include "frontend/model/parse_param.h"
+#include "frontend/scanner.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +14,6 @@
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
-
-#include "frontend/model/parse_param.h"
-#include "frontend/scanner.h"
 
 /// A name list or an equation part held by the working state, from 1; 0 = none.
 using WORK_INDEX = std::uint32_t;
@@ -135,8 +135,8 @@ public:
     WORK_INDEX sum(WORK_INDEX part, WORK_INDEX other, int line);
     WORK_INDEX difference(WORK_INDEX part, WORK_INDEX other, int line);
     /// Adds the expression, or its negation, to the part's right-hand side.
-    WORK_INDEX with_right_hand_side(WORK_INDEX part, const PARSE_OPERAND& expression,
-                                    bool negate, int line);
+    WORK_INDEX with_right_hand_side(WORK_INDEX part, const PARSE_OPERAND& expression, bool negate,
+                                    int line);
 
     // Occurrence rules and transitions.
     void start_occurrence(const PARSE_VALUE& name);
@@ -178,8 +178,7 @@ public:
     PARSE_OPERAND symbol_constant(const PARSE_VALUE& token) const;
     PARSE_OPERAND boolean_constant(int line, bool value) const;
     PARSE_OPERAND node(int code, const PARSE_OPERAND& operand, int line);
-    PARSE_OPERAND node(int code, const PARSE_OPERAND& first, const PARSE_OPERAND& second,
-                       int line);
+    PARSE_OPERAND node(int code, const PARSE_OPERAND& first, const PARSE_OPERAND& second, int line);
     PARSE_OPERAND leaf_node(int code, int line);
     PARSE_OPERAND identifier(SYMBOL object, SYMBOL attribute, int line) const;
     /// NAME(argument): a function call, attribute NAME of the object the argument names, or
@@ -213,8 +212,7 @@ private:
     }
     EXPR_NUMBER expression(const PARSE_OPERAND& operand);
     PARSE_OPERAND reference(EXPR_NUMBER number, int line) const;
-    void add_to_right_hand_side(EXPR_NUMBER& right_hand_side, const PARSE_OPERAND& added,
-                                int line);
+    void add_to_right_hand_side(EXPR_NUMBER& right_hand_side, const PARSE_OPERAND& added, int line);
     void merge_terms(std::vector<PARSE_TERM>& terms, EXPR_NUMBER& right_hand_side,
                      const EQUATION_PART& added, int line);
     std::vector<PARSE_CONSEQUENT>* action_list();

@@ -3,11 +3,11 @@
 /// One scanner per process; a scan must end before another starts.
 #pragma once
 
+#include "foundations/symbol_tab.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "foundations/symbol_tab.h"
 
 /// What a token carries besides its code. A token has at most one of a symbol, an integer
 /// and a real, which share their place: the parser copies the value at every step.

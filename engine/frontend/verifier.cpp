@@ -2,19 +2,19 @@
 /// Verification of a parsed model: names become numbers, every stored expression is typed
 /// against the domain its place requires and compiled, actions are numbered, and steps,
 /// systems and groups learn what refers to them.
+#include "foundations/error_reporter.h"
+#include "foundations/process.h"
+#include "frontend/loader.h"
+#include "frontend/model/law_table.h"
+#include "frontend/model/name_index.h"
+#include "frontend/model/verifier_messages.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include "frontend/model/law_table.h"
-#include "foundations/error_reporter.h"
-#include "foundations/process.h"
-#include "frontend/loader.h"
-#include "frontend/model/name_index.h"
-#include "frontend/model/verifier_messages.h"
 
 namespace {
 
@@ -135,8 +135,8 @@ private:
 
     /// Resolves the target of an action or the unknown of an equation, which constants cannot
     /// be; on success `object_name` holds the name of the object where it was found.
-    bool resolve_variable(SYMBOL& object_name, SYMBOL attribute_name, RECORD_NUMBER owner,
-                          int line, TARGET& target) {
+    bool resolve_variable(SYMBOL& object_name, SYMBOL attribute_name, RECORD_NUMBER owner, int line,
+                          TARGET& target) {
         const PARSE_ATTRIBUTE* found = expressions_.resolve_attribute(
             object_name, attribute_name, object_record(owner), false, line);
         if (found == nullptr)
@@ -168,8 +168,8 @@ private:
         ok = verify_constants() && ok;
         for (std::size_t i = 0; i < model_.objects.size(); ++i) {
             PARSE_OBJECT& object = model_.objects[i];
-            LINE_CONTEXT context = line_context(object.line, "SCAN_in_verifying_object",
-                                                object.name);
+            LINE_CONTEXT context =
+                line_context(object.line, "SCAN_in_verifying_object", object.name);
             for (PARSE_ATTRIBUTE& attribute : object.attributes) {
                 if (attribute.value == 0)
                     continue;
@@ -177,8 +177,7 @@ private:
                     // Already checked against its domain; a failed one has been reported.
                     if (failed_constants_.count(&attribute) == 0) {
                         expressions_.warn_unlisted_value(attribute.value, attribute);
-                        attribute.value =
-                            expressions_.compile_expression(attribute.value, &object);
+                        attribute.value = expressions_.compile_expression(attribute.value, &object);
                     }
                 } else {
                     ok =
@@ -233,8 +232,8 @@ private:
             const PARSE_OBJECT& object = model_.object(entry.object);
             const PARSE_ATTRIBUTE& attribute = object.attributes[entry.attribute];
             failed_constants_.insert(&attribute);
-            LINE_CONTEXT context = line_context(object.line, "SCAN_in_verifying_object",
-                                                object.name);
+            LINE_CONTEXT context =
+                line_context(object.line, "SCAN_in_verifying_object", object.name);
             int line = expressions_.node(attribute.value).line;
             if (entry.state == CONSTANT_STATE::not_constant)
                 reporter_.report("VER_expr_not_constant", line);
@@ -328,8 +327,8 @@ private:
             system_names.size() == model_.systems.systems.size() && system_names.count(0) == 0;
         for (std::size_t e = 0; e < model_.equations.size(); ++e) {
             PARSE_EQUATION& equation = model_.equations[e];
-            LINE_CONTEXT context = line_context(equation.line, "SCAN_in_verifying_equation",
-                                                equation.name);
+            LINE_CONTEXT context =
+                line_context(equation.line, "SCAN_in_verifying_equation", equation.name);
             RECORD_NUMBER owner = object_number(equation.object);
             const PARSE_OBJECT* owner_record = object_record(owner);
             bool passed = true;
@@ -435,8 +434,7 @@ private:
             LINE_CONTEXT rule_context =
                 line_context(rule.line, "SCAN_in_verifying_interaction_rule", rule.name);
             if (rule.condition != 0)
-                ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN,
-                                                    owner_record) &&
+                ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN, owner_record) &&
                      ok;
             ok = verify_actions(rule.then_actions, owner) && ok;
             ok = verify_actions(rule.else_actions, owner) && ok;
@@ -468,12 +466,11 @@ private:
         const PARSE_OBJECT* owner_record = object_record(owner);
         LINE_CONTEXT object_context = line_context(owner_record ? owner_record->line : 0,
                                                    "SCAN_in_verifying_object", rule.object);
-        LINE_CONTEXT rule_context = line_context(rule.line, "SCAN_in_verifying_occurrence_rule",
-                                                 rule.name);
+        LINE_CONTEXT rule_context =
+            line_context(rule.line, "SCAN_in_verifying_occurrence_rule", rule.name);
         bool ok = true;
         if (rule.condition != 0)
-            ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN, owner_record) &&
-                 ok;
+            ok = expressions_.check_and_compile(rule.condition, DOMAIN_BOOLEEN, owner_record) && ok;
         if (rule.transitions.size() >= 2)
             ok = verify_alternatives(rule.transitions) && ok;
         for (PARSE_TRANSITION& transition : rule.transitions)
@@ -497,10 +494,9 @@ private:
         PARSE_TRANSITION& last = transitions.back();
         if (ok && last.law == LAW_INCONNU)
             complete_last_alternative(transitions);
-        std::stable_partition(transitions.begin(), transitions.end(),
-                              [](const PARSE_TRANSITION& t) {
-                                  return t.kind != TRANSITION_DEFAILLANCE;
-                              });
+        std::stable_partition(
+            transitions.begin(), transitions.end(),
+            [](const PARSE_TRANSITION& t) { return t.kind != TRANSITION_DEFAILLANCE; });
         return ok;
     }
 
@@ -528,8 +524,8 @@ private:
 
     bool verify_transition(PARSE_TRANSITION& transition, RECORD_NUMBER owner,
                            const PARSE_OBJECT* owner_record) {
-        LINE_CONTEXT context = line_context(transition.line, "SCAN_in_verifying_transition",
-                                            transition.name);
+        LINE_CONTEXT context =
+            line_context(transition.line, "SCAN_in_verifying_transition", transition.name);
         bool ok = true;
         int law = transition.law;
         if (law < LAW_INS || law > LAW_LAST) {
@@ -538,8 +534,8 @@ private:
         } else {
             int expected = lawParameterCount(law);
             auto obtained = static_cast<int>(transition.law_parameters.size());
-            bool right = expected == LAW_PAIRS ? obtained > 0 && obtained % 2 == 0
-                                               : obtained == expected;
+            bool right =
+                expected == LAW_PAIRS ? obtained > 0 && obtained % 2 == 0 : obtained == expected;
             if (!right && reporter_.report("SCAN_error_nb_law_parameters", transition.line,
                                            expected, obtained))
                 ok = false;

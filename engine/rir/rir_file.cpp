@@ -3,15 +3,15 @@
 /// sections one after the other. Integers are 32-bit little-endian.
 #include "rir/rir_file.h"
 
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "frontend/model/operator_table.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "frontend/model/operator_table.h"
 
 namespace {
 
@@ -657,7 +657,8 @@ private:
                 case OperandForm::None:
                     break;
                 case OperandForm::AttributeRef:
-                    ok_ = ok_ && attribute(op.payload.attribute.object, op.payload.attribute.attribute);
+                    ok_ = ok_ &&
+                          attribute(op.payload.attribute.object, op.payload.attribute.attribute);
                     break;
                 case OperandForm::ExprNumber:
                     ok_ = ok_ && expression(op.payload.node, false) && !has_parent[op.payload.node];
@@ -724,9 +725,13 @@ bool BINFILE::close() {
     return ok;
 }
 
-bool BINFILE::seek(long offset) { return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0; }
+bool BINFILE::seek(long offset) {
+    return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0;
+}
 
-long BINFILE::tell() const { return file_ != nullptr ? std::ftell(file_) : -1; }
+long BINFILE::tell() const {
+    return file_ != nullptr ? std::ftell(file_) : -1;
+}
 
 long BINFILE::size() const {
     if (file_ == nullptr)

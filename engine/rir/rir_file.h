@@ -2,10 +2,10 @@
 /// Writing and reading compiled model (RIR) files.
 #pragma once
 
-#include <cstdio>
-
 #include "frontend/model/parse_param.h"
 #include "rir/rir_model.h"
+
+#include <cstdio>
 
 /// A binary file stream; whole-byte reads and writes and absolute positioning.
 class BINFILE {

@@ -3,15 +3,15 @@
 /// container's records, on which the engine and the fault-tree generator work.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <unordered_map>
-#include <vector>
-
 #include "foundations/symbol_tab.h"
 #include "frontend/model/model_codes.h"
 #include "frontend/model/parse_expr.h"
 #include "frontend/model/parse_records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 struct RIR_SYSTEM {
     SYMBOL name = 0;

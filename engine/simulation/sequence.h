@@ -3,11 +3,11 @@
 /// debugger walks rule by rule, with the record of what fired at each step.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "exec/tlv_state.h"
 #include "simulation/sequence_probability.h"
+
+#include <cstdint>
+#include <vector>
 
 /// What fired from one state of a sequence and when; the last record of a sequence is the
 /// current state's, still empty.

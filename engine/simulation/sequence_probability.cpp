@@ -165,8 +165,8 @@ void addTerm(double term, double& positive, double& negative) {
 
 /// Adds coefficient × R(j) to the sums. A negative sign is carried by passing the sums
 /// exchanged, so the coefficient itself stays positive.
-void accumulateResidue(SEQUENCE_PROBABILITY_WORK& work, int j, double coefficient,
-                       double& positive, double& negative) {
+void accumulateResidue(SEQUENCE_PROBABILITY_WORK& work, int j, double coefficient, double& positive,
+                       double& negative) {
     const int count = work.poleCount;
     std::vector<double>& poles = work.poles;
     std::vector<int>& multiplicities = work.multiplicities;
@@ -234,9 +234,9 @@ bool buildPoles(double missionTime, std::span<const double> rateSums,
         }
     }
 
-    const auto firstLarge =
-        std::find_if(values.begin(), values.end(),
-                     [&bounds](double value) { return value > bounds.smallValueBound; });
+    const auto firstLarge = std::find_if(values.begin(), values.end(), [&bounds](double value) {
+        return value > bounds.smallValueBound;
+    });
     smallCount = static_cast<int>(firstLarge - values.begin());
     if (firstLarge == values.end())
         return false;
@@ -287,7 +287,7 @@ bool unusable(std::span<const double> rateSums, double missionTime) {
                        [](double rate) { return !std::isfinite(rate) || rate < 0.0; });
 }
 
-}  // namespace
+} // namespace
 
 SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
     static SEQUENCE_PROBABILITY_BOUNDS bounds;
@@ -413,8 +413,8 @@ double sequenceProbability(double missionTime, const SEQUENCE_PROBABILITY_INPUT&
     if (missionTime < 0.0) {
         return 0.0;
     }
-    return input.cumulativeProbability * sequenceTimeFactor(missionTime, input.rateSums, work,
-                                                            bounds) *
+    return input.cumulativeProbability *
+           sequenceTimeFactor(missionTime, input.rateSums, work, bounds) *
            std::fabs(input.stepProbability);
 }
 

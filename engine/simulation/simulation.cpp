@@ -2,16 +2,16 @@
 /// The simulation object, its facade and the duration accessors of states.
 #include "simulation/simulation.h"
 
-#include <chrono>
-#include <cstring>
-#include <thread>
-
 #include "foundations/error_reporter.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/model/model_keywords.h"
 #include "rir/rir_file.h"
 #include "simulation/simulation_messages.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -201,7 +201,7 @@ bool TLV_SIMULATION::doAction(std::int32_t identifier, const ACTION_ARGUMENTS& a
         break;
     case ACTION_CHOOSE_TRANSITION:
         result = sequence_->current->chooseTransitionByNames(arguments.object, arguments.rule,
-                                                            arguments.transition);
+                                                             arguments.transition);
         break;
     case ACTION_STEP:
         result = sequence_->step();
@@ -261,7 +261,6 @@ double nextConstantTimeDate(const TLV_STATE& state) {
 }
 
 double constantTimeSojourn(const TLV_STATE& state) {
-    return state.stateKind != STATE_INSTANTANEOUS && state.timedCount == 0
-               ? state.nextConstantDate
-               : 0.0;
+    return state.stateKind != STATE_INSTANTANEOUS && state.timedCount == 0 ? state.nextConstantDate
+                                                                           : 0.0;
 }

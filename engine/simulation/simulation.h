@@ -4,12 +4,12 @@
 /// debugger's actions on it, and the free functions through which everything reaches it.
 #pragma once
 
+#include "exec/tlv_model.h"
+#include "simulation/sequence.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "exec/tlv_model.h"
-#include "simulation/sequence.h"
 
 /// Identifiers of `doAction`.
 enum SIMULATION_ACTION : std::int32_t {

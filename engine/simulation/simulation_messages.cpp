@@ -11,8 +11,7 @@ namespace {
 const ERROR_MESSAGE_ROW simulation_rows[] = {
     {"TLVSEQ_error_model_already_loaded", 6, "Modèle déjà chargé", "Model already loaded."},
     {"TLVSEQ_error_model_not_loaded", 6, "Le modèle n'est pas chargé", "Model not loaded."},
-    {"TLVSEQ_error_model_not_completed", 6, "Le modèle n'est pas complet",
-     "Model not complete."},
+    {"TLVSEQ_error_model_not_completed", 6, "Le modèle n'est pas complet", "Model not complete."},
     {"TLVSEQ_error_model_already_completed", 6, "Le modèle est déjà complet",
      "Model already complete."},
     {"TLVSEQ_error_simu_already_started", 6, "Une simulation est déjà en cours",

@@ -3,8 +3,8 @@
 #include "tree/ft_builder.h"
 
 #include "foundations/error_reporter.h"
-#include "foundations/process.h"
 #include "foundations/platform/machine_stack.h"
+#include "foundations/process.h"
 #include "tree/ft_explainer.h"
 
 #include <cstring>

@@ -6,9 +6,9 @@
 #include "tree/ft_explainer.h"
 
 #include "foundations/error_reporter.h"
+#include "foundations/platform/machine_stack.h"
 #include "foundations/process.h"
 #include "frontend/model/operator_table.h"
-#include "foundations/platform/machine_stack.h"
 #include "tree/ft_attribute_lookup.h"
 #include "tree/ft_builder.h"
 
@@ -1239,9 +1239,10 @@ void FT_EXPLAINER::labelElements() {
     for (FT_TREE_ELT* e : tree_.elements()) {
         if (!ft_is_pending_label(e->label))
             continue;
-        e->label = e->deleted ? 0
-                              : model_.symbols.intern(
-                                    labelText(pendingLabels_[e->label & ftPendingNumbers]));
+        e->label =
+            e->deleted
+                ? 0
+                : model_.symbols.intern(labelText(pendingLabels_[e->label & ftPendingNumbers]));
     }
     std::vector<PENDING_LABEL>().swap(pendingLabels_);
 }

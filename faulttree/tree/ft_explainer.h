@@ -12,11 +12,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <span>
 #include <vector>
 
 class FT_EXPLAINER {

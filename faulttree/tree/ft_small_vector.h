@@ -169,9 +169,11 @@ private:
     }
     void setHeap(T* items) { std::memcpy(place_, &items, sizeof items); }
 
-    static constexpr std::size_t placeBytes =
-        sizeof(T) * IN_PLACE > sizeof(T*) ? sizeof(T) * IN_PLACE : sizeof(T*);
-    static constexpr std::size_t placeAlignment = alignof(T) > alignof(T*) ? alignof(T) : alignof(T*);
+    static constexpr std::size_t placeBytes = sizeof(T) * IN_PLACE > sizeof(T*)
+                                                  ? sizeof(T) * IN_PLACE
+                                                  : sizeof(T*);
+    static constexpr std::size_t placeAlignment = alignof(T) > alignof(T*) ? alignof(T)
+                                                                           : alignof(T*);
     alignas(placeAlignment) unsigned char place_[placeBytes];
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = IN_PLACE;

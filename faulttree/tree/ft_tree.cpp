@@ -170,9 +170,9 @@ FT_TREE::~FT_TREE() {
 namespace {
 
 constexpr std::size_t elementBlockBytes = std::size_t{1} << 16;
-constexpr std::size_t elementAlignment =
-    alignof(FT_TREE_ELT_RECUP) > alignof(FT_TREE_ELT) ? alignof(FT_TREE_ELT_RECUP)
-                                                      : alignof(FT_TREE_ELT);
+constexpr std::size_t elementAlignment = alignof(FT_TREE_ELT_RECUP) > alignof(FT_TREE_ELT)
+                                             ? alignof(FT_TREE_ELT_RECUP)
+                                             : alignof(FT_TREE_ELT);
 static_assert(elementAlignment <= alignof(std::max_align_t));
 
 constexpr std::size_t roomFor(std::size_t size) {
@@ -182,8 +182,7 @@ constexpr std::size_t roomFor(std::size_t size) {
 } // namespace
 
 FT_TREE_ELT* FT_TREE::ELEMENTS::iterator::operator*() const {
-    return std::launder(
-        reinterpret_cast<FT_TREE_ELT*>((*blocks_)[block_].bytes.get() + offset_));
+    return std::launder(reinterpret_cast<FT_TREE_ELT*>((*blocks_)[block_].bytes.get() + offset_));
 }
 
 FT_TREE::ELEMENTS::iterator& FT_TREE::ELEMENTS::iterator::operator++() {
@@ -395,8 +394,8 @@ const char* takeKeys(const char* t, FT_LABEL_EXPANSION& keys) {
 
 /// Appends the expansion of a template's text; with `firstOnly`, stops once something is
 /// appended.
-void expandText(const char* t, const RIR_MODEL& model, SYMBOL object, SYMBOL item,
-                SYMBOL prefix, bool firstOnly, std::string& out) {
+void expandText(const char* t, const RIR_MODEL& model, SYMBOL object, SYMBOL item, SYMBOL prefix,
+                bool firstOnly, std::string& out) {
     // The longer keys first where one is the start of another (%OBJECT before %OBJET).
     struct KEY {
         const char* text;

@@ -327,6 +327,7 @@ public:
 
     SYMBOL_TAB& symbols() const { return symbols_; }
     SYMBOL prefix() const { return prefix_; }
+
 private:
     /// Elements one after the other, each in the room its kind takes; `used` bytes of it hold
     /// elements.

@@ -6,14 +6,14 @@
 #include "exec/tlv_state.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "frontend/model/model_keywords.h"
 #include "frontend/loader.h"
+#include "frontend/model/model_keywords.h"
 #include "report_capture.h"
 #include "simulation/sequence.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -444,8 +444,7 @@ TEST(PANEL_WORDS, TransitionKindsAreTheModelKeywords) {
             ++row;
         ASSERT_NE(row->key, nullptr) << k.key;
         EXPECT_EQ(panelWords(LANG_FRENCH).transitionKind(k.kind), std::string(row->french) + " ");
-        EXPECT_EQ(panelWords(LANG_ENGLISH).transitionKind(k.kind),
-                  std::string(row->english) + " ");
+        EXPECT_EQ(panelWords(LANG_ENGLISH).transitionKind(k.kind), std::string(row->english) + " ");
     }
     EXPECT_STREQ(panelWords(LANG_FRENCH).transitionKind(9), "ERREUR ");
     EXPECT_STREQ(panelWords(LANG_ENGLISH).transitionKind(9), "ERROR ");

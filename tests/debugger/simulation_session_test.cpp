@@ -2,36 +2,35 @@
 /// The debugging session on a real model: what refuses a start, the entered constant values
 /// reaching the simulated model and leaving the loaded one as it was, the interactive start,
 /// and an advance that has nothing to fire.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "debugger/configuration.h"
 #include "debugger/simulation_session.h"
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
-#include "report_capture.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
+#include "report_capture.h"
 #include "simulation/simulation.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
-
-const char* const pumps = "GROUP_NAMES\n"
-                          "  pumps ;\n"
-                          "GLOBAL\n"
-                          "  CONSTANT\n"
-                          "    lambda = 0.001 DOMAIN REAL ;\n"
-                          "    spare DOMAIN REAL ;\n"
-                          "  ATTRIBUTE\n"
-                          "    running = TRUE DOMAIN BOOLEAN ;\n"
-                          "  OCCURRENCE\n"
-                          "    failure GROUP pumps IF running\n"
-                          "      MAY_OCCUR FAULT breaks DIST EXP (lambda) INDUCING running <-- FALSE ;\n";
+const char* const pumps =
+    "GROUP_NAMES\n"
+    "  pumps ;\n"
+    "GLOBAL\n"
+    "  CONSTANT\n"
+    "    lambda = 0.001 DOMAIN REAL ;\n"
+    "    spare DOMAIN REAL ;\n"
+    "  ATTRIBUTE\n"
+    "    running = TRUE DOMAIN BOOLEAN ;\n"
+    "  OCCURRENCE\n"
+    "    failure GROUP pumps IF running\n"
+    "      MAY_OCCUR FAULT breaks DIST EXP (lambda) INDUCING running <-- FALSE ;\n";
 
 class SESSION_TEST : public ::testing::Test {
 protected:
@@ -75,7 +74,8 @@ TEST_F(SESSION_TEST, WhatRefusesAStart) {
         const char* message;
     };
     const CASE cases[] = {
-        {"no group", [](CStartOptions& o) { o.groups.clear(); }, "Error   : No group is selected\n"},
+        {"no group", [](CStartOptions& o) { o.groups.clear(); },
+         "Error   : No group is selected\n"},
         {"a constant without value", [](CStartOptions& o) { o.constants.clear(); },
          "Error   : The constant GLOBAL(spare) has no initial value\n"},
         {"an unknown group", [](CStartOptions& o) { o.groups = {"valves"}; }, "valves"},
@@ -203,21 +203,22 @@ TEST_F(SESSION_TEST, TheDurationAskedForIsTheSojourn) {
 TEST_F(SESSION_TEST, RulesAreFoundInTheSelectionOfEachStart) {
     // Started again with another selection, the rules come at other places, wherever the
     // new selection is made.
-    const char* const plant = "GROUP_NAMES\n"
-                              "  pumps ;\n"
-                              "  valves ;\n"
-                              "OBJECT P1 ;\n"
-                              "  ATTRIBUTE running = TRUE DOMAIN BOOLEAN ;\n"
-                              "  OCCURRENCE\n"
-                              "    failure GROUP pumps IF running\n"
-                              "      MAY_OCCUR FAULT breaks DIST EXP (0.001) INDUCING running <-- FALSE ;\n"
-                              "OBJECT V1 ;\n"
-                              "  ATTRIBUTE open = TRUE DOMAIN BOOLEAN ;\n"
-                              "  OCCURRENCE\n"
-                              "    failure GROUP valves IF open\n"
-                              "      MAY_OCCUR FAULT sticks DIST EXP (0.002) INDUCING open <-- FALSE ;\n"
-                              "    repair GROUP valves IF NOT open\n"
-                              "      MAY_OCCUR REPAIR frees DIST EXP (0.1) INDUCING open ;\n";
+    const char* const plant =
+        "GROUP_NAMES\n"
+        "  pumps ;\n"
+        "  valves ;\n"
+        "OBJECT P1 ;\n"
+        "  ATTRIBUTE running = TRUE DOMAIN BOOLEAN ;\n"
+        "  OCCURRENCE\n"
+        "    failure GROUP pumps IF running\n"
+        "      MAY_OCCUR FAULT breaks DIST EXP (0.001) INDUCING running <-- FALSE ;\n"
+        "OBJECT V1 ;\n"
+        "  ATTRIBUTE open = TRUE DOMAIN BOOLEAN ;\n"
+        "  OCCURRENCE\n"
+        "    failure GROUP valves IF open\n"
+        "      MAY_OCCUR FAULT sticks DIST EXP (0.002) INDUCING open <-- FALSE ;\n"
+        "    repair GROUP valves IF NOT open\n"
+        "      MAY_OCCUR REPAIR frees DIST EXP (0.1) INDUCING open ;\n";
     PARSE_PARAM two;
     CAPTURE capture;
     ASSERT_TRUE(load_model_text(two, plant)) << capture.text();

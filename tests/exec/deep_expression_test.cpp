@@ -2,7 +2,6 @@
 /// Expressions and initialisation chains as deep as models make them: evaluation must not
 /// depend on the machine stack (run this under the sanitizer build too).
 #include "engine_test_support.h"
-
 #include "exec/laws.h"
 
 #include <cmath>
@@ -35,15 +34,17 @@ protected:
         bool compiled = false;
         model = compile_model(text, [&](PARSE_PARAM& source) {
             PARSE_EXPR_TAB& table = source.expressions;
-            PARSE_OBJECT& global = source.object(source.object_number(source.symbols.find("GLOBAL")));
+            PARSE_OBJECT& global =
+                source.object(source.object_number(source.symbols.find("GLOBAL")));
             auto name = [&source](const char* n) {
                 return identifier_operand(0, source.symbols.find(n), 1);
             };
             EXPR_NUMBER number = table.add_operand(build(table, name));
             compiled = table.check_and_compile(number, domain, &global);
-            global.attributes[source.attribute_number(
-                                  source.object_number(global.name), source.symbols.find("e")) -
-                              1]
+            global
+                .attributes[source.attribute_number(source.object_number(global.name),
+                                                    source.symbols.find("e")) -
+                            1]
                 .value = number;
         });
         return model != nullptr && compiled;
@@ -74,16 +75,15 @@ TEST_F(DeepExpressions, ALongSum) {
 
 TEST_F(DeepExpressions, ALongListCountedByAtLeast) {
     // AT_LEAST terms / 3 WITHIN (f, f, t, f, f, t, ...): every third condition holds.
-    ASSERT_TRUE(loadWithValue("GLOBAL\n  ATTRIBUTE t = TRUE DOMAIN BOOLEAN ;\n"
-                              "            f = FALSE DOMAIN BOOLEAN ;\n"
-                              "            e = FALSE DOMAIN BOOLEAN ;\n",
-                              DOMAIN_BOOLEEN, [](PARSE_EXPR_TAB& table, auto name) {
-                                  PARSE_OPERAND list = rightList(table, terms, [&](int k) {
-                                      return name(k % 3 == 0 ? "t" : "f");
-                                  });
-                                  return table.make_node(
-                                      UOP_AT_LEAST, integer_operand(terms / 3, 1), list, 1);
-                              }));
+    ASSERT_TRUE(loadWithValue(
+        "GLOBAL\n  ATTRIBUTE t = TRUE DOMAIN BOOLEAN ;\n"
+        "            f = FALSE DOMAIN BOOLEAN ;\n"
+        "            e = FALSE DOMAIN BOOLEAN ;\n",
+        DOMAIN_BOOLEEN, [](PARSE_EXPR_TAB& table, auto name) {
+            PARSE_OPERAND list =
+                rightList(table, terms, [&](int k) { return name(k % 3 == 0 ? "t" : "f"); });
+            return table.make_node(UOP_AT_LEAST, integer_operand(terms / 3, 1), list, 1);
+        }));
     ValueRecord onDemand, linked;
     evaluateBothWays(onDemand, linked);
     EXPECT_EQ(onDemand.payload.boolean, 1);
@@ -122,15 +122,15 @@ TEST_F(DeepExpressions, SelectingInALongList) {
 TEST_F(DeepExpressions, ARandomLawWithManyParameters) {
     // RAND_POINT(1, F1, 2, F2, ...) with the F rising to 1: the draw is one of the T.
     const int pairs = terms / 2;
-    ASSERT_TRUE(loadWithValue("GLOBAL\n  ATTRIBUTE e = 0.0 DOMAIN REAL ;\n", DOMAIN_REEL,
-                              [pairs](PARSE_EXPR_TAB& table, auto) {
-                                  PARSE_OPERAND list = rightList(table, terms, [pairs](int k) {
-                                      return k % 2 == 1
-                                                 ? real_operand((k + 1) / 2, 1)
-                                                 : real_operand(static_cast<double>(k / 2) / pairs, 1);
-                                  });
-                                  return table.make_node(UOP_RAND_EXP + (RANDOM_POINT - RANDOM_EXP), list, 1);
-                              }));
+    ASSERT_TRUE(loadWithValue(
+        "GLOBAL\n  ATTRIBUTE e = 0.0 DOMAIN REAL ;\n", DOMAIN_REEL,
+        [pairs](PARSE_EXPR_TAB& table, auto) {
+            PARSE_OPERAND list = rightList(table, terms, [pairs](int k) {
+                return k % 2 == 1 ? real_operand((k + 1) / 2, 1)
+                                  : real_operand(static_cast<double>(k / 2) / pairs, 1);
+            });
+            return table.make_node(UOP_RAND_EXP + (RANDOM_POINT - RANDOM_EXP), list, 1);
+        }));
     ASSERT_TRUE(prepare());
     REPORT_CAPTURE capture;
     ASSERT_TRUE(model->completeModel(true));
@@ -163,8 +163,7 @@ TEST_F(DeepExpressions, ALongChainOfInitialValuesOnDemand) {
     REPORT_CAPTURE capture;
     ASSERT_TRUE(model->completeModel(true));
     EXPECT_EQ(capture.text(), "");
-    EXPECT_EQ(model->referenceValues.storedValue(attribute("o0", "x0")).payload.integer,
-              terms - 1);
+    EXPECT_EQ(model->referenceValues.storedValue(attribute("o0", "x0")).payload.integer, terms - 1);
 }
 
 } // namespace

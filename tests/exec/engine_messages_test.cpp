@@ -22,13 +22,14 @@ TEST(EngineMessageTable, HoldsTheArithmeticAndInitialisationRows) {
     catalogue.set_language(LANG_FRENCH);
     EXPECT_TRUE(reporter.report("TLV_unknown_group", "pompes"));
     EXPECT_TRUE(reporter.report("TLV_attr_used_before_init", "niveau"));
-    EXPECT_EQ(out.text(), "Error   : Zero divide.\n"
-                          "Error   : Remainder of an integer division by zero.\n"
-                          "Error   : The attribute level is used before initialization.\n"
-                          "Error   : Following 2 attributes cannot be initialized :\n"
-                          "\ta OF O\n\tb OF O\n.\n"
-                          "Erreur  : Groupe inconnu : pompes.\n"
-                          "Erreur  : L'attribut niveau est utilis\xE9 avant d'\xEAtre initialis\xE9\n");
+    EXPECT_EQ(out.text(),
+              "Error   : Zero divide.\n"
+              "Error   : Remainder of an integer division by zero.\n"
+              "Error   : The attribute level is used before initialization.\n"
+              "Error   : Following 2 attributes cannot be initialized :\n"
+              "\ta OF O\n\tb OF O\n.\n"
+              "Erreur  : Groupe inconnu : pompes.\n"
+              "Erreur  : L'attribut niveau est utilis\xE9 avant d'\xEAtre initialis\xE9\n");
 }
 
 TEST(EngineMessageTable, RowsNothingRaisesAreCatalogued) {
@@ -38,9 +39,9 @@ TEST(EngineMessageTable, RowsNothingRaisesAreCatalogued) {
         const char* key;
         int criticity;
     } rows[] = {
-        {"TLV_free_info", 2},        {"TLV_fire_error", 6},       {"TLV_T0_error", 6},
-        {"TLV_TC_error", 6},         {"TLV_no_modified_attr", 2}, {"TLV_used_rule", 2},
-        {"TLV_stage_stable", 2},     {"TLV_init_loop", 6},        {"TLV_fact_error", 6},
+        {"TLV_free_info", 2},    {"TLV_fire_error", 6},       {"TLV_T0_error", 6},
+        {"TLV_TC_error", 6},     {"TLV_no_modified_attr", 2}, {"TLV_used_rule", 2},
+        {"TLV_stage_stable", 2}, {"TLV_init_loop", 6},        {"TLV_fact_error", 6},
     };
     for (const auto& row : rows) {
         const ERROR_MESSAGE& m = reporter.message(row.key);

@@ -3,22 +3,20 @@
 /// written as a compiled model file and read back, as the programs do.
 #pragma once
 
-#include "report_capture.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <memory>
-#include <string>
-#include <unistd.h>
-
 #include "exec/rng.h"
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/model/parse_param.h"
 #include "model_text.h"
+#include "report_capture.h"
 #include "rir/rir_file.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 /// Collects what is reported while it lives instead of writing it.
 using REPORT_CAPTURE = CAPTURE;
@@ -57,7 +55,8 @@ std::unique_ptr<TLV_MODEL> compile_model(const std::string& text, ADJUST adjust,
 
 inline std::unique_ptr<TLV_MODEL> compile_model(const std::string& text,
                                                 std::string* messages = nullptr) {
-    return compile_model(text, [](PARSE_PARAM&) {}, messages);
+    return compile_model(
+        text, [](PARSE_PARAM&) {}, messages);
 }
 
 /// English messages, the generator on its default seeds, nothing collected.
@@ -79,8 +78,7 @@ protected:
 
     /// Builds the sub-model of every group and lays out the reference values.
     bool prepare() {
-        return model->buildSubModel(std::vector<SYMBOL>{}, true) &&
-               model->layoutReferenceValues();
+        return model->buildSubModel(std::vector<SYMBOL>{}, true) && model->layoutReferenceValues();
     }
 
     RECORD_NUMBER objectNumber(const char* object) const {

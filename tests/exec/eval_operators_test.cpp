@@ -2,7 +2,6 @@
 /// What every typed operator computes, the order in which operands are evaluated, and the
 /// arithmetic messages, on expressions compiled by the real front end.
 #include "engine_test_support.h"
-
 #include "exec/laws.h"
 
 #include <cmath>
@@ -95,9 +94,9 @@ TEST_P(Operators, BooleanOperators) {
         {"AT_LEAST 0 WITHIN f", true},
         {"1 ?= (t, f)", true},
         {"2 ?= (t, f)", false},
-        {"0 ?= (t, f)", false},  // out of range: the last element
-        {"t ?= (f, t)", false},  // TRUE selects the first
-        {"f ?= (f, t)", true},   // FALSE selects element 0, so the last
+        {"0 ?= (t, f)", false}, // out of range: the last element
+        {"t ?= (f, t)", false}, // TRUE selects the first
+        {"f ?= (f, t)", true},  // FALSE selects element 0, so the last
         {"i4 = 4", true},
         {"i4 <> 4", false},
         {"i4 < i7", true},
@@ -329,12 +328,12 @@ TEST_P(Operators, OperandsAreEvaluatedInTheirOperatorsOrder) {
         const char* domain;
         double expected;
     } cases[] = {
-        {"RAND - 2.0 * RAND", "REAL", u1 - 2.0 * u2},     // - : a first
-        {"RAND + 2.0 * RAND", "REAL", u2 + 2.0 * u1},     // + : b first
-        {"RAND * (RAND + 1.0)", "REAL", u2 * (u1 + 1.0)}, // * : b first
-        {"RAND / (RAND + 1.0)", "REAL", u2 / (u1 + 1.0)}, // / : b first
+        {"RAND - 2.0 * RAND", "REAL", u1 - 2.0 * u2},             // - : a first
+        {"RAND + 2.0 * RAND", "REAL", u2 + 2.0 * u1},             // + : b first
+        {"RAND * (RAND + 1.0)", "REAL", u2 * (u1 + 1.0)},         // * : b first
+        {"RAND / (RAND + 1.0)", "REAL", u2 / (u1 + 1.0)},         // / : b first
         {"RAND ** (RAND + 1.0)", "REAL", std::pow(u1, u2 + 1.0)}, // ** : a first
-        {"MIN(RAND, 2.0 + RAND)", "REAL", u1},                     // MIN : a first
+        {"MIN(RAND, 2.0 + RAND)", "REAL", u1},                    // MIN : a first
         {"MAX(2.0 + RAND, RAND)", "REAL", 2.0 + u1},
         {"RAND < RAND", "BOOLEAN", u1 < u2 ? 1.0 : 0.0}, // real comparisons: a first
         {"NINT(1000.0 * RAND) < NINT(1000.0 * RAND)", "BOOLEAN",

@@ -56,7 +56,8 @@ protected:
         return compile([&](PARSE_PARAM& source) { return load_text(source, text, "model.tv"); });
     }
 
-    template <class LOAD> bool compile(LOAD loadInto) {
+    template <class LOAD>
+    bool compile(LOAD loadInto) {
         set_process_language(LANG_NONE);
         ERROR_REPORTER& reporter = process_reporter();
         reporter.install_accumulator();

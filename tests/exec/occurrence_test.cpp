@@ -3,12 +3,11 @@
 /// probabilities, designations, constant-time delays across states, firing and the
 /// simultaneity and dependence checks.
 #include "engine_test_support.h"
+#include "exec/tlv_state.h"
 
 #include <cmath>
 #include <memory>
 #include <string>
-
-#include "exec/tlv_state.h"
 
 namespace {
 
@@ -218,9 +217,7 @@ const char* const delayModel = "GLOBAL\n"
                                "      INDUCING done <-- TRUE, delay <-- newDelay ;\n";
 
 TEST_F(OCCURRENCE_TEST, AConstantTimeDelayRunsAcrossStatesAndRestartsWhenItChanges) {
-    const struct {
-        double newDelay, fireDate;
-    } cases[] = {{5.0, 5.0}, {4.0, 6.0}};
+    const struct { double newDelay, fireDate; } cases[] = {{5.0, 5.0}, {4.0, 6.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.newDelay);
         ASSERT_TRUE(start(delayModel));
@@ -320,10 +317,12 @@ TEST_F(OCCURRENCE_TEST, AnOccurrenceInvalidatedByAnEarlierOneOfTheSameStep) {
         const char* messages;
     } cases[] = {
         {0, true, ""},
-        {1, true, "Warning : Folowing occurrence is invalidateted by previous occurences : "
-                  "GLOBAL(c2).\n"},
-        {2, false, "Error   : Folowing occurrence is invalidateted by previous occurences : "
-                   "GLOBAL(c2).\n"},
+        {1, true,
+         "Warning : Folowing occurrence is invalidateted by previous occurences : "
+         "GLOBAL(c2).\n"},
+        {2, false,
+         "Error   : Folowing occurrence is invalidateted by previous occurences : "
+         "GLOBAL(c2).\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -357,11 +356,11 @@ TEST_F(OCCURRENCE_TEST, EveryPhaseStartsItsUsedRulesWithTheSameRoom) {
         text += "    b" + std::to_string(j) + " REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
     text += "  OCCURRENCE o MAY_OCCUR FAULT f DIST EXP (1.0) ;\n  INTERACTION\n";
     for (int i = 0; i < 2500; ++i)
-        text += "    r" + std::to_string(i) + " STEP s1 THEN a" + std::to_string(i) +
-                " <-- TRUE ;\n";
+        text +=
+            "    r" + std::to_string(i) + " STEP s1 THEN a" + std::to_string(i) + " <-- TRUE ;\n";
     for (int j = 0; j < 10; ++j)
-        text += "    q" + std::to_string(j) + " STEP s2 THEN b" + std::to_string(j) +
-                " <-- TRUE ;\n";
+        text +=
+            "    q" + std::to_string(j) + " STEP s2 THEN b" + std::to_string(j) + " <-- TRUE ;\n";
     ASSERT_TRUE(start(text));
     const auto firstStageEntries = [](const USED_RULES& used) {
         std::size_t count = 0;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 /// Occurrence rules of every law the planning treats apart (exponential, constant time,
 /// instantaneous with alternatives), with conditions and parameters that read the model's
 /// values, draw, divide by zero (a report) or give a NaN, and firings that change them.
@@ -311,4 +310,3 @@ protected:
         return trace;
     }
 };
-

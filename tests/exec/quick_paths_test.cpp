@@ -5,14 +5,13 @@
 /// direct evaluation depth of 0), which no quick way takes; each way runs on a model of its
 /// own, so that initial values computed on demand by one do not change what the other sees.
 #include "engine_test_support.h"
-
-#include <string>
-#include <vector>
-
 #include "exec/actions.h"
 #include "exec/eval_expr.h"
 #include "exec/stages.h"
 #include "exec/tlv_state.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -70,9 +69,7 @@ public:
 
     /// The condition node of rule `rq` and the value number of rule `rv`'s action.
     const TLV_EXPR& condition() { return model_->evalExpressions[rule("rq").condition]; }
-    EXPR_NUMBER value() {
-        return model_->actions[rule("rv").then_actions.front() - 1].operand;
-    }
+    EXPR_NUMBER value() { return model_->actions[rule("rv").then_actions.front() - 1].operand; }
 
     /// Evaluates both, then runs the phase on another copy, with `a`, `b` and `c` set from
     /// the bits of `combination`.
@@ -92,8 +89,8 @@ public:
         out.used.reserve(usedRulesReserve);
         {
             REPORT_CAPTURE capture;
-            out.phase = runInteractionRulesInteractive(model_->actionTable, phase, position,
-                                                       &out.used);
+            out.phase =
+                runInteractionRulesInteractive(model_->actionTable, phase, position, &out.used);
             out.phaseMessages = capture.text();
         }
         for (const ATTRIBUTE_INFO& info : model_->attributes)
@@ -218,12 +215,11 @@ TEST_P(QuickBooleanShapes, ValuesOnDemandGiveWhatTheGeneralEvaluatorGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, QuickBooleanShapes,
-    ::testing::Values(SHAPE_CASE{"a", true}, SHAPE_CASE{"NOT a", true},
-                      SHAPE_CASE{"a AND b", true}, SHAPE_CASE{"a OR b", true},
-                      SHAPE_CASE{"a OR NOT b", true}, SHAPE_CASE{"NOT a AND NOT b", true},
-                      SHAPE_CASE{"NOT (NOT a)", true}, SHAPE_CASE{"TRUE", true, false},
-                      SHAPE_CASE{"FALSE", true, false}, SHAPE_CASE{"a AND TRUE", true},
-                      SHAPE_CASE{"FALSE OR NOT b", true},
+    ::testing::Values(SHAPE_CASE{"a", true}, SHAPE_CASE{"NOT a", true}, SHAPE_CASE{"a AND b", true},
+                      SHAPE_CASE{"a OR b", true}, SHAPE_CASE{"a OR NOT b", true},
+                      SHAPE_CASE{"NOT a AND NOT b", true}, SHAPE_CASE{"NOT (NOT a)", true},
+                      SHAPE_CASE{"TRUE", true, false}, SHAPE_CASE{"FALSE", true, false},
+                      SHAPE_CASE{"a AND TRUE", true}, SHAPE_CASE{"FALSE OR NOT b", true},
                       // Never initialised: read as the general way reads it.
                       SHAPE_CASE{"u OR a", true}, SHAPE_CASE{"NOT u", true},
                       // A third level, or operands of other operators: the general way.
@@ -288,15 +284,13 @@ TEST_P(QuickCopies, GiveWhatTheGeneralEvaluatorGives) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, QuickCopies,
-                         ::testing::Values(COPY_CASE{"INTEGER", "0", "3"},
-                                           COPY_CASE{"INTEGER", "0", "i"},
-                                           COPY_CASE{"INTEGER", "0", "-i"},
-                                           COPY_CASE{"REAL", "0.0", "1.25"},
-                                           COPY_CASE{"REAL", "0.0", "r"},
-                                           COPY_CASE{"REAL", "0.0", "r / z"},
-                                           COPY_CASE{"'red' 'green' 'blue'", "'red'", "'green'"},
-                                           COPY_CASE{"'red' 'green' 'blue'", "'red'", "k"}));
+INSTANTIATE_TEST_SUITE_P(
+    Copies, QuickCopies,
+    ::testing::Values(COPY_CASE{"INTEGER", "0", "3"}, COPY_CASE{"INTEGER", "0", "i"},
+                      COPY_CASE{"INTEGER", "0", "-i"}, COPY_CASE{"REAL", "0.0", "1.25"},
+                      COPY_CASE{"REAL", "0.0", "r"}, COPY_CASE{"REAL", "0.0", "r / z"},
+                      COPY_CASE{"'red' 'green' 'blue'", "'red'", "'green'"},
+                      COPY_CASE{"'red' 'green' 'blue'", "'red'", "k"}));
 
 /// Whole phases whose rules mix compiled and general branches: lists of several actions,
 /// empty branches, assignments of other domains, a failing action, watchpoints and
@@ -309,25 +303,24 @@ struct PHASE_CASE {
     std::int32_t mode;
 };
 
-const char* const mixedModel =
-    "STEPS_ORDER one ; two ;\n"
-    "GLOBAL\n"
-    "  ATTRIBUTE a = TRUE DOMAIN BOOLEAN ;\n"
-    "            b = FALSE DOMAIN BOOLEAN ;\n"
-    "            c = FALSE DOMAIN BOOLEAN ;\n"
-    "            d = FALSE DOMAIN BOOLEAN ;\n"
-    "            n = 0 DOMAIN INTEGER ;\n"
-    "            z = 0.0 DOMAIN REAL ;\n"
-    "            q = 1.0 DOMAIN REAL ;\n"
-    "            e = FALSE DOMAIN BOOLEAN ;\n"
-    "  INTERACTION\n"
-    "    r1 STEP one IF a OR NOT b THEN b <-- a ELSE b <-- FALSE ;\n"
-    "    r2 STEP one IF b THEN c <-- TRUE ;\n"
-    "    r3 STEP one IF NOT c THEN n <-- n + 1 ELSE d <-- c AND a ;\n"
-    "    r4 STEP one THEN e <-- NOT d , n <-- 2 ;\n"
-    "    r5 STEP two IF c AND n > 1 THEN a <-- FALSE ;\n"
-    "    r6 STEP two IF NOT d THEN q <-- 1.0 / z ;\n"
-    "    r7 STEP two IF NOT a THEN b <-- a ;\n";
+const char* const mixedModel = "STEPS_ORDER one ; two ;\n"
+                               "GLOBAL\n"
+                               "  ATTRIBUTE a = TRUE DOMAIN BOOLEAN ;\n"
+                               "            b = FALSE DOMAIN BOOLEAN ;\n"
+                               "            c = FALSE DOMAIN BOOLEAN ;\n"
+                               "            d = FALSE DOMAIN BOOLEAN ;\n"
+                               "            n = 0 DOMAIN INTEGER ;\n"
+                               "            z = 0.0 DOMAIN REAL ;\n"
+                               "            q = 1.0 DOMAIN REAL ;\n"
+                               "            e = FALSE DOMAIN BOOLEAN ;\n"
+                               "  INTERACTION\n"
+                               "    r1 STEP one IF a OR NOT b THEN b <-- a ELSE b <-- FALSE ;\n"
+                               "    r2 STEP one IF b THEN c <-- TRUE ;\n"
+                               "    r3 STEP one IF NOT c THEN n <-- n + 1 ELSE d <-- c AND a ;\n"
+                               "    r4 STEP one THEN e <-- NOT d , n <-- 2 ;\n"
+                               "    r5 STEP two IF c AND n > 1 THEN a <-- FALSE ;\n"
+                               "    r6 STEP two IF NOT d THEN q <-- 1.0 / z ;\n"
+                               "    r7 STEP two IF NOT a THEN b <-- a ;\n";
 
 class QuickPhases : public ENGINE_TEST, public ::testing::WithParamInterface<PHASE_CASE> {};
 
@@ -363,8 +356,8 @@ TEST_P(QuickPhases, PauseAndEndAsTheGeneralWayDoes) {
         REPORT_CAPTURE capture;
         int result = PHASE_PAUSED;
         while (result == PHASE_PAUSED && trace.results.size() < 500) {
-            result = runInteractionRulesInteractive(model.actionTable, state, position,
-                                                    &trace.used);
+            result =
+                runInteractionRulesInteractive(model.actionTable, state, position, &trace.used);
             trace.results.push_back(result);
             trace.rules.push_back(position.rule);
             std::vector<ValueRecord> now;
@@ -386,21 +379,22 @@ TEST_P(QuickPhases, PauseAndEndAsTheGeneralWayDoes) {
     EXPECT_EQ(traces[0].results.back(), PHASE_DONE);
     // Every variant but the plain one pauses: each watched attribute changes, each rule with
     // a breakpoint is applied.
-    const bool pausing = GetParam().watched != nullptr || GetParam().breakpoint != nullptr ||
-                         GetParam().mode >= 0;
+    const bool pausing =
+        GetParam().watched != nullptr || GetParam().breakpoint != nullptr || GetParam().mode >= 0;
     EXPECT_EQ(traces[0].results.size() > 1, pausing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, QuickPhases,
-    ::testing::Values(PHASE_CASE{"Plain", nullptr, nullptr, -1},
-                      PHASE_CASE{"WatchedQuickTarget", "b", nullptr, -1},
-                      PHASE_CASE{"WatchedGeneralTarget", "n", nullptr, -1},
-                      PHASE_CASE{"BreakpointOnQuickRule", nullptr, "r2", -1},
-                      PHASE_CASE{"BreakpointOnGeneralRule", nullptr, "r4", -1},
-                      PHASE_CASE{"ByRule", nullptr, nullptr, STEP_BY_RULE},
-                      PHASE_CASE{"ByStage", "d", nullptr, STEP_BY_STAGE}),
-    [](const ::testing::TestParamInfo<PHASE_CASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phases, QuickPhases,
+                         ::testing::Values(PHASE_CASE{"Plain", nullptr, nullptr, -1},
+                                           PHASE_CASE{"WatchedQuickTarget", "b", nullptr, -1},
+                                           PHASE_CASE{"WatchedGeneralTarget", "n", nullptr, -1},
+                                           PHASE_CASE{"BreakpointOnQuickRule", nullptr, "r2", -1},
+                                           PHASE_CASE{"BreakpointOnGeneralRule", nullptr, "r4", -1},
+                                           PHASE_CASE{"ByRule", nullptr, nullptr, STEP_BY_RULE},
+                                           PHASE_CASE{"ByStage", "d", nullptr, STEP_BY_STAGE}),
+                         [](const ::testing::TestParamInfo<PHASE_CASE>& info) {
+                             return std::string(info.param.name);
+                         });
 
 /// One assignment of an integer, a real or a symbol, applied from its expression, against
 /// each rule applied by hand through its action list, turn after turn: the same values, the
@@ -653,9 +647,9 @@ TEST_F(QuickRules, APausedPhaseResumesOnAMovedTable) {
     STEPPING_POSITION start;
     USED_RULES expected;
     expected.reserve(usedRulesReserve);
-    EXPECT_EQ(runInteractionRulesInteractive(steady.model().actionTable, reference, start,
-                                             &expected),
-              resumed);
+    EXPECT_EQ(
+        runInteractionRulesInteractive(steady.model().actionTable, reference, start, &expected),
+        resumed);
     EXPECT_GT(model.evalExpressions.size(), size);
     EXPECT_EQ(used, expected);
     for (std::size_t k = 0; k < model.attributes.size(); ++k)

@@ -2,7 +2,6 @@
 /// RAND and the random law functions: draws from the current generator through the law
 /// sampler, parameters evaluated left to right, sampler messages.
 #include "engine_test_support.h"
-
 #include "exec/laws.h"
 
 #include <vector>
@@ -33,9 +32,9 @@ double expectedDraw(int law, const std::vector<double>& parameters, int skipped 
     for (int k = 0; k < skipped; ++k)
         g.uniform();
     double draw = 0.0;
-    EXPECT_EQ(sampleLaw(g, law, parameters.data(), static_cast<int>(parameters.size()), false,
-                        draw),
-              nullptr);
+    EXPECT_EQ(
+        sampleLaw(g, law, parameters.data(), static_cast<int>(parameters.size()), false, draw),
+        nullptr);
     return draw;
 }
 

@@ -2,7 +2,6 @@
 /// The sequence-dependent functions over a chain of states, the base diagnostics of values
 /// that are no state, and the other extension slots of the evaluator.
 #include "engine_test_support.h"
-
 #include "exec/sequence_state.h"
 
 namespace {
@@ -84,7 +83,7 @@ TEST_F(SequenceFunctions, AlreadyRealizedLooksBackFromTheCurrentState) {
     EXPECT_TRUE(s2->evaluateBoolean(action(2)));
     EXPECT_TRUE(s1->evaluateBoolean(action(2)));
     EXPECT_FALSE(s0->evaluateBoolean(action(2)));
-    EXPECT_TRUE(s2->evaluateBoolean(action(5)));  // x > 10 in s2 itself
+    EXPECT_TRUE(s2->evaluateBoolean(action(5))); // x > 10 in s2 itself
     EXPECT_FALSE(s1->evaluateBoolean(action(5)));
 }
 
@@ -163,8 +162,8 @@ TEST_F(EvaluatorSlots, AnOperatorOfAnotherDomainOrOfNoneGivesANeutralValue) {
     const ValueRecord none = model->referenceValues.evaluate(untyped);
     const std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(none.present, 0);
-    for (const char* tag : {"not_integer_operator", "not_boolean_operator",
-                            "not_symbolic_operator", "incorrect_domain"})
+    for (const char* tag : {"not_integer_operator", "not_boolean_operator", "not_symbolic_operator",
+                            "incorrect_domain"})
         EXPECT_NE(diagnostics.find(std::string("Assertion <") + tag + "> failed"),
                   std::string::npos)
             << tag;

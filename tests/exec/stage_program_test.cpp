@@ -4,15 +4,14 @@
 /// ways and their whole traces compared: values, results, stepping positions, used-rules
 /// lists, watch flags and messages.
 #include "engine_test_support.h"
+#include "exec/stage_program.h"
+#include "exec/stages.h"
 
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "exec/stage_program.h"
-#include "exec/stages.h"
 
 namespace {
 
@@ -82,36 +81,58 @@ private:
 
     std::string atom() {
         switch (pick(8)) {
-        case 0: return boolean();
-        case 1: return "NOT " + boolean();
-        case 2: return integer() + " < " + std::to_string(pick(5));
-        case 3: return integer() + " = c";
-        case 4: return "x0 > 1.0";
-        case 5: return "k";
-        case 6: return "x0 / x1 > 1.0";
-        default: return pick(2) ? "TRUE" : "FALSE";
+        case 0:
+            return boolean();
+        case 1:
+            return "NOT " + boolean();
+        case 2:
+            return integer() + " < " + std::to_string(pick(5));
+        case 3:
+            return integer() + " = c";
+        case 4:
+            return "x0 > 1.0";
+        case 5:
+            return "k";
+        case 6:
+            return "x0 / x1 > 1.0";
+        default:
+            return pick(2) ? "TRUE" : "FALSE";
         }
     }
     std::string condition() {
         switch (pick(4)) {
-        case 0: return atom() + " AND " + atom();
-        case 1: return atom() + " OR " + atom();
-        default: return atom();
+        case 0:
+            return atom() + " AND " + atom();
+        case 1:
+            return atom() + " OR " + atom();
+        default:
+            return atom();
         }
     }
     std::string action() {
         switch (pick(12)) {
-        case 0: return boolean() + " <-- " + atom();
-        case 1: return boolean() + " <-- " + condition();
-        case 2: return boolean() + " <-- NOT " + boolean();
-        case 3: return integer() + " <-- " + integer() + " + 1";
-        case 4: return integer() + " <-- " + std::to_string(pick(5));
-        case 5: return integer() + " <-- " + integer() + " - c";
-        case 6: return "x" + std::to_string(pick(2)) + " <-- x0 / x1";
-        case 7: return "x1 <-- SQRT(x0 - 2.0)";
-        case 8: return "x0 <-- x1 * 0.5 + 1.0";
-        case 9: return "x1 <-- RAND";
-        case 10: return "SOLVE_SYSTEM (sys)";
+        case 0:
+            return boolean() + " <-- " + atom();
+        case 1:
+            return boolean() + " <-- " + condition();
+        case 2:
+            return boolean() + " <-- NOT " + boolean();
+        case 3:
+            return integer() + " <-- " + integer() + " + 1";
+        case 4:
+            return integer() + " <-- " + std::to_string(pick(5));
+        case 5:
+            return integer() + " <-- " + integer() + " - c";
+        case 6:
+            return "x" + std::to_string(pick(2)) + " <-- x0 / x1";
+        case 7:
+            return "x1 <-- SQRT(x0 - 2.0)";
+        case 8:
+            return "x0 <-- x1 * 0.5 + 1.0";
+        case 9:
+            return "x1 <-- RAND";
+        case 10:
+            return "SOLVE_SYSTEM (sys)";
         default: {
             const std::string b = boolean();
             return b + " <-- TRUE, " + b + " <-- FALSE";
@@ -131,7 +152,7 @@ private:
 };
 
 const char* const variables[] = {"b0", "b1", "b2", "b3", "b4", "b5", "i0", "i1",
-                                 "i2", "i3", "x0", "x1", "y0", "y1", "k", "c"};
+                                 "i2", "i3", "x0", "x1", "y0", "y1", "k",  "c"};
 
 /// A model of stages whose attributes each have one writer: rule r alone writes o<r>, a
 /// boolean (reinitialised or not), an integer or a real, and may write the boolean p<r> in
@@ -197,39 +218,54 @@ private:
     }
     std::string atom() {
         switch (pick(10)) {
-        case 0: return "b" + std::to_string(pick(6));
-        case 1: return "NOT " + other('b', "b2");
-        case 2: return other('b', "b1");
-        case 3: return other('i', "i1") + " < " + std::to_string(pick(4));
-        case 4: return "i" + std::to_string(pick(4)) + " = c";
-        case 5: return other('x', "x0") + " > 1.0";
-        case 6: return "x0 / x1 > 1.0";
-        case 7: return "k";
+        case 0:
+            return "b" + std::to_string(pick(6));
+        case 1:
+            return "NOT " + other('b', "b2");
+        case 2:
+            return other('b', "b1");
+        case 3:
+            return other('i', "i1") + " < " + std::to_string(pick(4));
+        case 4:
+            return "i" + std::to_string(pick(4)) + " = c";
+        case 5:
+            return other('x', "x0") + " > 1.0";
+        case 6:
+            return "x0 / x1 > 1.0";
+        case 7:
+            return "k";
         case 8:
             return other('b', "b0") + " OR p" +
                    std::to_string(pick(static_cast<int>(domains_.size())));
-        default: return pick(2) ? "TRUE" : "FALSE";
+        default:
+            return pick(2) ? "TRUE" : "FALSE";
         }
     }
-    std::string condition() {
-        return pick(3) == 0 ? atom() + " AND " + atom() : atom();
-    }
+    std::string condition() { return pick(3) == 0 ? atom() + " AND " + atom() : atom(); }
     std::string assignment(std::size_t r) {
         const std::string o = "o" + std::to_string(r);
         switch (domains_[r]) {
-        case 'b': return o + " <-- " + (pick(4) == 0 ? "NOT " + o : condition());
+        case 'b':
+            return o + " <-- " + (pick(4) == 0 ? "NOT " + o : condition());
         case 'i':
             switch (pick(3)) {
-            case 0: return o + " <-- " + other('i', "i2") + " + 1";
-            case 1: return o + " <-- " + std::to_string(pick(4));
-            default: return o + " <-- i" + std::to_string(pick(4)) + " - c";
+            case 0:
+                return o + " <-- " + other('i', "i2") + " + 1";
+            case 1:
+                return o + " <-- " + std::to_string(pick(4));
+            default:
+                return o + " <-- i" + std::to_string(pick(4)) + " - c";
             }
         default:
             switch (pick(4)) {
-            case 0: return o + " <-- x0 / x1";
-            case 1: return o + " <-- RAND";
-            case 2: return o + " <-- SQRT(x0 - 2.0)";
-            default: return o + " <-- " + other('x', "x0") + " * 0.5 + 1.0";
+            case 0:
+                return o + " <-- x0 / x1";
+            case 1:
+                return o + " <-- RAND";
+            case 2:
+                return o + " <-- SQRT(x0 - 2.0)";
+            default:
+                return o + " <-- " + other('x', "x0") + " * 0.5 + 1.0";
             }
         }
     }
@@ -311,8 +347,8 @@ protected:
                 model->attributes.setWatched(watched, !watched.watched());
             }
             if (pick(5) == 0)
-                model->interactionBreakpoints[pick(
-                    static_cast<int>(model->interactions.size()))] ^= 1;
+                model->interactionBreakpoints[pick(static_cast<int>(model->interactions.size()))] ^=
+                    1;
             if (pick(3) == 0) {
                 trace += "go " + std::to_string(runInteractionRules(model->actionTable, state));
             } else {
@@ -323,8 +359,8 @@ protected:
                 used.reserve(static_cast<std::size_t>(1 + pick(40)));
                 int result = PHASE_PAUSED;
                 for (int call = 0; call < 200 && result == PHASE_PAUSED; ++call) {
-                    result = runInteractionRulesInteractive(model->actionTable, state, position,
-                                                            &used);
+                    result =
+                        runInteractionRulesInteractive(model->actionTable, state, position, &used);
                     trace += " " + std::to_string(result) + "@" + std::to_string(position.stage) +
                              "." + std::to_string(position.index) + "." +
                              std::to_string(position.rule) + (position.resumeAfter ? "+" : "");
@@ -339,8 +375,8 @@ protected:
             a.watchTriggered = b.watchTriggered = false;
             trace += " a=" + bytes(a.variablePart(), a.variableSize());
             trace += " b=" + bytes(b.variablePart(), b.variableSize());
-            trace += " k=" + bytes(a.constantBlock(),
-                                   model->referenceValues.valueLayout()->constantSize);
+            trace += " k=" +
+                     bytes(a.constantBlock(), model->referenceValues.valueLayout()->constantSize);
             trace += "\n" + capture.text();
             process_reporter().install_accumulator();
         }
@@ -377,8 +413,7 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayingTheLastSaturationChangesNothingThatCanBeSeen
         // rules, which must not replay.
         ONE_WRITER_MODEL model(seed);
         const bool severalWriters = seed % 3 == 0;
-        const std::string text =
-            severalWriters ? RANDOM_MODEL(seed, 0, true).text() : model.text();
+        const std::string text = severalWriters ? RANDOM_MODEL(seed, 0, true).text() : model.text();
         const std::vector<std::string> written =
             severalWriters ? std::vector<std::string>{} : model.written();
         setStageProgramsEnabled(false);
@@ -416,12 +451,11 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayFollowsTheOtherBranchAndNeverSharedTargets) {
          true},
     };
     for (const CASE& c : cases) {
-        const std::string text = std::string("STEPS_ORDER s 1 ;\nGLOBAL\n  ATTRIBUTE\n") +
-                                 "    e = TRUE DOMAIN BOOLEAN ;\n" +
-                                 "    o REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
-                                 "    p REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
-                                 "    q REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
-                                 "  INTERACTION\n" + c.rules;
+        const std::string text =
+            std::string("STEPS_ORDER s 1 ;\nGLOBAL\n  ATTRIBUTE\n") +
+            "    e = TRUE DOMAIN BOOLEAN ;\n" + "    o REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
+            "    p REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" +
+            "    q REINITIALISATION FALSE DOMAIN BOOLEAN ;\n" + "  INTERACTION\n" + c.rules;
         std::uint64_t replayed = 0;
         auto run = [&](bool programs) {
             setStageProgramsEnabled(programs);
@@ -436,8 +470,8 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayFollowsTheOtherBranchAndNeverSharedTargets) {
                 STEPPING_POSITION position;
                 USED_RULES used;
                 used.reserve(usedRulesReserve);
-                trace += std::to_string(runInteractionRulesInteractive(model->actionTable, state,
-                                                                       position, &used));
+                trace += std::to_string(
+                    runInteractionRulesInteractive(model->actionTable, state, position, &used));
                 for (std::int32_t entry : used)
                     trace += " " + std::to_string(entry);
                 trace += " " + bytes(state.variablePart(), state.variableSize()) + "\n";
@@ -484,8 +518,8 @@ TEST_F(STAGE_PROGRAM_TEST, AStageWalkedWithoutMarksIsAppliedWholeNextTime) {
                 runInteractionRulesInteractive(model->actionTable, state, position, &used));
             for (std::int32_t entry : used)
                 trace += " " + std::to_string(entry);
-            trace += " v=" + std::to_string(state.readBit(attribute("GLOBAL", "v").location)) +
-                     "\n";
+            trace +=
+                " v=" + std::to_string(state.readBit(attribute("GLOBAL", "v").location)) + "\n";
         }
         return trace + capture.text();
     };
@@ -553,12 +587,11 @@ TEST_F(STAGE_PROGRAM_TEST, ARuleThatStoresANaNIsAppliedAgain) {
             STEPPING_POSITION position;
             int result = PHASE_PAUSED;
             for (int call = 0; call < 50 && result == PHASE_PAUSED; ++call) {
-                result = runInteractionRulesInteractive(model->actionTable, state, position,
-                                                        nullptr);
-                trace += " " + std::to_string(result) + "@" + std::to_string(position.rule) +
-                         "." + std::to_string(position.index) +
-                         (position.resumeAfter ? "+" : "") + " n=" +
-                         std::to_string(state.readWord(attribute("GLOBAL", "n").location));
+                result =
+                    runInteractionRulesInteractive(model->actionTable, state, position, nullptr);
+                trace += " " + std::to_string(result) + "@" + std::to_string(position.rule) + "." +
+                         std::to_string(position.index) + (position.resumeAfter ? "+" : "") +
+                         " n=" + std::to_string(state.readWord(attribute("GLOBAL", "n").location));
             }
             trace += "\n";
         }

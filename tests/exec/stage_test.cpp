@@ -2,13 +2,12 @@
 /// Interaction-rule saturation and rule actions: assignments, equation systems, stage turns,
 /// turn limits, the used-rules record and the pausing phase.
 #include "engine_test_support.h"
+#include "exec/actions.h"
+#include "exec/stages.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "exec/actions.h"
-#include "exec/stages.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ TEST_F(STAGE_TEST, ActionsOfAListApplyInOrderAndAllRunAfterAFailure) {
     EXPECT_EQ(integer("b"), 22); // reads the value the first action assigned
     EXPECT_FALSE(model->actionTable.applyActions(bad.then_actions, *state));
     EXPECT_EQ(capture.text(), "Error   : Zero divide.\n");
-    EXPECT_EQ(real("r"), 5.0); // the failing assignment leaves its target alone
+    EXPECT_EQ(real("r"), 5.0);  // the failing assignment leaves its target alone
     EXPECT_EQ(integer("c"), 3); // the later action is applied all the same
 }
 
@@ -115,8 +114,7 @@ TEST_F(STAGE_TEST, AnActionOfUnknownKindFailsWithAnAssertionLine) {
     EXPECT_FALSE(model->actionTable.applyAction(action, *state));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("tlv_action"), std::string::npos) << err;
-    EXPECT_NE(err.find("Assertion <affectation_nature_unknown> failed"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find("Assertion <affectation_nature_unknown> failed"), std::string::npos) << err;
     EXPECT_EQ(integer("a"), 1);
 }
 
@@ -157,7 +155,7 @@ TEST_F(STAGE_TEST, EquationSystemsSolveOrReportWhyNot) {
         const char* messages;
     } cases[] = {
         {"square", true, 1.3, 0.8, 0.0, ""},
-        {"pivot", true, 9.0, -4.0, 1.0, ""}, // second pivot of the natural order is 0
+        {"pivot", true, 9.0, -4.0, 1.0, ""},  // second pivot of the natural order is 0
         {"dropped", true, 0.5, 0.0, 0.0, ""}, // 0 = 0 is left out silently
         {"incoherent", false, 0.0, 0.0, 0.0,
          "Error   : Uncoherent equation : i2(GLOBAL).\n"}, // i1 alone is square, not solved
@@ -187,10 +185,17 @@ TEST_F(STAGE_TEST, TheFrenchTextsAreLatin1) {
     EXPECT_FALSE(model->actionTable.solveSystem(systemNumber("incoherent"), *state));
     EXPECT_FALSE(model->actionTable.solveSystem(systemNumber("wide"), *state));
     const std::string text = capture.text();
-    EXPECT_NE(text.find("Erreur \xe0 la r\xe9solution du syst\xe8" "me proportional."),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("Equation i2(GLOBAL) incoh\xe9" "rente."), std::string::npos) << text;
-    EXPECT_NE(text.find("La matrice du syst\xe8" "me wide n'est pas carr\xe9" "e : 2 lignes, 3 "
+    EXPECT_NE(text.find("Erreur \xe0 la r\xe9solution du syst\xe8"
+                        "me proportional."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Equation i2(GLOBAL) incoh\xe9"
+                        "rente."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("La matrice du syst\xe8"
+                        "me wide n'est pas carr\xe9"
+                        "e : 2 lignes, 3 "
                         "colonnes."),
               std::string::npos)
         << text;

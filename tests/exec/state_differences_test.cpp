@@ -55,8 +55,8 @@ TEST(LIST_DIFFERENCES_TEST, EveryKindOfEditComesBackExactly) {
         {"one removed", joined({counting(0, 100), counting(101, 300)}), base},
         {"last removed", counting(0, 299), base},
         {"one changed", joined({counting(0, 40), {-40}, counting(41, 300)}), base},
-        {"runs moved further than the lists drift",
-         joined({counting(200, 300), counting(0, 200)}), base},
+        {"runs moved further than the lists drift", joined({counting(200, 300), counting(0, 200)}),
+         base},
         {"nothing in common", counting(1000, 1300), base},
         {"repeated entries", joined({repeated, {1}, repeated}), joined({repeated, repeated})},
         {"edits every few entries",
@@ -138,16 +138,14 @@ TEST(RECORD_DIFFERENCES_TEST, RecordsComeBackBitForBit) {
     // Theirs, then mine: equal, dated at the state's date, and differing by what only the
     // bits tell (a negative zero, a NaN), by a flag, a choice or values kept on the heap.
     const std::vector<RULE_RECORD> theirs = {
-        record(2.0, 1, {0.5}),          record(2.0, 1, {0.5}),
-        record(2.0, 1, {0.0}),          record(2.0, 1, {nan}),
-        record(1e100, 1, {0.1, 0.9}),   record(3.0, 1, {1.0, 2.0, 3.0}),
-        record(-1.0, 0, {}),            record(2.0, 1, {0.5}),
+        record(2.0, 1, {0.5}), record(2.0, 1, {0.5}),        record(2.0, 1, {0.0}),
+        record(2.0, 1, {nan}), record(1e100, 1, {0.1, 0.9}), record(3.0, 1, {1.0, 2.0, 3.0}),
+        record(-1.0, 0, {}),   record(2.0, 1, {0.5}),
     };
     std::vector<RULE_RECORD> mine = {
-        record(2.0, 1, {0.5}),          record(1.0, 1, {0.5}),
-        record(2.0, 1, {-0.0}),         record(2.0, 1, {nan}),
-        record(1e100, 2, {0.1, 0.9}),   record(3.0, 1, {1.0, 2.0, 3.5, 4.0}),
-        record(-1.0, 0, {}),            record(2.0, 1, {0.5}),
+        record(2.0, 1, {0.5}), record(1.0, 1, {0.5}),        record(2.0, 1, {-0.0}),
+        record(2.0, 1, {nan}), record(1e100, 2, {0.1, 0.9}), record(3.0, 1, {1.0, 2.0, 3.5, 4.0}),
+        record(-1.0, 0, {}),   record(2.0, 1, {0.5}),
     };
     mine[7].evaluated = false;
     RECORD_DIFFERENCES differences;

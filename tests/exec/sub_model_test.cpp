@@ -58,9 +58,9 @@ TEST_F(SubModel, GroupsSelectRulesAndKindFlags) {
     } cases[] = {
         {{}, {1, 2, 3, 4, 5, 6}, 15, {1, 2, 4}, {2, 3}}, // no group: everything
         {{"ALL"}, {1, 2, 3, 4, 5, 6}, 15, {1, 2, 4}, {2, 3}},
-        {{"gE"}, {1, 2}, 10, {1, 4}, {}},   // exponential and Weibull
-        {{"gC"}, {3, 4}, 5, {2}, {2}},      // constant time and instantaneous
-        {{"gM"}, {5}, 8, {4}, {}},          // C_T_M counts as another law
+        {{"gE"}, {1, 2}, 10, {1, 4}, {}}, // exponential and Weibull
+        {{"gC"}, {3, 4}, 5, {2}, {2}},    // constant time and instantaneous
+        {{"gM"}, {5}, 8, {4}, {}},        // C_T_M counts as another law
         {{"gE", "gM"}, {1, 2, 5}, 10, {1, 4}, {}},
         {{"gE", "gE"}, {1, 2}, 10, {1, 4}, {}},
         {{"gNone"}, {}, 0, {}, {}},

@@ -96,10 +96,21 @@ TEST_F(ValueBuffer, BlocksFollowEachOtherAndGroupTheirValuesByDomain) {
         const char* name;
         std::uint32_t location;
     } places[] = {
-        {"c1", 0},  {"k", 8 * 32},  {"c2", 12},       {"c3", 16},
-        {"rr", 24}, {"rb", 32 * 32}, {"ri", 36},      {"p1", 40},
-        {"pi", 56}, {"ps", 60},     {"pb1", 48 * 32}, {"pb2", 48 * 32 + 1},
-        {"pb32", 48 * 32 + 31},     {"pb33", 52 * 32}, {"pb40", 52 * 32 + 7},
+        {"c1", 0},
+        {"k", 8 * 32},
+        {"c2", 12},
+        {"c3", 16},
+        {"rr", 24},
+        {"rb", 32 * 32},
+        {"ri", 36},
+        {"p1", 40},
+        {"pi", 56},
+        {"ps", 60},
+        {"pb1", 48 * 32},
+        {"pb2", 48 * 32 + 1},
+        {"pb32", 48 * 32 + 31},
+        {"pb33", 52 * 32},
+        {"pb40", 52 * 32 + 7},
     };
     for (const auto& p : places)
         EXPECT_EQ(g(p.name).location, p.location) << p.name;

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -663,15 +663,14 @@ TEST_P(DENDRIX_FAILED_RUN, ReplacesNoneOfTheOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DENDRIX_FAILED_RUN,
-    ::testing::Values(
-        FAILED_RUN_CASE{"no_tree_name", "params/no_tree_name.xml", false,
-                        "Error   : You have to define a tree name\n"},
-        FAILED_RUN_CASE{"no_test", "params/no_test.xml", false,
-                        "Error   : You have to define at least one variable test\n"},
-        FAILED_RUN_CASE{"error_after_template", "params/error_after_tree.xml", false,
-                        "Error   : Line 5 : unknown loop value 'PERHAPS'\n"},
-        // The last output fails after every other is complete.
-        FAILED_RUN_CASE{"last_output_nowhere", "params/v2_stuck.xml", true, ""}),
+    ::testing::Values(FAILED_RUN_CASE{"no_tree_name", "params/no_tree_name.xml", false,
+                                      "Error   : You have to define a tree name\n"},
+                      FAILED_RUN_CASE{"no_test", "params/no_test.xml", false,
+                                      "Error   : You have to define at least one variable test\n"},
+                      FAILED_RUN_CASE{"error_after_template", "params/error_after_tree.xml", false,
+                                      "Error   : Line 5 : unknown loop value 'PERHAPS'\n"},
+                      // The last output fails after every other is complete.
+                      FAILED_RUN_CASE{"last_output_nowhere", "params/v2_stuck.xml", true, ""}),
     [](const ::testing::TestParamInfo<FAILED_RUN_CASE>& info) { return info.param.name; });
 
 TEST_F(DENDRIX_TEST, ParameterFileWithoutTemplate) {
@@ -797,9 +796,18 @@ TEST_F(DENDRIX_TEST, AStopWhileTheOutputsAreWrittenKeepsEveryPreviousFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const std::string args[] = {"dendrix", "-lang", "e", model,
-                                    ft_fixture("params/v2_stuck.xml"), "-o", inWork("tree.xml"),
-                                    "-otv", inWork("model.txt"), "-mef", pipe, "-dot",
+        const std::string args[] = {"dendrix",
+                                    "-lang",
+                                    "e",
+                                    model,
+                                    ft_fixture("params/v2_stuck.xml"),
+                                    "-o",
+                                    inWork("tree.xml"),
+                                    "-otv",
+                                    inWork("model.txt"),
+                                    "-mef",
+                                    pipe,
+                                    "-dot",
                                     inWork("tree.dot")};
         std::vector<const char*> argv;
         for (const std::string& a : args)

@@ -3,14 +3,13 @@
 /// read back as the generator reads them, and reports collected instead of written.
 #pragma once
 
-#include "report_capture.h"
-
 #include "exec/tlv_model.h"
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/scanner.h"
 #include "ft_messages.h"
+#include "report_capture.h"
 #include "rir/rir_file.h"
 
 #include <fstream>

@@ -10,9 +10,9 @@ TEST(ParseLanguage, Cases) {
         bool ok;
         LANGUAGE language;
     } cases[] = {
-        {nullptr, true, 0}, {"", true, 0},     {"f", true, 1},      {"francais", true, 1},
+        {nullptr, true, 0}, {"", true, 0},        {"f", true, 1},       {"francais", true, 1},
         {"e", true, 2},     {"english", true, 2}, {"anglais", true, 2}, {"F", false, 9},
-        {"E", false, 9},    {"A", false, 9},   {"x", false, 9},     {"1", false, 9},
+        {"E", false, 9},    {"A", false, 9},      {"x", false, 9},      {"1", false, 9},
     };
     for (const CASE& c : cases) {
         LANGUAGE language = 9;
@@ -30,7 +30,7 @@ TEST(DisplayCatalogue, TextsByLanguageAndDefaults) {
         {nullptr, nullptr, nullptr},
     };
     cat.register_texts(rows);
-    EXPECT_STREQ(cat.text_of("T_true"), "VRAI");  // language 0 reads French
+    EXPECT_STREQ(cat.text_of("T_true"), "VRAI"); // language 0 reads French
     EXPECT_STREQ(cat.text_of("T_french_only"), "seulement");
     EXPECT_STREQ(cat.text_of("T_unknown_key"), "Undefined message");
     cat.set_language(LANG_ENGLISH);
@@ -58,8 +58,8 @@ TEST(DisplayCatalogue, MatchText) {
     EXPECT_EQ(cat.match_text(key, "T_vrai", false), 3);
     EXPECT_EQ(cat.match_text(key, "VRAI", false), 1);
     EXPECT_EQ(cat.match_text(key, "TRUE", false), 2);
-    EXPECT_EQ(cat.match_text(key, "true", false), 0);  // case-sensitive
-    EXPECT_EQ(cat.match_text(key, "TRUE", true), 0);   // French catalogue: English not tried
+    EXPECT_EQ(cat.match_text(key, "true", false), 0); // case-sensitive
+    EXPECT_EQ(cat.match_text(key, "TRUE", true), 0);  // French catalogue: English not tried
     cat.set_language(LANG_ENGLISH);
     EXPECT_EQ(cat.match_text(key, "TRUE", true), 2);
     EXPECT_EQ(cat.match_text(key, "VRAI", true), 0);

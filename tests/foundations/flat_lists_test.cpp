@@ -4,7 +4,6 @@
 #include "foundations/flat_lists.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <new>
 #include <memory>
+#include <new>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -671,8 +671,8 @@ TEST_F(WORKING_FOLDER_TEST, AStopOrAnExitRemovesTheFolder) {
         const char* name;
         int stop; // 0: exit
     };
-    for (const CASE c : {CASE{"SIGTERM", SIGTERM}, CASE{"SIGINT", SIGINT},
-                         CASE{"SIGHUP", SIGHUP}, CASE{"exit", 0}}) {
+    for (const CASE c : {CASE{"SIGTERM", SIGTERM}, CASE{"SIGINT", SIGINT}, CASE{"SIGHUP", SIGHUP},
+                         CASE{"exit", 0}}) {
         SCOPED_TRACE(c.name);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

@@ -73,7 +73,7 @@ TEST_F(ReporterTest, BelowMinimumIsDroppedButErrorStillFails) {
     EXPECT_TRUE(reporter.report("T_error", "a", 1));
     EXPECT_FALSE(reporter.report("T_warning", "a"));
     reporter.set_minimum_criticity(1);
-    EXPECT_FALSE(reporter.report("T_low"));  // criticity 0 is below the default minimum
+    EXPECT_FALSE(reporter.report("T_low")); // criticity 0 is below the default minimum
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(reporter.error_count(), 0);
     EXPECT_EQ(reporter.warning_count(), 0);
@@ -150,7 +150,7 @@ TEST_F(ReporterTest, SymbolPushWithoutFileCopiesTheEntryBelowTheTop) {
 TEST_F(ReporterTest, ContextScopePopsBackAndFormatsOtherConversionsByPrintf) {
     {
         CONTEXT_SCOPE scope(reporter, "T_context_g", 2.5);
-        reporter.push_context("f.tv", 1, "T_context", "left over", 0);  // popped with the scope
+        reporter.push_context("f.tv", 1, "T_context", "left over", 0); // popped with the scope
         EXPECT_EQ(reporter.context_depth(), 2);
     }
     EXPECT_EQ(reporter.context_depth(), 0);
@@ -166,9 +166,9 @@ TEST_F(ReporterTest, LongTextsAreCut) {
     reporter.push_context(file.c_str(), 1, "T_context", long_text.c_str(), 1);
     reporter.report_text(1, "y");
     reporter.pop_context();
-    std::string expected = std::string(1123, 'x') + "\n" + std::string(259, 'f') + "(1) : " +
-                           std::string(1123 - 22, 'x').insert(0, "Lors de la lecture de ") +
-                           "\ny\n";
+    std::string expected =
+        std::string(1123, 'x') + "\n" + std::string(259, 'f') +
+        "(1) : " + std::string(1123 - 22, 'x').insert(0, "Lors de la lecture de ") + "\ny\n";
     EXPECT_EQ(out.text(), expected);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ReporterTest, AccumulatorCollectsInsteadOfTheStream) {
     reporter.report_at("b.tv", 2, "T_error", "O", 2);
     EXPECT_STREQ(reporter.accumulated_text(),
                  "b.tv(2) : \nErreur  : Objet O inconnu à la ligne 2\n");
-    reporter.install_accumulator();  // a fresh one
+    reporter.install_accumulator(); // a fresh one
     EXPECT_STREQ(reporter.accumulated_text(), "");
     reporter.remove_accumulator();
     EXPECT_EQ(reporter.accumulated_text(), nullptr);

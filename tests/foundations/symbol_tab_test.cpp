@@ -20,11 +20,11 @@ TEST(SymbolTab, SymbolIsPoolPositionPlusOne) {
     SYMBOL a = t.intern("POMPE");
     SYMBOL b = t.intern("Vanne", 3);
     SYMBOL c = t.intern("x");
-    EXPECT_EQ(a, 2u);                 // after the empty string's NUL
-    EXPECT_EQ(b, a + 6);              // "POMPE" and its NUL
-    EXPECT_EQ(c, b + 6 + 3);          // "Vanne", its NUL and three reserved bytes
-    EXPECT_EQ(t.intern("POMPE"), a);  // same string, same symbol
-    EXPECT_NE(t.intern("pompe"), a);  // case matters
+    EXPECT_EQ(a, 2u);                // after the empty string's NUL
+    EXPECT_EQ(b, a + 6);             // "POMPE" and its NUL
+    EXPECT_EQ(c, b + 6 + 3);         // "Vanne", its NUL and three reserved bytes
+    EXPECT_EQ(t.intern("POMPE"), a); // same string, same symbol
+    EXPECT_NE(t.intern("pompe"), a); // case matters
     EXPECT_STREQ(t.text(b), "Vanne");
     std::string pool(t.pool().begin(), t.pool().end());
     EXPECT_EQ(pool, std::string("\0POMPE\0Vanne\0\0\0\0x\0pompe\0", 24));
@@ -57,10 +57,10 @@ TEST(SymbolTab, RenameRefusals) {
     t.intern("cd");
     SYMBOL room = t.intern("ef", 2);
     t.intern("gh");
-    EXPECT_FALSE(t.rename("ab", "cd"));    // new text already a symbol
-    EXPECT_FALSE(t.rename("zz", "yy"));    // old text unknown
-    EXPECT_FALSE(t.rename("ab", "abc"));   // no room: would overwrite "cd"
-    EXPECT_TRUE(t.rename("ef", "efgh"));   // fits the two reserved bytes
+    EXPECT_FALSE(t.rename("ab", "cd"));  // new text already a symbol
+    EXPECT_FALSE(t.rename("zz", "yy"));  // old text unknown
+    EXPECT_FALSE(t.rename("ab", "abc")); // no room: would overwrite "cd"
+    EXPECT_TRUE(t.rename("ef", "efgh")); // fits the two reserved bytes
     EXPECT_EQ(t.find("efgh"), room);
     EXPECT_FALSE(t.rename("efgh", "efghi"));
     EXPECT_STREQ(t.text(t.find("gh")), "gh");
@@ -85,7 +85,7 @@ TEST(SymbolTab, TruncateForgetsNamesFromTheMark) {
     EXPECT_EQ(t.find("another"), 0u);
     SYMBOL again = t.intern("another");
     EXPECT_GE(again, mark + 1);
-    EXPECT_EQ(again, lost);  // appended where the forgotten names were
+    EXPECT_EQ(again, lost); // appended where the forgotten names were
     EXPECT_EQ(t.symbol_count(), 3u);
 }
 
@@ -112,9 +112,9 @@ TEST(SymbolTab, RebuildFromPoolFindsEveryString) {
 TEST(SymbolTab, LoadPoolRejectsBytesThatAreNotAPool) {
     SYMBOL_TAB t;
     EXPECT_FALSE(t.load_pool("", 0));
-    EXPECT_FALSE(t.load_pool("a\0", 2));     // does not start with the empty string
-    EXPECT_FALSE(t.load_pool("\0abc", 4));   // last string not terminated
-    EXPECT_EQ(t.pool_size(), 1u);            // left cleared, still usable
+    EXPECT_FALSE(t.load_pool("a\0", 2));   // does not start with the empty string
+    EXPECT_FALSE(t.load_pool("\0abc", 4)); // last string not terminated
+    EXPECT_EQ(t.pool_size(), 1u);          // left cleared, still usable
     EXPECT_EQ(t.intern("x"), 2u);
 }
 

@@ -1,14 +1,14 @@
 /// @file
 /// Interaction-rule order optimisation on small models: sub-steps, turn counts, rule names and
 /// action order; and the way back to the declaration order.
-#include <gtest/gtest.h>
-#include <string>
-#include <sys/stat.h>
-
 #include "foundations/process.h"
 #include "frontend/model/parse_param.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
              " R3 ETAPE e1 ALORS c <-- a ;\n",
              "e1 (0): R1 [a <-- b(O)] R2 [b <-- a(O)]\ne1_1 (1): R3 [c <-- a(O)]\ne2 (1):\n"},
         CASE{"a conditional rule writing what it reads is cyclic",
-             "R ETAPE e1 SI a ALORS a <-- FAUX ;\n",
-             "e1 (0): R [a <-- FAUX]\ne2 (1):\n"},
+             "R ETAPE e1 SI a ALORS a <-- FAUX ;\n", "e1 (0): R [a <-- FAUX]\ne2 (1):\n"},
         CASE{"a rule named in two steps gives one rule in each",
              "R ETAPE e1 e2 ALORS a <-- VRAI ;\n",
              "e1 (1): R [a <-- VRAI]\ne2 (1): R [a <-- VRAI]\n"},
@@ -109,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
              " P ETAPE e1 ALORS p <-- 3.0 ;\n",
              "e1 (1): P [p <-- 3, RESOUDRE sys, b <-- q(O) > 1]\ne2 (1):\n"},
         CASE{"steps without rules stay as they are, applied once",
-             "R ETAPE e2 SI b ALORS c <-- VRAI ;\n",
-             "e1 (1):\ne2 (1): R [c <-- VRAI]\n"}),
+             "R ETAPE e2 SI b ALORS c <-- VRAI ;\n", "e1 (1):\ne2 (1): R [c <-- VRAI]\n"}),
     [](const ::testing::TestParamInfo<CASE>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Optimiser, ConditionalRulesComeFirstAndTheWayBackIsExact) {

@@ -28,7 +28,7 @@ TEST(ParseParam, StartsWithTheImplicitGroupsAndTheDefaultSet) {
     EXPECT_STREQ(m.symbols.text(m.group(2).name), "TLV0_group_all");
     ASSERT_EQ(m.group_sets.sets.size(), 1u);
     EXPECT_EQ(m.group_sets.default_set, 1u);
-    EXPECT_EQ(m.group_set(1).groups, (std::vector<RECORD_NUMBER>{2, 1}));  // {all, without name}
+    EXPECT_EQ(m.group_set(1).groups, (std::vector<RECORD_NUMBER>{2, 1})); // {all, without name}
     EXPECT_EQ(m.group(1).group_sets, std::vector<RECORD_NUMBER>{1});
     EXPECT_EQ(m.group(2).group_sets, std::vector<RECORD_NUMBER>{1});
 }
@@ -50,7 +50,7 @@ TEST(ParseParam, ImplicitGroupsTakeTheModelLanguageKeepingTheirSymbols) {
 
 TEST(ParseParam, RenamingFailsWhenTheTextIsAlreadyAName) {
     PARSE_PARAM m;
-    m.symbols.intern("TOUT");  // e.g. an object of that name
+    m.symbols.intern("TOUT"); // e.g. an object of that name
     EXPECT_FALSE(m.name_implicit_groups(1));
     EXPECT_STREQ(m.symbols.text(m.groups.all_symbol), "TLV0_group_all");
 }

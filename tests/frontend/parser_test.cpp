@@ -2,17 +2,16 @@
 /// The parser: model files in both vocabularies filling the container, expression trees and
 /// precedences, equations brought to sum form, rules and their facets, the messages of the
 /// entries it drops or repairs, syntax errors, expression texts and deep input.
+#include "foundations/process.h"
+#include "frontend/model/law_table.h"
 #include "frontend/parser.h"
+#include "frontend/scanner.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "frontend/model/law_table.h"
-#include "foundations/process.h"
-#include "frontend/scanner.h"
 
 namespace {
 
@@ -127,7 +126,9 @@ protected:
     std::string messages() { return process_reporter().accumulated_text(); }
     void forget_messages() { process_reporter().install_accumulator(); }
 
-    std::string tree(EXPR_NUMBER n) const { return TREE_DUMP(model.expressions, model.symbols).node(n); }
+    std::string tree(EXPR_NUMBER n) const {
+        return TREE_DUMP(model.expressions, model.symbols).node(n);
+    }
     const char* name(SYMBOL s) const { return model.symbols.text(s); }
     NAMES names(const std::vector<SYMBOL>& symbols) const {
         NAMES out;
@@ -258,8 +259,7 @@ TEST_F(ParserTest, FrenchModelFillsEveryTable) {
     NAMES attribute_names;
     for (const PARSE_ATTRIBUTE& a : p1.attributes)
         attribute_names.emplace_back(name(a.name));
-    EXPECT_EQ(attribute_names,
-              (NAMES{"etat", "debit", "compteur", "alarme", "signal", "nominal"}));
+    EXPECT_EQ(attribute_names, (NAMES{"etat", "debit", "compteur", "alarme", "signal", "nominal"}));
     const PARSE_ATTRIBUTE& etat = attribute(p1, "etat");
     EXPECT_EQ(etat.domain, DOMAIN_SYMBOLIC);
     EXPECT_EQ(names(etat.symbolic_values), (NAMES{"marche", "arret", "panne"}));
@@ -292,8 +292,8 @@ TEST_F(ParserTest, FrenchModelFillsEveryTable) {
     EXPECT_STREQ(name(bilan.label), "Bilan");
     EXPECT_EQ(bilan.linear, 1);
     EXPECT_EQ(names(bilan.systems), (NAMES{"hydraulique"}));
-    EXPECT_EQ(terms(bilan), (STRINGS{"84(2) * debit", "84(1r) * niveau@r1",
-                                     "89(86(1r,4)) * debit@r2"}));
+    EXPECT_EQ(terms(bilan),
+              (STRINGS{"84(2) * debit", "84(1r) * niveau@r1", "89(86(1r,4)) * debit@r2"}));
     EXPECT_EQ(tree(bilan.right_hand_side), "84(3)");
 
     ASSERT_EQ(model.occurrences.size(), 2u);
@@ -696,13 +696,14 @@ TEST_F(ParserTest, LawNamesAndTheirSynonyms) {
     struct CASE {
         const char* law;
         int number;
-    } cases[] = {{"INS", LAW_INS},          {"EXP", LAW_EXP},  {"EXPONENTIELLE", LAW_EXP},
-                 {"WEIBULL", LAW_WEI},      {"T_C", LAW_C_T},  {"C_T", LAW_C_T},
-                 {"INSTANTANEE", LAW_INS},  {"BETA", LAW_BETA}};
+    } cases[] = {{"INS", LAW_INS},         {"EXP", LAW_EXP},  {"EXPONENTIELLE", LAW_EXP},
+                 {"WEIBULL", LAW_WEI},     {"T_C", LAW_C_T},  {"C_T", LAW_C_T},
+                 {"INSTANTANEE", LAW_INS}, {"BETA", LAW_BETA}};
     for (const CASE& c : cases) {
         PARSE_PARAM m;
         std::string text = std::string("OBJET o ; OCCURRENCE r IL_PEUT_SE_PRODUIRE "
-                                       "TRANSITION t LOI ") + c.law + "(1) ;";
+                                       "TRANSITION t LOI ") +
+                           c.law + "(1) ;";
         ASSERT_TRUE(parse(text, m)) << c.law;
         EXPECT_EQ(m.occurrences.at(0).transitions.at(0).law, c.number) << c.law;
     }
@@ -763,8 +764,9 @@ TEST_F(ParserTest, MessagesOfRepairedEntries) {
          "m.tv(1) : Pendant la lecture de l'objet o\n"
          "Erreur  : Ligne 2 : L'attribut a ne peut pas avoir, a la fois,une valeur de "
          "reinitialisation et une valeur par defaut\n"},
-        {LANG_ENGLISH, "OBJECT o ;\nEFFECT e ;\nATTRIBUTE a DOMAIN BOOLEAN REINITIALISATION TRUE "
-                       "REINITIALISATION FALSE ;",
+        {LANG_ENGLISH,
+         "OBJECT o ;\nEFFECT e ;\nATTRIBUTE a DOMAIN BOOLEAN REINITIALISATION TRUE "
+         "REINITIALISATION FALSE ;",
          "m.tv(1) : During the reading of the object o.\n"
          "Error   : Line 3 : the attribute a can't get in the same time a reinitialisation "
          "value and a default value\n"},
@@ -1078,7 +1080,8 @@ TEST_F(ParserTest, TheReinitialisationValueTakesAFollowingComparison) {
 TEST_F(ParserTest, SyntaxErrorsInsideConstructsReleaseTheirState) {
     // Cut inside an equation part, a transition and an action list; the sanitizer build
     // checks that nothing is left allocated.
-    for (const char* text : {"OBJET o ; EQUATION e FORMULE 2 * ?x + ?y - (?z", "OBJET o ; "
+    for (const char* text : {"OBJET o ; EQUATION e FORMULE 2 * ?x + ?y - (?z",
+                             "OBJET o ; "
                              "OCCURRENCE r IL_PEUT_SE_PRODUIRE TRANSITION t PROVOQUE a, b <-- ",
                              "ORDRE_DES_ETAPES e, f, g LIBELLE", "TYPE t SORTE_DE a b c"}) {
         PARSE_PARAM m;

@@ -1,16 +1,16 @@
 /// @file
 /// The whole loader on damaged models: every truncation of a real model, and seeded random
 /// damage to it, give diagnostics or success and never a crash or a hang.
-#include <gtest/gtest.h>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <string>
-
 #include "foundations/process.h"
 #include "frontend/model/parse_param.h"
 #include "frontend/scanner.h"
 #include "model_text.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <string>
 
 namespace {
 

@@ -3,18 +3,18 @@
 /// a pattern starts with but does not complete is given back as the shorter tokens), names
 /// of every length with and without a NUL byte, and context lines made long after their
 /// construct was entered, once the symbol table has grown.
-#include <gtest/gtest.h>
-#include <cstdio>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
 #include "frontend/parser.h"
 #include "frontend/scanner.h"
 #include "parser.hpp"
 #include "scanner_test_state.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +26,9 @@ struct PREFIX_CASE {
     const char* messages;
 };
 
-void PrintTo(const PREFIX_CASE& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PREFIX_CASE& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScannerPrefixTest : public ::testing::TestWithParam<PREFIX_CASE> {
 protected:
@@ -67,11 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {LITERAL_INTEGER, ID, PLUS, ID},
                     {"12", "e", "+", "x"},
                     ""},
-        PREFIX_CASE{"RealExponentWithoutDigits",
-                    "1.5e-",
-                    {LITERAL_REAL, ID, MOINS},
-                    {"1.5", "e", "-"},
-                    ""},
+        PREFIX_CASE{
+            "RealExponentWithoutDigits", "1.5e-", {LITERAL_REAL, ID, MOINS}, {"1.5", "e", "-"}, ""},
         PREFIX_CASE{"RealWithoutFractionNorExponent", "3.E", {LITERAL_REAL, ID}, {"3.", "E"}, ""},
         PREFIX_CASE{"QuotedSymbolNotClosedOnItsLine",
                     "'ab\nc'",
@@ -169,9 +168,8 @@ TEST_F(LateContextTest, NamesTheObjectAfterTheTableHasGrown) {
 }
 
 TEST_F(LateContextTest, NamesTheObjectAndTheRuleWithinIt) {
-    std::string out =
-        parse("OBJET premier ;\n" + filler() +
-              "OCCURRENCE regle GROUPE inconnu IL_PEUT_SE_PRODUIRE TRANSITION t ;");
+    std::string out = parse("OBJET premier ;\n" + filler() +
+                            "OCCURRENCE regle GROUPE inconnu IL_PEUT_SE_PRODUIRE TRANSITION t ;");
     EXPECT_EQ(out, "m.tv(1) : Pendant la lecture de l'objet premier\n"
                    "m.tv(3) : Pendant la lecture de la regle d'occurrence regle\n"
                    "Erreur  : Ligne 3 : Groupe inconnu non defini\n");

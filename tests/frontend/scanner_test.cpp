@@ -1,17 +1,16 @@
 /// @file
 /// The scanner: vocabularies and the language decision, literals, comments, line directives,
 /// strings, lexical messages for files and expression strings.
+#include "foundations/process.h"
 #include "frontend/scanner.h"
+#include "parser.hpp"
+#include "scanner_test_state.h"
 
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "foundations/process.h"
-#include "parser.hpp"
-#include "scanner_test_state.h"
 
 namespace {
 
@@ -123,9 +122,10 @@ TEST_F(ScannerTest, ReservedWordsOnlyOutsideTheRestrictedVocabulary) {
 
 TEST_F(ScannerTest, SymbolsTakeTheLongestMatch) {
     auto t = scan_string("<-- <= < <> >= > ** * ?= ? :: = ; , ( ) + - / %");
-    EXPECT_EQ(codes(t), (std::vector<int>{ASSIGN, LE, LT, NE, GE, GT, PUISSANCE, FOIS, EXPR_COND,
-                                          POINTINT, CONTEXT, EQ, FIN, SEP, LPAR, RPAR, PLUS, MOINS,
-                                          DIV, MODULO}));
+    EXPECT_EQ(
+        codes(t),
+        (std::vector<int>{ASSIGN,  LE, LT,  NE,  GE,   GT,   PUISSANCE, FOIS,  EXPR_COND, POINTINT,
+                          CONTEXT, EQ, FIN, SEP, LPAR, RPAR, PLUS,      MOINS, DIV,       MODULO}));
     EXPECT_EQ(messages(), "");
 }
 
@@ -199,14 +199,18 @@ TEST_F(ScannerTest, LexicalErrorsInFiles) {
         std::vector<int> codes;
         const char* messages;
     } cases[] = {
-        {"a $ b", {ID, ID}, "Error   : m.tv(1) : syntax error. The character '$' is not recognized.\n"},
-        {"a\n(* x (* y *)\nb", {ID},
-         "Error   : m.tv(2) : end of file during comment.\n"},
-        {"f(\n(a\n)", {ID, LPAR, LPAR, ID, RPAR},
+        {"a $ b",
+         {ID, ID},
+         "Error   : m.tv(1) : syntax error. The character '$' is not recognized.\n"},
+        {"a\n(* x (* y *)\nb", {ID}, "Error   : m.tv(2) : end of file during comment.\n"},
+        {"f(\n(a\n)",
+         {ID, LPAR, LPAR, ID, RPAR},
          "Error   : m.tv(1) : end of file in parenthesis.\n"},
-        {"\"open string", {ID, ID},
+        {"\"open string",
+         {ID, ID},
          "Error   : m.tv(1) : syntax error. The character '\"' is not recognized.\n"},
-        {"99999999999", {LITERAL_INTEGER},
+        {"99999999999",
+         {LITERAL_INTEGER},
          "Error   : m.tv(1) : the integer 99999999999 is larger than 2147483647.\n"},
     };
     for (const CASE& c : cases) {
@@ -223,8 +227,12 @@ TEST_F(ScannerTest, LexicalErrorsInExpressionStrings) {
         const char* messages;
     } cases[] = {
         {"a $", {ID}, "Error   : Syntax error : the character '$' is not recognized.\n"},
-        {"a (* b *) c", {ID}, "Error   : (0) : syntax error. The character '(' is not recognized.\n"},
-        {"a # 3 \"f\"", {ID}, "Error   : (0) : syntax error. The character '#' is not recognized.\n"},
+        {"a (* b *) c",
+         {ID},
+         "Error   : (0) : syntax error. The character '(' is not recognized.\n"},
+        {"a # 3 \"f\"",
+         {ID},
+         "Error   : (0) : syntax error. The character '#' is not recognized.\n"},
         {"(a + b", {LPAR, ID, PLUS, ID}, "Error   : End of string in parenthesis\n"},
     };
     for (const CASE& c : cases) {

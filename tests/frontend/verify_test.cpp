@@ -1,20 +1,19 @@
 /// @file
 /// Verification of models loaded through the real loader: the exact diagnostics of each check
 /// against golden files, and what verification writes into the container.
-#include <gtest/gtest.h>
+#include "foundations/process.h"
+#include "frontend/loader.h"
+#include "frontend/model/law_table.h"
+#include "frontend/model/verifier_messages.h"
+#include "model_text.h"
 
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "frontend/model/law_table.h"
-#include "foundations/process.h"
-#include "frontend/loader.h"
-#include "frontend/model/verifier_messages.h"
-#include "model_text.h"
 
 namespace {
 
@@ -140,7 +139,9 @@ const GOLDEN_CASE golden_cases[] = {
     {"examples/pompes", LANG_FRENCH},
 };
 
-void PrintTo(const GOLDEN_CASE& c, std::ostream* out) { *out << c.model; }
+void PrintTo(const GOLDEN_CASE& c, std::ostream* out) {
+    *out << c.model;
+}
 
 class VERIFY_GOLDEN : public VERIFY_TEST, public ::testing::WithParamInterface<GOLDEN_CASE> {};
 
@@ -194,8 +195,8 @@ TEST_F(VERIFY_TEST, TextMessagesNameTheTextAsAFile) {
     set_process_language(LANG_ENGLISH);
     process_reporter().install_accumulator();
     model_.clear();
-    EXPECT_FALSE(::load_text(model_, "OBJECT pump ;\n  ATTRIBUTE a = TRUE DOMAIN ;\n",
-                             "inline model.tv"));
+    EXPECT_FALSE(
+        ::load_text(model_, "OBJECT pump ;\n  ATTRIBUTE a = TRUE DOMAIN ;\n", "inline model.tv"));
     messages_ = process_reporter().accumulated_text();
     EXPECT_NE(messages_.find("inline model.tv(2)"), std::string::npos) << messages_;
 }
@@ -239,11 +240,9 @@ TEST_F(VERIFY_TEST, ActionsAreNumberedInVerificationOrderWithTheirResolvedTarget
     const std::uint32_t net = model_.system_number(symbol("net"));
     const EXPECTED_ACTION expected[] = {
         {ACTION_ASSIGNMENT, global, model_.attribute_number(global, symbol("alarm")), "TRUE"},
-        {ACTION_ASSIGNMENT, global, model_.attribute_number(global, symbol("open")),
-         "open(valve)"},
+        {ACTION_ASSIGNMENT, global, model_.attribute_number(global, symbol("open")), "open(valve)"},
         {ACTION_SOLVE_SYSTEM, symbol("net"), 0, nullptr},
-        {ACTION_ASSIGNMENT, pump, model_.attribute_number(pump, symbol("running")),
-         "open(valve)"},
+        {ACTION_ASSIGNMENT, pump, model_.attribute_number(pump, symbol("running")), "open(valve)"},
         {ACTION_ASSIGNMENT, global, model_.attribute_number(global, symbol("alarm")), "TRUE"},
     };
     for (std::size_t i = 0; i < model_.actions.size(); ++i) {
@@ -409,8 +408,7 @@ TEST_F(VERIFY_TEST, GroupsCollectTheLawKindsOfTheirRules) {
         {"g_unused", 0},
     };
     for (const CASE& c : cases)
-        EXPECT_EQ(model_.group(model_.group_number(symbol(c.group))).law_flags, c.flags)
-            << c.group;
+        EXPECT_EQ(model_.group(model_.group_number(symbol(c.group))).law_flags, c.flags) << c.group;
     EXPECT_EQ(model_.group(model_.groups.all).law_flags,
               GROUP_HAS_INS | GROUP_HAS_EXP | GROUP_HAS_CONSTANT_TIME | GROUP_HAS_OTHER);
     // Only r5 has no GROUP facet.
@@ -418,8 +416,8 @@ TEST_F(VERIFY_TEST, GroupsCollectTheLawKindsOfTheirRules) {
 }
 
 TEST_F(VERIFY_TEST, GroupsLearnNothingAfterARuleFails) {
-    EXPECT_FALSE(load_file(source_path("tests/fixtures/models/verify/groups_failing.tv"),
-                           LANG_ENGLISH));
+    EXPECT_FALSE(
+        load_file(source_path("tests/fixtures/models/verify/groups_failing.tv"), LANG_ENGLISH));
     EXPECT_EQ(model_.group(model_.group_number(symbol("before"))).law_flags, GROUP_HAS_EXP);
     EXPECT_EQ(model_.group(model_.group_number(symbol("failing"))).law_flags, 0u);
     EXPECT_EQ(model_.group(model_.group_number(symbol("after"))).law_flags, 0u);
@@ -441,10 +439,8 @@ TEST_F(VERIFY_TEST, StepsListTheRulesThatNameThemInRuleOrder) {
 
 TEST_F(VERIFY_TEST, SystemsListTheirVerifiedEquationsOnce) {
     load_clean("equations");
-    EXPECT_EQ(named(model_.systems.systems, "s1").equations,
-              (std::vector<RECORD_NUMBER>{1, 2}));
-    EXPECT_EQ(named(model_.systems.systems, "s2").equations,
-              (std::vector<RECORD_NUMBER>{1, 4}));
+    EXPECT_EQ(named(model_.systems.systems, "s1").equations, (std::vector<RECORD_NUMBER>{1, 2}));
+    EXPECT_EQ(named(model_.systems.systems, "s2").equations, (std::vector<RECORD_NUMBER>{1, 4}));
     const PARSE_EQUATION& e1 = named(model_.equations, "e1");
     // ?a + ?b = ?c leaves no constant part.
     EXPECT_EQ(e1.right_hand_side, 0u);

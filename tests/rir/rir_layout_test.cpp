@@ -33,7 +33,8 @@ BYTES file_bytes(const std::string& path) {
 
 void write_bytes(const std::string& path, const BYTES& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::int32_t word(const BYTES& b, std::size_t at) {
@@ -138,8 +139,12 @@ protected:
         set_process_language(LANG_NONE);
     }
 
-    std::size_t section_offset(int i) const { return static_cast<std::size_t>(word(bytes, 16 + 8 * i)); }
-    std::size_t section_length(int i) const { return static_cast<std::size_t>(word(bytes, 20 + 8 * i)); }
+    std::size_t section_offset(int i) const {
+        return static_cast<std::size_t>(word(bytes, 16 + 8 * i));
+    }
+    std::size_t section_length(int i) const {
+        return static_cast<std::size_t>(word(bytes, 20 + 8 * i));
+    }
 
     PARSE_PARAM model;
     std::string path = temp_path("talven_rir_layout.rir");
@@ -202,9 +207,9 @@ TEST_F(RirTest, ObjectsWithPackedAttributeBytes) {
     EXPECT_EQ(word(bytes, at + 16), 2); // attribute count
     at += 20;
     EXPECT_EQ(static_cast<SYMBOL>(word(bytes, at)), model.symbols.find("a"));
-    EXPECT_EQ(word(bytes, at + 8), 1);  // value expression
-    EXPECT_EQ(bytes[at + 12], 139);     // 4 x 32 + 2 x 4 + 2 + 1
-    at += 13;                           // a boolean attribute has no value list
+    EXPECT_EQ(word(bytes, at + 8), 1); // value expression
+    EXPECT_EQ(bytes[at + 12], 139);    // 4 x 32 + 2 x 4 + 2 + 1
+    at += 13;                          // a boolean attribute has no value list
     EXPECT_EQ(static_cast<SYMBOL>(word(bytes, at)), model.symbols.find("s"));
     EXPECT_EQ(bytes[at + 12], 1 * 32 + 6 * 4); // constant, symbolic
     EXPECT_EQ(word(bytes, at + 13), 2);        // its two symbolic values follow
@@ -288,7 +293,8 @@ TEST_F(RirTest, WrongHeadersFail) {
         const char* what;
         std::size_t at;
         std::uint8_t value;
-    } cases[] = {{"first word", 0, 4}, {"second word", 4, 3}, {"third word", 8, 9}, {"entry count", 12, 13}};
+    } cases[] = {
+        {"first word", 0, 4}, {"second word", 4, 3}, {"third word", 8, 9}, {"entry count", 12, 13}};
     std::string bad = temp_path("talven_rir_header.rir");
     for (const CASE& c : cases) {
         BYTES b = bytes;
@@ -344,8 +350,8 @@ TEST_F(RirTest, OptionalSectionsAreReadWhenListed) {
     put(2);
     put_double(0.25);
     put_double(4.0);
-    put(1);        // one record
-    put(7);        // its code
+    put(1);                                             // one record
+    put(7);                                             // its code
     for (std::uint32_t v : {1u, 11u, 2u, 21u, 22u, 1u}) // two integer lists, then one real
         put(v);
     put_double(1.5);

@@ -1,18 +1,18 @@
 /// @file
 /// Every model of the fixtures and examples that loads is written as a compiled model, read
 /// back, and compared table by table with the container it was written from.
-#include <gtest/gtest.h>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 #include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/loader.h"
 #include "frontend/model/operator_table.h"
 #include "frontend/scanner.h"
 #include "rir/rir_file.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,8 +78,8 @@ void expect_same_tables(const PARSE_PARAM& m, const RIR_MODEL& r) {
             EXPECT_EQ(y.nature, x.nature);
             EXPECT_EQ(y.variable, x.variable);
             EXPECT_EQ(y.reinitialised, x.reinitialised);
-            EXPECT_EQ(y.symbolic_values, x.domain == DOMAIN_SYMBOLIC ? x.symbolic_values
-                                                                     : std::vector<SYMBOL>{});
+            EXPECT_EQ(y.symbolic_values,
+                      x.domain == DOMAIN_SYMBOLIC ? x.symbolic_values : std::vector<SYMBOL>{});
         }
         ASSERT_EQ(b.interfaces.size(), a.interfaces.size());
         for (std::size_t i = 0; i < a.interfaces.size(); ++i) {
@@ -170,8 +170,8 @@ void expect_same_tables(const PARSE_PARAM& m, const RIR_MODEL& r) {
 
 TEST(RirRoundTrip, EveryLoadableFixtureModel) {
     process_reporter().install_accumulator();
-    std::string path = platform::join_path(platform::temp_dir(),
-                                           std::to_string(::getpid()) + "_roundtrip.rir");
+    std::string path =
+        platform::join_path(platform::temp_dir(), std::to_string(::getpid()) + "_roundtrip.rir");
     int loaded = 0;
     for (const std::string& file : model_files()) {
         for (bool optimise : {false, true}) {

@@ -116,7 +116,9 @@ TEST(SequenceProbability, MatchesTheClosedFormsWithExactBounds) {
         {"two equal", {2.0, 2.0}, 0.9, erlang(2, 2.0, 0.9)},
         {"three equal", {0.7, 0.7, 0.7}, 4.0, erlang(3, 0.7, 4.0)},
         {"five equal", {1.0, 1.0, 1.0, 1.0, 1.0}, 3.0, erlang(5, 1.0, 3.0)},
-        {"repeated and distinct", {1.0, 2.0, 1.0, 3.0, 3.0, 3.0}, 2.5,
+        {"repeated and distinct",
+         {1.0, 2.0, 1.0, 3.0, 3.0, 3.0},
+         2.5,
          uniformised({1.0, 1.0, 2.0, 3.0, 3.0, 3.0}, 2.5)},
         {"two pairs", {0.5, 2.5, 0.5, 2.5}, 1.7, uniformised({0.5, 0.5, 2.5, 2.5}, 1.7)},
     };
@@ -391,8 +393,7 @@ TEST(SequenceProbability, MergeToleranceJoinsCloseValuesIntoTheirMean) {
     EXPECT_EQ(work.poleCount, 2);
     EXPECT_DOUBLE_EQ(work.poles[1], pole);
     EXPECT_EQ(work.multiplicities, (std::vector<int>{1, 3}));
-    EXPECT_TRUE(
-        close(chain, 1.0 * 1.0001 * 1.0002 / (pole * pole * pole) * erlang(3, pole, 1.0)));
+    EXPECT_TRUE(close(chain, 1.0 * 1.0001 * 1.0002 / (pole * pole * pole) * erlang(3, pole, 1.0)));
 }
 
 TEST(SequenceProbability, FastStateBoundDropsTheLargestValues) {
@@ -421,8 +422,8 @@ TEST(SequenceProbability, SmallValuesJoinThePoleAtZero) {
     const double small = 1e-3;
     const double a = 2.0;
     const double b = 3.0;
-    const double integral = 1.0 - (b * (1.0 - std::exp(-a)) / a - a * (1.0 - std::exp(-b)) / b)
-                                      / (b - a);
+    const double integral =
+        1.0 - (b * (1.0 - std::exp(-a)) / a - a * (1.0 - std::exp(-b)) / b) / (b - a);
     SEQUENCE_PROBABILITY_WORK work;
     const std::vector<double> rates = {a, small, b};
     const double value = sequenceTimeFactor(1.0, rates, work, {0.0, 0.01, 0.0});
@@ -487,11 +488,11 @@ TEST(SequenceProbability, UsesTheEngineWideBounds) {
     EXPECT_EQ(bounds.mergeTolerance, 0.0);
     const std::vector<double> rates = {1.0, 100.0, 1000.0};
     SEQUENCE_PROBABILITY_WORK work;
-    EXPECT_TRUE(close(sequenceProbability(1.0, {rates, 1.0, 1.0}, work),
-                      hypoexponential(rates, 1.0)));
+    EXPECT_TRUE(
+        close(sequenceProbability(1.0, {rates, 1.0, 1.0}, work), hypoexponential(rates, 1.0)));
     bounds.fastStateBound = 1.005;
     EXPECT_TRUE(close(sequenceProbability(1.0, {rates, 1.0, 1.0}, work), 1.0 - std::exp(-1.0)));
     bounds = {};
 }
 
-}  // namespace
+} // namespace

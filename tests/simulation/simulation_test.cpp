@@ -2,26 +2,24 @@
 /// The simulation object through its facade: the order of its operations and its refusals,
 /// the parameters, the groups, the actions, sequences walked forward and back, pausing and
 /// resuming, the wait for a compiled file, and the probability of a walked sequence.
-#include <gtest/gtest.h>
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "frontend/loader.h"
+#include "report_capture.h"
+#include "rir/rir_file.h"
+#include "simulation/simulation.h"
+#include "simulation/simulation_messages.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "report_capture.h"
-#include "frontend/loader.h"
-#include "rir/rir_file.h"
-#include "simulation/simulation.h"
-#include "simulation/simulation_messages.h"
-
 namespace {
-
 
 std::string tempPath(const std::string& name) {
     return platform::join_path(platform::temp_dir(),
@@ -91,7 +89,7 @@ protected:
         for (std::size_t i = 0; i < record.attributes.size(); ++i)
             if (record.attributes[i].name == a)
                 return s.storedValue(*model.attributeInfo(o, static_cast<RECORD_NUMBER>(i + 1)))
-                           .payload.boolean;
+                    .payload.boolean;
         ADD_FAILURE() << "no attribute " << attribute;
         return false;
     }
@@ -446,11 +444,11 @@ TEST_F(SIMULATION_TEST, TheFirstAnalysisTargetMetByTheCurrentState) {
         return t;
     };
     model.analysis_targets = {
-        target(stopped, 7, 0),  // 1: condition false
-        target(running, 7, 1),  // 2: instantaneous states only
-        target(running, 8, 2),  // 3: timed states only
-        target(running, 7, 0),  // 4: any kind
-        target(99999, 7, 0),    // 5: a condition the table cannot name
+        target(stopped, 7, 0), // 1: condition false
+        target(running, 7, 1), // 2: instantaneous states only
+        target(running, 8, 2), // 3: timed states only
+        target(running, 7, 0), // 4: any kind
+        target(99999, 7, 0),   // 5: a condition the table cannot name
     };
     TLV_SEQUENCE_INT& sequence = *currentSequence();
     ASSERT_EQ(state().stateKind, STATE_TIMED);

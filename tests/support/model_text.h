@@ -2,9 +2,9 @@
 /// Loading a model given as text through the real loader, for tests.
 #pragma once
 
-#include <string>
-
 #include "frontend/loader.h"
+
+#include <string>
 
 /// Loads `text` into an emptied `model` as the file `name` would load. Diagnostics go to the
 /// process reporter.

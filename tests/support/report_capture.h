@@ -2,10 +2,10 @@
 /// Collecting what the process reporter writes, for tests.
 #pragma once
 
-#include <string>
-
 #include "foundations/error_reporter.h"
 #include "foundations/process.h"
+
+#include <string>
 
 /// Collects what is reported while it lives instead of writing it.
 class CAPTURE {

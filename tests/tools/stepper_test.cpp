@@ -94,16 +94,15 @@ TEST_F(STEPPER_TEST, ACompiledModelStepsButReadsNoExpression) {
     process_reporter().remove_accumulator();
     TLV0_STEPPER stepper(session, out, true);
     const std::string text = run(stepper, out, {"next state", "eval fed(GLOBAL)", "record"});
-    EXPECT_EQ(text,
-              "{\"command\":\"next\",\"date\":0.0,\"messages\":[{\"criticity\":2,\"key\":"
-              "\"TLVSEQ_info_action_completed\",\"text\":\"Action completed\"}],"
-              "\"ok\":true,\"paused\":false}\n"
-              "{\"command\":\"eval\",\"messages\":[{\"criticity\":6,\"key\":"
-              "\"CLI_eval_needs_source\",\"text\":\"Expressions are read against the "
-              "model text: give the .tv file.\"}],\"ok\":false}\n"
-              "{\"command\":\"record\",\"messages\":[{\"criticity\":6,\"key\":"
-              "\"CLI_step_needs_source\",\"text\":\"Sequences are replayed on the "
-              "model text: give the .tv file.\"}],\"ok\":false}\n");
+    EXPECT_EQ(text, "{\"command\":\"next\",\"date\":0.0,\"messages\":[{\"criticity\":2,\"key\":"
+                    "\"TLVSEQ_info_action_completed\",\"text\":\"Action completed\"}],"
+                    "\"ok\":true,\"paused\":false}\n"
+                    "{\"command\":\"eval\",\"messages\":[{\"criticity\":6,\"key\":"
+                    "\"CLI_eval_needs_source\",\"text\":\"Expressions are read against the "
+                    "model text: give the .tv file.\"}],\"ok\":false}\n"
+                    "{\"command\":\"record\",\"messages\":[{\"criticity\":6,\"key\":"
+                    "\"CLI_step_needs_source\",\"text\":\"Sequences are replayed on the "
+                    "model text: give the .tv file.\"}],\"ok\":false}\n");
 }
 
 TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
@@ -113,16 +112,16 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
     CSimulationSession& session = *started;
     TLV0_STEPPER stepper(session, out, false);
     // The blanks around the file's name are not part of it.
-    run(stepper, out, {"choose 3", "duration 7", "next state", "next state", "record",
-                       "save \t" + saved + " \t "});
+    run(stepper, out,
+        {"choose 3", "duration 7", "next state", "next state", "record",
+         "save \t" + saved + " \t "});
     CSequenceList read;
     ASSERT_TRUE(loadSequenceFile(saved, read));
     ASSERT_EQ(read.size(), 1u);
     ASSERT_EQ(read[0].branches.size(), 2u);
     EXPECT_EQ(read[0].branches[0].duration, 7.0);
     ASSERT_EQ(read[0].branches[0].transitions.size(), 1u);
-    EXPECT_EQ(read[0].branches[0].transitions[0],
-              (CSequenceTransition{"failure", "P2", "breaks"}));
+    EXPECT_EQ(read[0].branches[0].transitions[0], (CSequenceTransition{"failure", "P2", "breaks"}));
 
     // Replayed from the first state, the sequence leads to the same state.
     const double date = session.currentState()->date;
@@ -138,8 +137,7 @@ TEST_F(STEPPER_TEST, RecordedSequencesAreSavedAndReplayed) {
 TEST_F(STEPPER_TEST, AnEnteredDurationIsTheOneRecordedBesideAConstantTimeEvent) {
     // The timer is due at 5: a default sojourn exists, and must not replace the one entered.
     PARSE_PARAM model;
-    const auto started =
-        startSession(std::string(FIXTURES_DIR) + "/simulation/timer.tv", model);
+    const auto started = startSession(std::string(FIXTURES_DIR) + "/simulation/timer.tv", model);
     ASSERT_NE(started, nullptr);
     TLV0_STEPPER stepper(*started, out, false);
     run(stepper, out, {"choose 2", "duration 3", "next state", "record", "save " + saved});

@@ -1,23 +1,22 @@
 /// @file
 /// The console companion's commands run in-process: compiling writes a compiled model that
 /// reads back, and a failed compilation leaves an existing file as it was.
+#include "debugger/configuration.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "rir/rir_file.h"
 #include "tlv0.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#include "debugger/configuration.h"
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "rir/rir_file.h"
 
 namespace {
 
@@ -87,17 +86,12 @@ TEST_F(Tlv0Commands, CheckingACompiledModelSaysWhichCommandsReadIt) {
 }
 
 TEST_F(Tlv0Commands, FailedCompilationKeepsThePreviousFile) {
-    {
-        std::ofstream(output) << "previous";
-    }
+    { std::ofstream(output) << "previous"; }
     std::string broken = temp_file("broken.tv");
-    {
-        std::ofstream(broken) << "OBJET o ;\n  ATTRIBUT a = 1 DOMAINE BOOLEEN ;\n";
-    }
+    { std::ofstream(broken) << "OBJET o ;\n  ATTRIBUT a = 1 DOMAINE BOOLEEN ;\n"; }
     EXPECT_EQ(tlv0_main({"compile", "-lang", "e", broken, "-o", output}), 1);
     // English messages; the domain is named in the model's own vocabulary.
-    EXPECT_NE(messages().find("the expression is not within the domain BOOLEEN"),
-              std::string::npos)
+    EXPECT_NE(messages().find("the expression is not within the domain BOOLEEN"), std::string::npos)
         << messages();
     std::ifstream in(output);
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -201,9 +195,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 TEST_F(Tlv0Commands, AReadOnlyOutputIsNotReplacedAndTheMessageSaysWhy) {
-    {
-        std::ofstream(output) << "previous";
-    }
+    { std::ofstream(output) << "previous"; }
     ASSERT_EQ(::chmod(output.c_str(), 0444), 0);
     EXPECT_EQ(tlv0_main({"compile", "-lang", "e", example, "-o", output}), 1);
     EXPECT_EQ(messages(), "Error   : The file " + output + " is read-only: it is not replaced.\n");
@@ -220,9 +212,12 @@ TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
     const std::string sequences = exportFixtures + "/two_sequences.fds";
     // The second sequence does not replay: it is exported up to where it stopped.
     // The expressions are typed as a console gives them, in UTF-8.
-    EXPECT_EQ(tlv0_main({"verify", "--export", folder, "--export-expr", "level * 2",
-                         "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)", model, sequences}),
-              1)
+    EXPECT_EQ(
+        tlv0_main({"verify", "--export", folder, "--export-expr", "level * 2", "--export-expr",
+                   "starts(|pompe \"A\", n\xC2\xB0"
+                   "1|)",
+                   model, sequences}),
+        1)
         << messages();
     const std::vector<std::string> expected = names_in(exportFixtures + "/verified");
     ASSERT_EQ(expected.size(), 4u);
@@ -238,7 +233,9 @@ TEST_F(Tlv0Commands, VerifyExportsEachReplayIntoAPrivateFolder) {
     std::filesystem::remove(json);
     std::ofstream(folder + "/" + expected[0]) << "previous";
     EXPECT_EQ(tlv0_main({"verify", "--export-format", "json", "--export", folder, "--export-expr",
-                         "level * 2", "--export-expr", "starts(|pompe \"A\", n\xC2\xB0" "1|)",
+                         "level * 2", "--export-expr",
+                         "starts(|pompe \"A\", n\xC2\xB0"
+                         "1|)",
                          model, sequences}),
               1)
         << messages();

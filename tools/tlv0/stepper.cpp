@@ -2,15 +2,6 @@
 /// The scriptable stepper: commands on the running simulation and their replies.
 #include "stepper.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
-
 #include "debugger/sequence_export.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/session_rows.h"
@@ -26,6 +17,14 @@
 #include "simulation/sequence.h"
 #include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 using nlohmann::json;
 
@@ -44,7 +43,7 @@ struct TLV0_STEPPER::REPLY {
     bool paused = false;
     /// The command made many actions of the service: their "Action completed" say nothing.
     bool manyActions = false;
-    json data = json::object();     // the fields of the JSON form besides the common ones
+    json data = json::object(); // the fields of the JSON form besides the common ones
 };
 
 namespace {
@@ -92,7 +91,8 @@ bool readNumber(const std::string& text, double& value) {
 }
 
 bool readIndex(const std::string& text, std::uint32_t& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
     return true;
@@ -393,7 +393,7 @@ bool TLV0_STEPPER::execute(const std::string& line, const std::string& typed) {
             expressionRows(words, restOf(line, "expr", 2), reply);
         } else if (command == "export" && words.size() >= 2) {
             exportSequence(restOf(typed, "export", 1), reply);
-        // The break list, runs, jumps and differences of states.
+            // The break list, runs, jumps and differences of states.
         } else if (command == "breaks" && words.size() == 1) {
             listBreaks(reply);
         } else if ((command == "enable" || command == "disable" || command == "delete") &&
@@ -434,35 +434,32 @@ void TLV0_STEPPER::dropCompletion(REPLY& reply) {
     // One line goes with each record; a run of many states has as many of them, so both
     // lists are gone through once.
     std::vector<std::pair<std::string, std::size_t>> ends; // line end, lines still to drop
-    auto kept = std::remove_if(reply.records.begin(), reply.records.end(),
-                               [&ends](const CActionMessage& record) {
-                                   if (record.key != completed)
-                                       return false;
-                                   const std::string end = ": " + record.text;
-                                   auto found = std::find_if(ends.begin(), ends.end(),
-                                                             [&end](const auto& e) {
-                                                                 return e.first == end;
-                                                             });
-                                   if (found == ends.end())
-                                       ends.emplace_back(end, 1);
-                                   else
-                                       ++found->second;
-                                   return true;
-                               });
+    auto kept = std::remove_if(
+        reply.records.begin(), reply.records.end(), [&ends](const CActionMessage& record) {
+            if (record.key != completed)
+                return false;
+            const std::string end = ": " + record.text;
+            auto found = std::find_if(ends.begin(), ends.end(),
+                                      [&end](const auto& e) { return e.first == end; });
+            if (found == ends.end())
+                ends.emplace_back(end, 1);
+            else
+                ++found->second;
+            return true;
+        });
     reply.records.erase(kept, reply.records.end());
     if (ends.empty())
         return;
-    auto lines = std::remove_if(reply.messages.begin(), reply.messages.end(),
-                                [&ends](const std::string& m) {
-                                    for (auto& [end, left] : ends)
-                                        if (left > 0 && m.size() >= end.size() &&
-                                            m.compare(m.size() - end.size(), end.size(), end) ==
-                                                0) {
-                                            --left;
-                                            return true;
-                                        }
-                                    return false;
-                                });
+    auto lines =
+        std::remove_if(reply.messages.begin(), reply.messages.end(), [&ends](const std::string& m) {
+            for (auto& [end, left] : ends)
+                if (left > 0 && m.size() >= end.size() &&
+                    m.compare(m.size() - end.size(), end.size(), end) == 0) {
+                    --left;
+                    return true;
+                }
+            return false;
+        });
     reply.messages.erase(lines, reply.messages.end());
 }
 
@@ -708,8 +705,8 @@ void TLV0_STEPPER::state(const std::vector<std::string>& words, bool changedOnly
             if ((!one || rows[row].object == words[1]) && rows[row].displayed)
                 listed.push_back(row);
         if (!known) {
-            reply.ok = !process_reporter().report("TLVSEQ_error_object_not_defined",
-                                                  words[1].c_str());
+            reply.ok =
+                !process_reporter().report("TLVSEQ_error_object_not_defined", words[1].c_str());
             return;
         }
     }
@@ -796,8 +793,8 @@ void TLV0_STEPPER::breakpoint(const std::vector<std::string>& words, REPLY& repl
         set = !session_.occurrenceBreakpoint(occurrence);
         session_.setOccurrenceBreakpoint(occurrence, set);
     } else {
-        reply.ok = !process_reporter().report("CLI_step_unknown_rule", words[1].c_str(),
-                                              words[2].c_str());
+        reply.ok =
+            !process_reporter().report("CLI_step_unknown_rule", words[1].c_str(), words[2].c_str());
         return;
     }
     reply.lines.emplace_back(set ? "breakpoint set" : "breakpoint removed");
@@ -1069,8 +1066,9 @@ void TLV0_STEPPER::changeBreak(const std::vector<std::string>& words, REPLY& rep
                         : session_.enableBreak(number, words[0] == "enable");
     if (reply.ok)
         reply.lines.push_back("break " + std::to_string(number) +
-                              (deleting ? " deleted" : words[0] == "enable" ? " enabled"
-                                                                           : " disabled"));
+                              (deleting               ? " deleted"
+                               : words[0] == "enable" ? " enabled"
+                                                      : " disabled"));
 }
 
 void TLV0_STEPPER::runStates(const std::vector<std::string>& words, REPLY& reply) {
@@ -1190,8 +1188,7 @@ void TLV0_STEPPER::difference(const std::vector<std::string>& words, REPLY& repl
         return;
     }
     bool ok = false;
-    const std::vector<CStateDifference> differences =
-        session_.stateDifferences(first, second, ok);
+    const std::vector<CStateDifference> differences = session_.stateDifferences(first, second, ok);
     reply.ok = ok;
     if (!ok)
         return;

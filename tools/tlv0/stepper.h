@@ -3,13 +3,13 @@
 /// one reply per command, as readable text or as one JSON object a line.
 #pragma once
 
+#include "debugger/sequence_export.h"
+#include "debugger/sequence_file.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "debugger/sequence_export.h"
-#include "debugger/sequence_file.h"
 
 class CSimulationSession;
 class CStateRows;

@@ -2,27 +2,6 @@
 /// The console companion's commands.
 #include "tlv0.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <memory>
-#include <optional>
-#include <string_view>
-
-#include "foundations/platform/platform.h"
-#include "foundations/process.h"
-#include "foundations/version.h"
-#include "frontend/loader.h"
-#include "frontend/scanner.h"
-#include "exec/exec_messages.h"
-#include "exec/model_printer.h"
-#include "exec/tlv_model.h"
-#include "rir/rir_file.h"
 #include "debugger/calculation_options.h"
 #include "debugger/configuration.h"
 #include "debugger/debugger_messages.h"
@@ -30,13 +9,36 @@
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
 #include "debugger/user_expression.h"
+#include "exec/exec_messages.h"
+#include "exec/model_printer.h"
+#include "exec/tlv_model.h"
+#include "foundations/platform/platform.h"
+#include "foundations/process.h"
+#include "foundations/version.h"
+#include "frontend/loader.h"
+#include "frontend/scanner.h"
+#include "rir/rir_file.h"
 #include "simulation/simulation.h"
 #include "stepper.h"
 #include "tlv0_messages.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+bool is_help(const std::string& arg) {
+    return arg == "--help" || arg == "-h" || arg == "help";
+}
 
 /// Usage texts follow the chosen language; before any is chosen, the user's locale decides,
 /// since no model has been read yet. `more`, when given, is a text that follows.
@@ -58,8 +60,8 @@ void print_usage(const char* key, const char* more = nullptr) {
 struct MODEL_OPTIONS {
     LANGUAGE language = LANG_NONE;
     std::vector<std::string> files;
-    std::string output;    // -o
-    bool optimise = false; // -optim
+    std::string output;              // -o
+    bool optimise = false;           // -optim
     std::vector<std::string> groups; // -grp, repeated
     bool help = false;
     bool allowJson = false; // the command knows --json and --seq: the stepper
@@ -82,8 +84,8 @@ struct MODEL_OPTIONS {
     /// the verifier.
     bool allowExport = false;
     std::string exportFolder;
-    std::optional<CExportFormat> exportFormat; // none: both
-    std::vector<std::string> exportExpressions;  // --export-expr, as given
+    std::optional<CExportFormat> exportFormat;  // none: both
+    std::vector<std::string> exportExpressions; // --export-expr, as given
 };
 
 /// A turn count: decimal digits making a number from 1 to INT_MAX, nothing else.
@@ -486,8 +488,8 @@ public:
             limits.maxTurnsFixed = given.maxTurnsFixed;
             limits.forbidSimultaneous = given.forbidSimultaneous.value_or(false);
             limits.checkIndependence = given.checkIndependence.value_or(false);
-            session_ = std::make_unique<CSimulationSession>(source_,
-                                                            model_keyword_catalogue().language());
+            session_ =
+                std::make_unique<CSimulationSession>(source_, model_keyword_catalogue().language());
             return session_->startCompiled(path, options.groups, limits);
         }
         int errors = reporter.total_error_count();
@@ -496,8 +498,8 @@ public:
                             reporter.total_error_count() - errors);
             return false;
         }
-        session_ = std::make_unique<CSimulationSession>(source_,
-                                                        model_keyword_catalogue().language());
+        session_ =
+            std::make_unique<CSimulationSession>(source_, model_keyword_catalogue().language());
         std::optional<CFileSettings> record;
         CStartOptions start = start_options(options, &source_, &record);
         if (!session_->start(start))
@@ -549,8 +551,7 @@ int tlv0_eval(const std::vector<std::string>& args) {
     MODEL_OPTIONS options;
     options.allowExpressions = true;
     options.allowCalculation = true;
-    if (int status = read_model_and_arguments(args, "CLI_eval_usage", "CLI_no_expression",
-                                              options);
+    if (int status = read_model_and_arguments(args, "CLI_eval_usage", "CLI_no_expression", options);
         status >= 0)
         return status;
     if (has_extension(options.files.front(), ".rir")) {
@@ -665,8 +666,8 @@ int tlv0_verify(const std::vector<std::string>& args) {
     MODEL_OPTIONS options;
     options.allowCalculation = true;
     options.allowExport = true;
-    if (int status = read_model_and_arguments(args, "CLI_verify_usage", "CLI_no_sequence_file",
-                                              options);
+    if (int status =
+            read_model_and_arguments(args, "CLI_verify_usage", "CLI_no_sequence_file", options);
         status >= 0)
         return status == 0 ? 0 : notRun;
     if (options.files.size() > 2) {
@@ -727,8 +728,7 @@ int tlv0_verify(const std::vector<std::string>& args) {
         for (std::size_t i = 0; i < sequences.size(); ++i)
             if (sequences[i].validity.state == SequenceValidity::State::failed)
                 reporter.report("CLI_sequence_failed", static_cast<int>(i + 1),
-                                sequences[i].name.c_str(),
-                                sequences[i].validity.errorText.c_str());
+                                sequences[i].name.c_str(), sequences[i].validity.errorText.c_str());
     // Exports asked for and not written are a job not done, whatever the sequences gave.
     return !ran || !exported ? notRun : result.errors > 0 ? 1 : 0;
 }

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits.h>
@@ -30,7 +30,9 @@ std::string environment(const char* name, bool* present) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-bool console_conversion_enabled() { return std::getenv("MMI_SIMU") == nullptr; }
+bool console_conversion_enabled() {
+    return std::getenv("MMI_SIMU") == nullptr;
+}
 
 bool is_console_stream(std::FILE* stream) {
     return stream != nullptr && (stream == stdout || stream == stderr);
@@ -176,23 +178,29 @@ std::string join_path(std::string_view dir, std::string_view name) {
 }
 
 bool file_exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool file_readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool file_readable(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0;
+}
 
-bool file_writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool file_writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
 bool file_time(const std::string& path, std::time_t& modified) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
     modified = st.st_mtime;
     return true;
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool same_file(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty())
@@ -212,7 +220,7 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 static bool is_directory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -270,8 +278,7 @@ void remove_folder_now(const char* folder) {
                 };
                 const auto* entry = reinterpret_cast<const ENTRY*>(entries + at);
                 const char* name = entry->name;
-                if (!(name[0] == '.' &&
-                      (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
                     ::unlinkat(fd, name, 0);
                 at += entry->length;
             }
@@ -299,7 +306,9 @@ extern "C" void remove_unfinished_and_stop(int signal) {
     ::raise(signal);
 }
 
-extern "C" void remove_unfinished_at_exit() { remove_unfinished(); }
+extern "C" void remove_unfinished_at_exit() {
+    remove_unfinished();
+}
 
 /// Stops that end the program by default end it through the removal; a program that
 /// handles one itself keeps its handler. A file grown past the size limit makes the write
@@ -539,8 +548,7 @@ bool REPLACED_FILE::nameWritten() {
         written_ = temporary_name(name_);
         // Held before it exists, so that no moment leaves it behind on an interruption.
         unfinishedSlot_ = hold_unfinished(join_path(folder_, written_));
-        if (::linkat(AT_FDCWD, self.c_str(), folderFd_, written_.c_str(), AT_SYMLINK_FOLLOW) ==
-            0) {
+        if (::linkat(AT_FDCWD, self.c_str(), folderFd_, written_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             unnamed_ = false;
             return true;
         }
@@ -576,8 +584,7 @@ bool REPLACED_FILE::place() {
     if (!finished_)
         return false;
     if (!direct_) {
-        replaceFailed_ =
-            ::renameat(folderFd_, written_.c_str(), folderFd_, name_.c_str()) != 0;
+        replaceFailed_ = ::renameat(folderFd_, written_.c_str(), folderFd_, name_.c_str()) != 0;
         if (!replaceFailed_)
             written_.clear(); // it is the target now
     }
@@ -586,7 +593,9 @@ bool REPLACED_FILE::place() {
     return ok;
 }
 
-bool REPLACED_FILE::commit() { return finish() && place(); }
+bool REPLACED_FILE::commit() {
+    return finish() && place();
+}
 
 void REPLACED_FILE::abandon() {
     if (file_ != nullptr) {
@@ -664,8 +673,7 @@ std::string WORKING_FOLDER::create(const std::string& name) {
         slot_ = hold(unfinished.folderState, unfinished.folder, unfinished.folderOwner, folder_);
     }
     const std::string path = join_path(folder_, name);
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || ::fchmod(fd, 0600) != 0) {
         if (fd >= 0) {
             ::close(fd);

@@ -16,7 +16,9 @@ enum DOMAIN : std::int32_t {
     DOMAIN_SYMBOLIC = 5,
 };
 
-inline bool is_symbolic_domain(std::int32_t domain) { return domain >= 4; }
+inline bool is_symbolic_domain(std::int32_t domain) {
+    return domain >= 4;
+}
 inline bool is_numeric_domain(std::int32_t domain) {
     return domain >= DOMAIN_BOOLEEN && domain <= DOMAIN_REEL;
 }

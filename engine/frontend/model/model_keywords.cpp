@@ -70,7 +70,9 @@ const DISPLAY_MESSAGE_ROW keyword_rows[] = {
 
 } // namespace
 
-const DISPLAY_MESSAGE_ROW* model_keyword_rows() { return keyword_rows; }
+const DISPLAY_MESSAGE_ROW* model_keyword_rows() {
+    return keyword_rows;
+}
 
 void register_model_keywords() {
     // Both process catalogues hold the keywords: the reporter's messages name them too.

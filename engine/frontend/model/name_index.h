@@ -2,12 +2,12 @@
 /// Index of the first record of each name in a table that grows at its end.
 #pragma once
 
+#include "foundations/symbol_tab.h"
+#include "frontend/model/parse_records.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "foundations/symbol_tab.h"
-#include "frontend/model/parse_records.h"
 
 /// A record number per name, in one array probed in line: the front end looks a name up for
 /// nearly every reference of a model, and a table of linked nodes costs a cache miss or two
@@ -94,8 +94,7 @@ public:
         if (table.size() < indexed_)
             reset();
         for (; indexed_ < table.size(); ++indexed_)
-            index_.insert_first(name_of(table[indexed_]),
-                                static_cast<RECORD_NUMBER>(indexed_ + 1));
+            index_.insert_first(name_of(table[indexed_]), static_cast<RECORD_NUMBER>(indexed_ + 1));
         const RECORD_NUMBER found = index_.find(name);
         if (found == 0)
             return 0;

@@ -221,8 +221,8 @@ int function_code(const char* name) {
         std::bitset<256> first_bytes;
     };
     static FUNCTION_NAMES by_language[3];
-    LANGUAGE language = model_keyword_catalogue().language() == LANG_ENGLISH ? LANG_ENGLISH
-                                                                             : LANG_FRENCH;
+    LANGUAGE language =
+        model_keyword_catalogue().language() == LANG_ENGLISH ? LANG_ENGLISH : LANG_FRENCH;
     FUNCTION_NAMES& names = by_language[language];
     if (names.codes.empty())
         for (int code = UOP_WRAPPER; code <= UOP_RAND_BETA; ++code) {

@@ -1,17 +1,17 @@
 /// @file
 /// Reordering of the interaction rules of each step: writers before readers, rules in a cycle
 /// saturated together in their own sub-step, all other rules applied once.
+#include "foundations/htable.h"
+#include "frontend/model/block_table.h"
+#include "frontend/model/parse_param.h"
+#include "frontend/model/unit_closure.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-
-#include "foundations/htable.h"
-#include "frontend/model/block_table.h"
-#include "frontend/model/parse_param.h"
-#include "frontend/model/unit_closure.h"
 
 namespace {
 

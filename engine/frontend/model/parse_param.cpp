@@ -2,14 +2,13 @@
 /// The model container.
 #include "frontend/model/parse_param.h"
 
-#include <algorithm>
-
 #include "foundations/process.h"
 #include "frontend/model/frontend_messages.h"
 #include "frontend/model/model_keywords.h"
 
-PARSE_PARAM::PARSE_PARAM()
-    : expressions(symbols, PARSE_EXPR_TAB::model_block_size, 0) {
+#include <algorithm>
+
+PARSE_PARAM::PARSE_PARAM() : expressions(symbols, PARSE_EXPR_TAB::model_block_size, 0) {
     register_model_keywords();
     register_frontend_messages();
     systems.equations = &equations;

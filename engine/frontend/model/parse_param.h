@@ -2,14 +2,14 @@
 /// The model container: everything the front end delivers about one model.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-#include <vector>
-
 #include "foundations/symbol_tab.h"
 #include "frontend/model/name_index.h"
 #include "frontend/model/parse_expr.h"
 #include "frontend/model/parse_records.h"
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
 /// Equations of the model, in declaration order.
 using PARSE_EQUATION_TAB = std::vector<PARSE_EQUATION>;

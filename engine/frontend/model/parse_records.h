@@ -3,11 +3,11 @@
 /// designate records of the container's tables, from 1, with 0 meaning none.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "foundations/symbol_tab.h"
 #include "frontend/model/model_codes.h"
+
+#include <cstdint>
+#include <vector>
 
 /// Number of a record in one of the container's tables (1-based; 0 = none).
 using RECORD_NUMBER = std::uint32_t;
@@ -17,8 +17,8 @@ using EXPR_NUMBER = std::uint32_t;
 /// An action as written: an assignment, or the solving of a system when `attribute` is 0.
 struct PARSE_CONSEQUENT {
     int line = 0;
-    SYMBOL object = 0;    // 0 = the rule's own object; the system name for a solving action
-    SYMBOL attribute = 0; // 0 marks a system-solving action
+    SYMBOL object = 0;     // 0 = the rule's own object; the system name for a solving action
+    SYMBOL attribute = 0;  // 0 marks a system-solving action
     EXPR_NUMBER value = 0; // assigned value; the system number once a solving action is verified
     RECORD_NUMBER action = 0;
 };
@@ -162,6 +162,6 @@ struct PARSE_OCCURRENCE {
     SYMBOL label = 0;
     int line = 0;
     RECORD_NUMBER group_set = 0;
-    EXPR_NUMBER condition = 0; // 0: always possible
+    EXPR_NUMBER condition = 0;                 // 0: always possible
     std::vector<PARSE_TRANSITION> transitions; // several only with OU_BIEN
 };

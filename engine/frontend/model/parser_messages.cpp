@@ -2,9 +2,9 @@
 /// The parser's messages. This file's literals are compiled to ISO-8859-1.
 #include "frontend/model/parser_messages.h"
 
-#include <cstring>
-
 #include "foundations/process.h"
+
+#include <cstring>
 
 namespace {
 
@@ -36,7 +36,8 @@ const ERROR_MESSAGE_ROW rows[] = {
      "une valeur par defaut",
      "Line %d : the attribute %s can't get in the same time a reinitialisation value and a "
      "default value"},
-    {"SCAN_skiped_equation", 3, "Ligne %d : Equation ignoree", "Line %d : The equation is not used."},
+    {"SCAN_skiped_equation", 3, "Ligne %d : Equation ignoree",
+     "Line %d : The equation is not used."},
     {"SCAN_condition_declared_twice", 6, "Ligne %d : Facette SI deja declaree",
      "Line %d : The slot IF has already been defined."},
     {"SCAN_then_declared_twice", 6, "Ligne %d : Facette ALORS deja declaree",
@@ -204,7 +205,9 @@ std::string expected_tokens_text(const std::vector<const char*>& symbol_names, L
     return text;
 }
 
-const ERROR_MESSAGE_ROW* parser_message_rows() { return rows; }
+const ERROR_MESSAGE_ROW* parser_message_rows() {
+    return rows;
+}
 
 void register_parser_messages() {
     static const bool registered = [] {

@@ -3,10 +3,10 @@
 /// the context lines naming the construct being read.
 #pragma once
 
+#include "foundations/catalogue.h"
+
 #include <string>
 #include <vector>
-
-#include "foundations/catalogue.h"
 
 const ERROR_MESSAGE_ROW* parser_message_rows();
 

@@ -40,7 +40,9 @@ const ERROR_MESSAGE_ROW rows[] = {
 
 } // namespace
 
-const ERROR_MESSAGE_ROW* scanner_message_rows() { return rows; }
+const ERROR_MESSAGE_ROW* scanner_message_rows() {
+    return rows;
+}
 
 void register_scanner_messages() {
     static const bool registered = [] {

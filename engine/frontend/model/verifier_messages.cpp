@@ -24,8 +24,7 @@ const ERROR_MESSAGE_ROW rows[] = {
     {"SCAN_transition_not_ins", 6, "Ligne %d : La transition %s n'a pas une loi INSTANTANEE",
      "Line %d : the transition %s has no distribution INS"},
     {"VER_error_empty_model", 6, "Le modèle est vide", "Le modèle est vide."},
-    {"VER_not_numeric_operands", 6,
-     "Ligne %d : %s attend des operandes booleens, entiers ou reels",
+    {"VER_not_numeric_operands", 6, "Ligne %d : %s attend des operandes booleens, entiers ou reels",
      "Line %d : %s matches boolean, integer operands or real operands."},
     {"VER_expr_not_constant", 6, "Ligne %d : L'expression n'est pas une constante",
      "Line %d : the expression is not a constant."},
@@ -59,7 +58,9 @@ const ERROR_MESSAGE_ROW rows[] = {
 
 } // namespace
 
-const ERROR_MESSAGE_ROW* verifier_message_rows() { return rows; }
+const ERROR_MESSAGE_ROW* verifier_message_rows() {
+    return rows;
+}
 
 void register_verifier_messages() {
     static const bool registered = [] {

@@ -9,12 +9,12 @@
 #include "debugger/simulation_session.h"
 #include "exec/tlv_state.h"
 #include "foundations/process.h"
-#include "gui/etat_sys_tree_model.h"
-#include "window_fixture.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
+#include "gui/etat_sys_tree_model.h"
 #include "gui/ihm_curves.h"
 #include "gui/ihm_tlv0debug.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -98,9 +98,8 @@ private Q_SLOTS:
         guard_ = std::make_unique<CProcessStateGuard>();
         set_process_language(LANG_ENGLISH);
         dialogs_ = std::make_unique<CScriptedDialogs>();
-        configuration_ = std::make_unique<CConfiguration>(
-            std::vector<std::string>{"/nonexistent"},
-            userFolder().toStdString());
+        configuration_ = std::make_unique<CConfiguration>(std::vector<std::string>{"/nonexistent"},
+                                                          userFolder().toStdString());
         window_ = std::make_unique<CIHMTlv0Debug>(*configuration_);
         QVERIFY(window_->curves() != nullptr);
         for (QAbstractItemModel* model :

@@ -18,8 +18,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -166,28 +166,17 @@ TRANSLATION_FILE readTranslations(const QString& path) {
 
 /// The texts written alike in both languages: proper names, symbols and words shared by both.
 const QSet<QString> sameInBoth = {
-    QStringLiteral("Tlv0Debug"),
-    QStringLiteral("toolBar"),
-    QStringLiteral("->"),
-    QStringLiteral("->|"),
-    QStringLiteral("Eps"),
-    QStringLiteral("Eps 1"),
-    QStringLiteral("Eps 2"),
-    QStringLiteral("Eps 3"),
-    QStringLiteral("Type"),
-    QStringLiteral("Expression"),
-    QStringLiteral("Transition"),
-    QStringLiteral("Action"),
-    QStringLiteral("Variables"),
-    QStringLiteral("Variable"),
-    QStringLiteral("Warnings"),
-    QStringLiteral("Warning"),
-    QStringLiteral("Information"),
-    QStringLiteral("Var(Obj)"),
-    QStringLiteral("Var DE Obj"),
-    QStringLiteral("Talven0 (*.tv)"),
-    QStringLiteral("Stop"),
-    QStringLiteral("Tlv0Debug\nVersion %1\n%2"),
+    QStringLiteral("Tlv0Debug"),   QStringLiteral("toolBar"),
+    QStringLiteral("->"),          QStringLiteral("->|"),
+    QStringLiteral("Eps"),         QStringLiteral("Eps 1"),
+    QStringLiteral("Eps 2"),       QStringLiteral("Eps 3"),
+    QStringLiteral("Type"),        QStringLiteral("Expression"),
+    QStringLiteral("Transition"),  QStringLiteral("Action"),
+    QStringLiteral("Variables"),   QStringLiteral("Variable"),
+    QStringLiteral("Warnings"),    QStringLiteral("Warning"),
+    QStringLiteral("Information"), QStringLiteral("Var(Obj)"),
+    QStringLiteral("Var DE Obj"),  QStringLiteral("Talven0 (*.tv)"),
+    QStringLiteral("Stop"),        QStringLiteral("Tlv0Debug\nVersion %1\n%2"),
 };
 
 } // namespace
@@ -261,13 +250,15 @@ private:
             window.findChild<QAction*>(QStringLiteral("actionLancer"))->trigger();
             auto* next = window.findChild<QPushButton*>(QStringLiteral("SuivantPushButton"));
             QTest::mouseClick(next, Qt::LeftButton); // the first state's rules
-            auto* used = window.findChild<QTreeWidget*>(QStringLiteral("ReglesUtiliseesTreeWidget"));
+            auto* used =
+                window.findChild<QTreeWidget*>(QStringLiteral("ReglesUtiliseesTreeWidget"));
             QTest::mouseClick(next, Qt::LeftButton); // the pump fails: the tank is not fed
             treeTexts(texts.used, used);
             QTest::mouseClick(next, Qt::LeftButton); // it starts again: the tank is fed
             treeTexts(texts.used, used);
             texts.status = window.findChild<QLabel*>(QStringLiteral("EtatTextLabel"))->text();
-            treeTexts(texts.stack, window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget")));
+            treeTexts(texts.stack,
+                      window.findChild<QTreeWidget*>(QStringLiteral("PileTreeWidget")));
             treeTexts(texts.rules,
                       window.findChild<QTreeWidget*>(QStringLiteral("ReglesTreeWidget")));
         }
@@ -410,13 +401,15 @@ private Q_SLOTS:
         // The words the French rows are made of; the model's names and expressions are the
         // model's own, alike in both windows.
         const QStringList frenchWords = {
-            QStringLiteral("Etat"),      QStringLiteral("moyenne"), QStringLiteral("Proba"),
-            QStringLiteral("inconnue"),  QStringLiteral("choix"),   QStringLiteral("Instantané"),
-            QStringLiteral("instantané"), QStringLiteral("angible"), QStringLiteral("bsorbant"),
-            QStringLiteral(" DE "),      QStringLiteral("Règles"),  QStringLiteral("Etape"),
-            QStringLiteral("SI "),       QStringLiteral("ALORS"),   QStringLiteral("SINON"),
-            QStringLiteral(" LOI "),     QStringLiteral("DEFAILLANCE"),
-            QStringLiteral("REPARATION")};
+            QStringLiteral("Etat"),        QStringLiteral("moyenne"),
+            QStringLiteral("Proba"),       QStringLiteral("inconnue"),
+            QStringLiteral("choix"),       QStringLiteral("Instantané"),
+            QStringLiteral("instantané"),  QStringLiteral("angible"),
+            QStringLiteral("bsorbant"),    QStringLiteral(" DE "),
+            QStringLiteral("Règles"),      QStringLiteral("Etape"),
+            QStringLiteral("SI "),         QStringLiteral("ALORS"),
+            QStringLiteral("SINON"),       QStringLiteral(" LOI "),
+            QStringLiteral("DEFAILLANCE"), QStringLiteral("REPARATION")};
         QStringList left;
         const QStringList all =
             QStringList{english.status} + english.stack + english.rules + english.used;
@@ -435,24 +428,20 @@ private Q_SLOTS:
                               "1 Date 0 - 0 ; State Timed Number of choices : 1",
                               "  breaks OF failure OF P1"}));
         QCOMPARE(english.rules,
-                 QStringList({"Occurrence rules",
-                              "  timer OF V1 | IF NOT open(V1)",
-                              "    TRANSITION opens LAW C_T(5) | ",
-                              "  failure OF P1 | IF running(P1)",
-                              "    FAULT breaks LAW EXP(0.001) | ",
-                              "  start OF P1 | IF NOT running(P1) AND (starts(P1) = 0)",
-                              "    TRANSITION refuses LAW INS(gamma(GLOBAL)) | ",
-                              "    TRANSITION succeeds LAW INS(1 - gamma(GLOBAL)) | ",
-                              "Step propagation",
-                              "  stop OF P1 | IF NOT running(P1)",
-                              "    THEN | no_flow(P1)<--TRUE",
-                              "Step synthesis",
-                              "  balance OF GLOBAL | IF no_flow(P1)",
-                              "    THEN | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
-                              "    ELSE | fed(GLOBAL)<--TRUE"}));
+                 QStringList(
+                     {"Occurrence rules", "  timer OF V1 | IF NOT open(V1)",
+                      "    TRANSITION opens LAW C_T(5) | ", "  failure OF P1 | IF running(P1)",
+                      "    FAULT breaks LAW EXP(0.001) | ",
+                      "  start OF P1 | IF NOT running(P1) AND (starts(P1) = 0)",
+                      "    TRANSITION refuses LAW INS(gamma(GLOBAL)) | ",
+                      "    TRANSITION succeeds LAW INS(1 - gamma(GLOBAL)) | ", "Step propagation",
+                      "  stop OF P1 | IF NOT running(P1)", "    THEN | no_flow(P1)<--TRUE",
+                      "Step synthesis", "  balance OF GLOBAL | IF no_flow(P1)",
+                      "    THEN | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
+                      "    ELSE | fed(GLOBAL)<--TRUE"}));
         QCOMPARE(english.used, QStringList({"propagation", "  P1 | stop | THEN", "synthesis",
-                                            "  GLOBAL | balance | THEN", "propagation",
-                                            "synthesis", "  GLOBAL | balance | ELSE"}));
+                                            "  GLOBAL | balance | THEN", "propagation", "synthesis",
+                                            "  GLOBAL | balance | ELSE"}));
     }
 
     void theFrenchPanelsShowTheirTextsAsBefore() {
@@ -464,24 +453,20 @@ private Q_SLOTS:
                                             "1 Date 0 - 0 ; Etat Tangible Nb de choix : 1",
                                             "  breaks DE failure DE P1"}));
         QCOMPARE(french.rules,
-                 QStringList({"Règles d'occurrence",
-                              "  timer DE V1 | SI NOT open(V1)",
-                              "    TRANSITION opens LOI C_T(5) | ",
-                              "  failure DE P1 | SI running(P1)",
-                              "    DEFAILLANCE breaks LOI EXP(0.001) | ",
-                              "  start DE P1 | SI NOT running(P1) AND (starts(P1) = 0)",
-                              "    TRANSITION refuses LOI INS(gamma(GLOBAL)) | ",
-                              "    TRANSITION succeeds LOI INS(1 - gamma(GLOBAL)) | ",
-                              "Etape propagation",
-                              "  stop DE P1 | SI NOT running(P1)",
-                              "    ALORS | no_flow(P1)<--TRUE",
-                              "Etape synthesis",
-                              "  balance DE GLOBAL | SI no_flow(P1)",
-                              "    ALORS | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
-                              "    SINON | fed(GLOBAL)<--TRUE"}));
+                 QStringList(
+                     {"Règles d'occurrence", "  timer DE V1 | SI NOT open(V1)",
+                      "    TRANSITION opens LOI C_T(5) | ", "  failure DE P1 | SI running(P1)",
+                      "    DEFAILLANCE breaks LOI EXP(0.001) | ",
+                      "  start DE P1 | SI NOT running(P1) AND (starts(P1) = 0)",
+                      "    TRANSITION refuses LOI INS(gamma(GLOBAL)) | ",
+                      "    TRANSITION succeeds LOI INS(1 - gamma(GLOBAL)) | ", "Etape propagation",
+                      "  stop DE P1 | SI NOT running(P1)", "    ALORS | no_flow(P1)<--TRUE",
+                      "Etape synthesis", "  balance DE GLOBAL | SI no_flow(P1)",
+                      "    ALORS | fed(GLOBAL)<--FALSE,mode(GLOBAL)<--'degraded'",
+                      "    SINON | fed(GLOBAL)<--TRUE"}));
         QCOMPARE(french.used, QStringList({"propagation", "  P1 | stop | ALORS", "synthesis",
-                                           "  GLOBAL | balance | ALORS", "propagation",
-                                           "synthesis", "  GLOBAL | balance | SINON"}));
+                                           "  GLOBAL | balance | ALORS", "propagation", "synthesis",
+                                           "  GLOBAL | balance | SINON"}));
     }
 
     void theEnglishSearchFindsRulesByTheirEnglishRows() {

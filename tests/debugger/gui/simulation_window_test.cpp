@@ -6,12 +6,12 @@
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
 #include "debugger/simulation_session.h"
-#include "window_fixture.h"
 #include "gui/dialogs.h"
 #include "gui/etat_sys_table_model.h"
 #include "gui/etat_sys_tree_model.h"
 #include "gui/ihm_tlv0debug.h"
 #include "gui/visu_msg_dlg.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -63,9 +63,8 @@ TEST_P(SCRAM_CUT_SETS, TheDocumentsCutSetsAreTheModels) {
         ASSERT_TRUE(ft_write_mef(document, *builder, *model, params)) << capture.text();
     }
     std::string output;
-    ASSERT_EQ(run_command("scram '" + document + "' --probability false -o '" + report + "'",
-                          output),
-              0)
+    ASSERT_EQ(
+        run_command("scram '" + document + "' --probability false -o '" + report + "'", output), 0)
         << output << file_text(document);
     const std::set<CUT_SET> products = reportedProducts(report);
 

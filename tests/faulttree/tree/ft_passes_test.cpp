@@ -504,8 +504,7 @@ TEST_F(PASSES, RuleChainBeyondTheMachineStackFailsWithAMessage) {
     }));
     ASSERT_TRUE(ran);
     EXPECT_FALSE(built);
-    EXPECT_NE(messages_.find("nested levels, more than the machine stack holds"),
-              std::string::npos)
+    EXPECT_NE(messages_.find("nested levels, more than the machine stack holds"), std::string::npos)
         << messages_;
 }
 

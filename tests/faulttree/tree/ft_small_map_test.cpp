@@ -3,9 +3,8 @@
 /// the boundary between the entries kept in place and the hash table.
 #include "tree/ft_small_map.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>

@@ -3,9 +3,8 @@
 /// that cross the boundary between the items kept in place and the heap, both ways.
 #include "tree/ft_small_vector.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
 #include <type_traits>
