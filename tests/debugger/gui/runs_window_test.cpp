@@ -11,6 +11,7 @@
 #include "gui/etat_sys_tree_model.h"
 #include "gui/ihm_tlv0debug.h"
 #include "gui/visu_msg_dlg.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -35,24 +36,6 @@
 
 namespace {
 
-const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
-
-QStringList treeTexts(QTreeWidget* tree) {
-    QStringList out;
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-        QString text = QString(depth * 2, QLatin1Char(' '));
-        if (item->data(0, Qt::CheckStateRole).isValid())
-            text += item->checkState(0) == Qt::Checked ? QStringLiteral("[x] ")
-                                                       : QStringLiteral("[ ] ");
-        out << text + item->text(0);
-        for (int c = 0; c < item->childCount(); ++c)
-            walk(item->child(c), depth + 1);
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        walk(tree->topLevelItem(i), 0);
-    return out;
-}
-
 /// What the panels show of the current state.
 struct SHOWN {
     QString status;
@@ -65,24 +48,10 @@ struct SHOWN {
 
 } // namespace
 
-class RunsWindowTest : public QObject {
+class RunsWindowTest : public QObject, public CWindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<CProcessStateGuard> guard_;
-    std::unique_ptr<CScriptedDialogs> dialogs_;
-    std::unique_ptr<CConfiguration> configuration_;
-    std::unique_ptr<CIHMTlv0Debug> window_;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers_;
-
-    template <typename T>
-    T* child(const char* name) const {
-        T* found = window_->findChild<T*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qWarning("no child %s", name);
-        return found;
-    }
     void load(const char* fixture) {
         QVERIFY(window_->loadModelFile((fixturesDir + QString::fromLatin1(fixture)).toStdString()));
     }
@@ -145,21 +114,13 @@ private:
     void waitForRun() { QTRY_VERIFY_WITH_TIMEOUT(!running(), 20000); }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QLocale::setDefault(QLocale::c());
-        folder_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(folder_->isValid());
-        qputenv("XDG_CONFIG_HOME", (folder_->path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", "/nonexistent");
-        qputenv("TMPDIR", folder_->path().toLocal8Bit());
-    }
+    void initTestCase() { makeUserFolder(); }
 
     void init() {
         guard_ = std::make_unique<CProcessStateGuard>();
         dialogs_ = std::make_unique<CScriptedDialogs>();
-        configuration_ = std::make_unique<CConfiguration>(
-            std::vector<std::string>{"/nonexistent"},
-            (folder_->path() + QStringLiteral("/config")).toStdString());
+        configuration_ = std::make_unique<CConfiguration>(std::vector<std::string>{"/nonexistent"},
+                                                          userFolder().toStdString());
         window_ = std::make_unique<CIHMTlv0Debug>(*configuration_);
         for (QAbstractItemModel* model :
              {static_cast<QAbstractItemModel*>(window_->stateModel()),
@@ -170,20 +131,7 @@ private Q_SLOTS:
         child<QCheckBox>("SaisieDateCheckBox")->setChecked(false);
     }
 
-    void cleanup() {
-        testers_.clear();
-        window_.reset();
-        configuration_.reset();
-        QStringList unexpected = dialogs_->unexpected();
-        if (!unexpected.isEmpty())
-            for (const CScriptedDialogs::Shown& shown : dialogs_->shown())
-                unexpected << QStringLiteral("shown: %1 / %2").arg(shown.title, shown.text);
-        const std::size_t pending = dialogs_->pending();
-        dialogs_.reset();
-        guard_.reset();
-        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-        QCOMPARE(pending, std::size_t(0));
-    }
+    void cleanup() { closeWindow(); }
 
     void aJumpBackShowsWhatAsManyStepsBackShow() {
         load("runs.tv");

@@ -12,11 +12,31 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
 inline const QString modelsDir = QStringLiteral(TALVEN_SOURCE_DIR "/examples/");
 inline const QString fixturesDir = QStringLiteral(FIXTURES_DIR "/debugger/");
+
+/// The texts of a tree widget's items, depth first, children indented by two blanks, with
+/// "[x]" or "[ ]" before a checkable item.
+inline QStringList treeTexts(QTreeWidget* tree) {
+    QStringList out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        QString text = QString(depth * 2, QLatin1Char(' '));
+        if (item->data(0, Qt::CheckStateRole).isValid())
+            text += item->checkState(0) == Qt::Checked ? QStringLiteral("[x] ")
+                                                       : QStringLiteral("[ ] ");
+        out << text + item->text(0);
+        for (int c = 0; c < item->childCount(); ++c)
+            walk(item->child(c), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return out;
+}
 
 class CWindowFixture {
 protected:
