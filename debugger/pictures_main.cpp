@@ -20,24 +20,44 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
 /// Lets the window paint itself before it is shot.
-void settle() {
+void settle(qint64 milliseconds = 500) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 500)
+    while (timer.elapsed() < milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+/// The row of the state view whose text is this attribute's, under its object's row.
+QModelIndex attributeRow(const QAbstractItemModel& model, const QModelIndex& parent,
+                         const QString& object, const QString& attribute, bool under = false) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        const QString text = index.data().toString();
+        const bool inside = under || text == object;
+        if (inside && text == attribute && !model.hasChildren(index))
+            return index;
+        if (const QModelIndex found = attributeRow(model, index, object, attribute, inside);
+            found.isValid())
+            return found;
+    }
+    return {};
 }
 
 bool save(const QPixmap& picture, const QString& path) {
@@ -218,6 +238,88 @@ int main(int argc, char** argv) {
     settle();
     ok = save(curvesDock->grab(), folder + QStringLiteral("/tlv0debug_curves.png")) && ok;
 #endif
+
+    // A run in progress: the count of states far beyond what a few hundred milliseconds
+    // reach, so that the bar and the status show it going when the panel is shot.
+    window.stopSimulation();
+    emptyMessageCollection();
+    bool runShot = window.startSimulation(true, 200, 10, false, false, true);
+    endMessageCollection();
+    if (!runShot) {
+        std::fprintf(stderr, "the simulation of the run did not start\n");
+        return 1;
+    }
+    // No break of an earlier picture may end the run before it is shot.
+    window.findChild<QPushButton*>(QStringLiteral("ToutSupprimerBreakPushButton"))->click();
+    auto* commands = window.findChild<QDockWidget*>(QStringLiteral("CommandesDockWidget"));
+    commands->setFloating(true);
+    commands->resize(560, 420);
+    settle();
+    auto* count = window.findChild<QSpinBox*>(QStringLiteral("RunNSpinBox"));
+    count->setValue(count->maximum());
+    window.findChild<QPushButton*>(QStringLiteral("ExecuterPushButton"))->click();
+    settle(400);
+    runShot = window.runActive() &&
+              window.findChild<QProgressBar*>(QStringLiteral("RunProgressBar"))->value() > 0;
+    if (runShot)
+        ok = save(commands->grab(), folder + QStringLiteral("/tlv0debug_run.png")) && ok;
+    window.findChild<QPushButton*>(QStringLiteral("StopRunPushButton"))->click();
+    QElapsedTimer ending;
+    ending.start();
+    while (window.runActive() && ending.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!runShot || window.runActive()) {
+        std::fprintf(stderr, "the run was not seen going, or did not stop\n");
+        return 1;
+    }
+    commands->setFloating(false);
+
+    // The breakpoint manager holding one break of each kind, set from the window's own
+    // buttons, after the first pump's failure stopped on one of them.
+    window.stopSimulation();
+    emptyMessageCollection();
+    bool hit = window.startSimulation(true, 200, 10, false, false, true);
+    window.refreshRuleViews();
+    session = window.session();
+    hit = hit && rules->topLevelItemCount() > 1;
+    if (hit) {
+        window.findChild<QPushButton*>(QStringLiteral("ToutSupprimerBreakPushButton"))->click();
+        QTreeWidgetItem* lastStage = rules->topLevelItem(rules->topLevelItemCount() - 1);
+        rules->setCurrentItem(lastStage->child(0));
+        window.findChild<QPushButton*>(QStringLiteral("AddBPRPushButton"))->click();
+        const QModelIndex watched = attributeRow(*stateView->model(), QModelIndex(),
+                                                 QStringLiteral("P2"), QStringLiteral("running"));
+        hit = watched.isValid();
+        if (hit) {
+            stateView->setCurrentIndex(watched);
+            window.findChild<QPushButton*>(QStringLiteral("AddBPAPushButton"))->click();
+        }
+        window.findChild<QLineEdit*>(QStringLiteral("ConditionBreakLineEdit"))
+            ->setText(QStringLiteral("NOT running(P1) AND NOT running(P2)"));
+        window.findChild<QPushButton*>(QStringLiteral("AjouterBreakPushButton"))->click();
+        hit = hit && session->breaks().size() == 3 && session->advance(CStepMode::state) &&
+              session->chooseTransition("P1", "failure", "breaks");
+        if (hit)
+            window.findChild<QPushButton*>(QStringLiteral("BPSuivantPushButton"))->click();
+        hit = hit && std::any_of(session->breaks().begin(), session->breaks().end(),
+                                 [](const CBreak& entry) { return entry.hits > 0; });
+    }
+    if (!hit) {
+        std::fprintf(stderr, "no break was hit\n%s", collectedMessages().c_str());
+        endMessageCollection();
+        return 1;
+    }
+    endMessageCollection();
+    window.refreshBreaks();
+    auto* breaksTree = window.findChild<QTreeWidget*>(QStringLiteral("PointsArretTreeWidget"));
+    for (int column = 0; column < breaksTree->columnCount(); ++column)
+        breaksTree->resizeColumnToContents(column);
+    auto* breaksDock = window.findChild<QDockWidget*>(QStringLiteral("PointsArretDockWidget"));
+    breaksDock->setFloating(true);
+    breaksDock->resize(640, 300);
+    settle();
+    ok = save(breaksDock->grab(), folder + QStringLiteral("/tlv0debug_breakpoints.png")) && ok;
+    breaksDock->setFloating(false);
 
     // The window in English, a simulation in progress as in the French picture.
     window.stopSimulation();
