@@ -117,17 +117,7 @@ private Q_SLOTS:
     void initTestCase() { makeUserFolder(); }
 
     void init() {
-        guard_ = std::make_unique<CProcessStateGuard>();
-        dialogs_ = std::make_unique<CScriptedDialogs>();
-        configuration_ = std::make_unique<CConfiguration>(std::vector<std::string>{"/nonexistent"},
-                                                          userFolder().toStdString());
-        window_ = std::make_unique<CIHMTlv0Debug>(*configuration_);
-        for (QAbstractItemModel* model :
-             {static_cast<QAbstractItemModel*>(window_->stateModel()),
-              static_cast<QAbstractItemModel*>(window_->stateTable()),
-              static_cast<QAbstractItemModel*>(window_->evaluationModel())})
-            testers_.push_back(std::make_unique<QAbstractItemModelTester>(
-                model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+        openWatchedWindow();
         child<QCheckBox>("SaisieDateCheckBox")->setChecked(false);
     }
 

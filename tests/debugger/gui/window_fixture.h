@@ -5,11 +5,15 @@
 
 #include "debugger/configuration.h"
 #include "debugger/process_state.h"
+#include "foundations/process.h"
 #include "gui/dialogs.h"
+#include "gui/etat_sys_table_model.h"
+#include "gui/etat_sys_tree_model.h"
 #include "gui/ihm_tlv0debug.h"
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -66,6 +70,25 @@ protected:
         qputenv("XDG_CONFIG_HOME", userFolder().toLocal8Bit());
         qputenv("XDG_CONFIG_DIRS", "/nonexistent");
         qputenv("TMPDIR", folder_->path().toLocal8Bit());
+    }
+
+    /// Starts a test: the process state kept to be put back, the messages in `language` (the
+    /// process's own for LANG_NONE), scripted dialogs, a configuration in the user folder, and a
+    /// window whose state, table and evaluation models are watched.
+    void openWatchedWindow(LANGUAGE language = LANG_NONE) {
+        guard_ = std::make_unique<CProcessStateGuard>();
+        if (language != LANG_NONE)
+            set_process_language(language);
+        dialogs_ = std::make_unique<CScriptedDialogs>();
+        configuration_ = std::make_unique<CConfiguration>(std::vector<std::string>{"/nonexistent"},
+                                                          userFolder().toStdString());
+        window_ = std::make_unique<CIHMTlv0Debug>(*configuration_);
+        for (QAbstractItemModel* model :
+             {static_cast<QAbstractItemModel*>(window_->stateModel()),
+              static_cast<QAbstractItemModel*>(window_->stateTable()),
+              static_cast<QAbstractItemModel*>(window_->evaluationModel())})
+            testers_.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     }
 
     /// Ends a test: the window goes, then every dialog must have found its answer and every
