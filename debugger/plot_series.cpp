@@ -125,11 +125,6 @@ std::vector<std::string> attributeSymbolOrder(const TLV_MODEL& model, std::size_
 }
 
 std::size_t currentPosition(const CSimulationSession& session) {
-    TLV_SEQUENCE_INT* sequence = session.sequence();
-    if (sequence == nullptr || sequence->current == nullptr)
-        return 0;
-    std::size_t position = 1;
-    for (const TLV_STATE* s = sequence->current; s->predecessor != nullptr; s = s->predecessor)
-        ++position;
-    return position;
+    // The session numbers its states from 1; without a state the number stays 0.
+    return session.status().stateNumber;
 }
