@@ -276,11 +276,20 @@ bool CSimulationSession::startCompiled(const std::string& path,
     return true;
 }
 
+bool CSimulationSession::refuseWhileBuilding() {
+    // A state being built has no planning yet: its kind and records are those it was copied
+    // with, which would refuse a sound choice (an unplanned first state passes for absorbing)
+    // or accept one that the planning made at its end then drops.
+    return !process_reporter().report("FS_state_being_built");
+}
+
 bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
     // An entered duration stays: the advance gives it to what is designated then.
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
+    if (state->paused())
+        return refuseWhileBuilding();
     return ruleIndex >= 1 && transition >= 0 &&
            state->setTransition(static_cast<std::uint32_t>(ruleIndex),
                                 static_cast<std::uint32_t>(transition));
@@ -290,6 +299,8 @@ bool CSimulationSession::chooseTransition(const std::string& object, const std::
                                           const std::string& transition) {
     if (!running())
         return !process_reporter().report("FS_no_simulation");
+    if (currentState()->paused())
+        return refuseWhileBuilding();
     ACTION_ARGUMENTS arguments;
     arguments.object = object.c_str();
     arguments.rule = rule.empty() ? nullptr : rule.c_str();
@@ -320,6 +331,8 @@ bool CSimulationSession::enterDuration(double duration) {
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
+    if (state->paused())
+        return refuseWhileBuilding();
     forgetDuration();
     if (!state->setTransitionDuration(duration, true)) {
         // What would have been accepted; a sojourn bounded by no constant-time event has no
