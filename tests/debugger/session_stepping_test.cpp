@@ -1,6 +1,6 @@
 /// @file
-/// Stepping a state under construction: what a choice of transition or of duration gets while
-/// nothing is planned yet.
+/// Stepping a state under construction: where an advance by stage pauses, and what a choice
+/// of transition or of duration gets while nothing is planned yet.
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "exec/tlv_state.h"
@@ -61,6 +61,56 @@ protected:
     std::unique_ptr<CSimulationSession> session;
     CStartOptions options;
 };
+
+// By stage, the call that leaves a complete state fires its transition and runs the new
+// state's first stage without pausing before it; each later call runs one stage, pausing
+// before the next one that has rules, and the last one plans the state.
+TEST_F(STEPPING_TEST, ByStageTheFiringAndTheFirstStageGoTogether) {
+    start(rowsModel, false);
+    // A breakpoint on the first stage's rule and on the fired rule stop neither.
+    session->setInteractionBreakpoint(session->interactionRuleNamed("stop", "P1"), true);
+    session->setOccurrenceBreakpoint(session->occurrenceRuleNamed("failure", "P1"), true);
+    ASSERT_FALSE(session->status().building);
+
+    advance(CStepMode::stage);
+    EXPECT_EQ(session->status().stateNumber, 2u);
+    EXPECT_TRUE(session->status().building);
+    EXPECT_EQ(value("P1", "running"), "FALSE"); // fired
+    EXPECT_EQ(value("P1", "no_flow"), "TRUE");  // propagation ran
+    EXPECT_EQ(value("GLOBAL", "fed"), "TRUE");  // synthesis has not
+    CPausePlace place = pausePlace(*session);
+    EXPECT_EQ(place.stageName, "synthesis");
+    EXPECT_EQ(place.rule, 0u); // between the stages, before any rule of the second
+    EXPECT_EQ(session->lastStop().kind, CAdvanceStop::Kind::none);
+
+    // The last stage ends the state: no pause after it, the state is planned.
+    advance(CStepMode::stage);
+    EXPECT_EQ(session->status().stateNumber, 2u);
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(session->status().kind, STATE_INSTANTANEOUS);
+    EXPECT_EQ(value("GLOBAL", "fed"), "FALSE");
+
+    // From the next complete state, the same again.
+    advance(CStepMode::stage);
+    EXPECT_EQ(session->status().stateNumber, 3u);
+    EXPECT_TRUE(session->status().building);
+    EXPECT_EQ(pausePlace(*session).stageName, "synthesis");
+}
+
+// The first state held before its interaction rules starts a new phase as well: its first
+// stage is not preceded by a pause.
+TEST_F(STEPPING_TEST, ByStageTheHeldFirstStateRunsItsFirstStageAtOnce) {
+    start(rowsModel, true);
+    ASSERT_TRUE(pausePlace(*session).beforePhase);
+    advance(CStepMode::stage);
+    EXPECT_EQ(session->status().stateNumber, 1u);
+    EXPECT_TRUE(session->status().building);
+    EXPECT_EQ(pausePlace(*session).stageName, "synthesis");
+    EXPECT_FALSE(pausePlace(*session).beforePhase);
+    advance(CStepMode::stage);
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(session->status().kind, STATE_TIMED);
+}
 
 struct BUILDING_CASE {
     const char* what;
