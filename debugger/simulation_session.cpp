@@ -14,6 +14,7 @@
 #include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -202,6 +203,7 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
     }
     currentModel()->interactionBreakpoints = breakpoints;
     expressions_ = std::make_unique<CUserExpressions>(model_, *currentModel(), language_);
+    forgetConditions();
     for (CBreak& entry : breaks_)
         entry.hits = 0;
     if (configuration != nullptr && configuration->hasCurrent() && !breaksGiven_)
@@ -270,6 +272,7 @@ bool CSimulationSession::startCompiled(const std::string& path,
         return false;
     }
     compiledOnly_ = true;
+    forgetConditions();
     for (CBreak& entry : breaks_)
         entry.hits = 0;
     applyBreaks(true);
@@ -543,6 +546,9 @@ bool CSimulationSession::setValue(std::size_t attribute, const ValueRecord& valu
     const bool triggered = state->watchTriggered;
     state->setAttributeValue(info, value);
     state->watchTriggered = triggered;
+    // Nor does it make a condition true or false for the next advance: that one begins from
+    // the values now shown.
+    std::fill(conditionKnown_.begin(), conditionKnown_.end(), 0);
     // A paused advance plans the state when its phase ends, from the values it then has.
     if (state->paused())
         return true;
@@ -963,6 +969,7 @@ CSequenceTransition CSimulationSession::transitionNames(int rule, int transition
 
 bool CSimulationSession::goToBeginning() {
     forgetDuration();
+    forgetConditions();
     return running() && doAction(ACTION_GO_TO_BEGINNING);
 }
 
@@ -1062,6 +1069,9 @@ bool CSimulationSession::setTransitionDuration(double duration, bool report) {
 
 bool CSimulationSession::advance(int mode) {
     forgetDuration();
-    // A replay stops at nothing the engineer set: the conditions' watches are gone through.
+    // A replay stops at nothing the engineer set: the conditions' watches are gone through,
+    // and the conditions are not checked, so what they were before is no longer where they
+    // stand.
+    forgetConditions();
     return sequence() != nullptr && advanceEngine(mode, false);
 }
