@@ -19,6 +19,11 @@ const ERROR_MESSAGE_ROW session_rows[] = {
     {"FS_no_occurrence_rule", 3, "Modèle sans règle d'occurrence",
      "Model without any occurrence rule"},
     {"FS_choose_transition", 6, "Choisissez une transition à tirer", "Choose a transition to fire"},
+    {"FS_state_being_built", 6,
+     "L'état courant est en cours de construction : avancez jusqu'à sa fin avant de choisir une "
+     "transition ou une durée.",
+     "The current state is still being built: advance to its end before choosing a transition "
+     "or a duration."},
     {"FS_duration_bound", 2, "La durée du séjour doit être comprise entre 0 et %g.",
      "The duration of the sojourn must be between 0 and %g."},
     {"FS_break_rule_unknown", 3,

@@ -14,6 +14,7 @@
 #include "simulation/sequence_probability.h"
 #include "simulation/simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -202,6 +203,7 @@ bool CSimulationSession::start(const CStartOptions& startOptions) {
     }
     currentModel()->interactionBreakpoints = breakpoints;
     expressions_ = std::make_unique<CUserExpressions>(model_, *currentModel(), language_);
+    forgetConditions();
     for (CBreak& entry : breaks_)
         entry.hits = 0;
     if (configuration != nullptr && configuration->hasCurrent() && !breaksGiven_)
@@ -270,10 +272,18 @@ bool CSimulationSession::startCompiled(const std::string& path,
         return false;
     }
     compiledOnly_ = true;
+    forgetConditions();
     for (CBreak& entry : breaks_)
         entry.hits = 0;
     applyBreaks(true);
     return true;
+}
+
+bool CSimulationSession::refuseWhileBuilding() {
+    // A state being built has no planning yet: its kind and records are those it was copied
+    // with, which would refuse a sound choice (an unplanned first state passes for absorbing)
+    // or accept one that the planning made at its end then drops.
+    return !process_reporter().report("FS_state_being_built");
 }
 
 bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
@@ -281,6 +291,8 @@ bool CSimulationSession::chooseTransition(int ruleIndex, int transition) {
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
+    if (state->paused())
+        return refuseWhileBuilding();
     return ruleIndex >= 1 && transition >= 0 &&
            state->setTransition(static_cast<std::uint32_t>(ruleIndex),
                                 static_cast<std::uint32_t>(transition));
@@ -290,6 +302,8 @@ bool CSimulationSession::chooseTransition(const std::string& object, const std::
                                           const std::string& transition) {
     if (!running())
         return !process_reporter().report("FS_no_simulation");
+    if (currentState()->paused())
+        return refuseWhileBuilding();
     ACTION_ARGUMENTS arguments;
     arguments.object = object.c_str();
     arguments.rule = rule.empty() ? nullptr : rule.c_str();
@@ -320,6 +334,8 @@ bool CSimulationSession::enterDuration(double duration) {
     TLV_STATE_INT* state = currentState();
     if (state == nullptr)
         return !process_reporter().report("FS_no_simulation");
+    if (state->paused())
+        return refuseWhileBuilding();
     forgetDuration();
     if (!state->setTransitionDuration(duration, true)) {
         // What would have been accepted; a sojourn bounded by no constant-time event has no
@@ -530,6 +546,9 @@ bool CSimulationSession::setValue(std::size_t attribute, const ValueRecord& valu
     const bool triggered = state->watchTriggered;
     state->setAttributeValue(info, value);
     state->watchTriggered = triggered;
+    // Nor does it make a condition true or false for the next advance: that one begins from
+    // the values now shown.
+    std::fill(conditionKnown_.begin(), conditionKnown_.end(), 0);
     // A paused advance plans the state when its phase ends, from the values it then has.
     if (state->paused())
         return true;
@@ -950,6 +969,7 @@ CSequenceTransition CSimulationSession::transitionNames(int rule, int transition
 
 bool CSimulationSession::goToBeginning() {
     forgetDuration();
+    forgetConditions();
     return running() && doAction(ACTION_GO_TO_BEGINNING);
 }
 
@@ -1049,6 +1069,9 @@ bool CSimulationSession::setTransitionDuration(double duration, bool report) {
 
 bool CSimulationSession::advance(int mode) {
     forgetDuration();
-    // A replay stops at nothing the engineer set: the conditions' watches are gone through.
+    // A replay stops at nothing the engineer set: the conditions' watches are gone through,
+    // and the conditions are not checked, so what they were before is no longer where they
+    // stand.
+    forgetConditions();
     return sequence() != nullptr && advanceEngine(mode, false);
 }

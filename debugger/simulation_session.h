@@ -162,6 +162,8 @@ public:
     // Driving the current state.
 
     /// Designates the rule (index from 1 in the selected rules) and transition that fire.
+    /// While the state is being built nothing is planned to choose from: the choice, like an
+    /// entered duration, is refused ("FS_state_being_built").
     bool chooseTransition(int ruleIndex, int transition);
     /// Designates the rule and transition by their names (an empty transition name: the
     /// rule's transition without name; an empty rule name: any rule of the object).
@@ -281,6 +283,8 @@ public:
 
 private:
     bool compile(const CStartOptions& startOptions, const std::string& path);
+    /// Reports that the current state is being built, and fails.
+    static bool refuseWhileBuilding();
     /// The duration entered for the current state, forgotten once it is no longer current.
     struct ENTERED_DURATION {
         const void* state = nullptr;

@@ -3,6 +3,7 @@
 /// counter raised every 2 time units until it reaches 5, with a stage that marks it high from
 /// 3 on and then grades it.
 #include "debugger/configuration.h"
+#include "debugger/sequence_ops.h"
 #include "debugger/session_rows.h"
 #include "debugger/session_run.h"
 #include "debugger/simulation_session.h"
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -207,6 +210,120 @@ TEST_F(RUN_TEST, ABreakOnAnAttributeTheStepDoesNotChangeCostsNoPause) {
     EXPECT_FALSE(
         session->watched(static_cast<std::size_t>(session->attributeNamed("count", "GLOBAL"))));
 }
+
+// A "->|" or a "-> état" enters one state at most: from the counter at 2, the first one ends
+// with the state at 3, which the break does not stop, and the second stops at 4 (after the
+// tick by breakpoint, once the state is complete by stage or by state), as a run does.
+TEST_F(RUN_TEST, AConditionalBreakIsCheckedInEveryStateAnAdvanceEnters) {
+    start();
+    ASSERT_EQ(session->addBreak(condition("count = 4")), 1u);
+    for (CStepMode mode : {CStepMode::breakpoint, CStepMode::stage, CStepMode::state}) {
+        const int m = static_cast<int>(mode);
+        ASSERT_TRUE(session->first());
+        CRunGoal goal;
+        goal.states = 2;
+        ASSERT_EQ(run(goal).kind, CRunStopKind::states) << m;
+        ASSERT_EQ(value("count"), "2") << m;
+        CAPTURE capture;
+        ASSERT_TRUE(session->advance(mode)) << m << capture.text();
+        EXPECT_EQ(value("count"), "3") << m;
+        EXPECT_FALSE(session->status().building) << m;
+        EXPECT_EQ(session->lastStop().kind, CAdvanceStop::Kind::none) << m;
+        ASSERT_TRUE(session->advance(mode)) << m << capture.text();
+        EXPECT_EQ(session->lastStop().kind, CAdvanceStop::Kind::condition) << m;
+        EXPECT_EQ(value("count"), "4") << m;
+        EXPECT_EQ(session->status().stateNumber, 5u) << m;
+        EXPECT_EQ(session->status().building, mode == CStepMode::breakpoint) << m;
+    }
+    // The run from the counter at 2 stops at the same place as the "->|".
+    ASSERT_TRUE(session->goToState(3));
+    EXPECT_EQ(run(CRunGoal{}).kind, CRunStopKind::breakWhen);
+    EXPECT_EQ(value("count"), "4");
+    EXPECT_EQ(pausePlace(*session).ruleName, "tick");
+}
+
+struct CONDITION_CASE {
+    const char* what;
+    const char* condition;
+    /// Leaves the session, once the break has stopped it, in a complete state from which one
+    /// "->|" makes the condition true again.
+    void (*bringBack)(CSimulationSession& session, const CRecordedSequence& before,
+                      const CStartOptions& options);
+    const char* count; ///< the counter where the "->|" stops
+};
+
+class CONDITION_TEST : public RUN_TEST, public ::testing::WithParamInterface<CONDITION_CASE> {};
+
+void PrintTo(const CONDITION_CASE& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// A condition stops an advance when it becomes true in it: where it stood before is that of
+// the state the advance leaves, however that state was reached.
+TEST_P(CONDITION_TEST, AConditionalBreakStopsAgainOnceBroughtBackBeforeIt) {
+    const CONDITION_CASE& c = GetParam();
+    start();
+    // The sequence to the state before the one the condition stops in.
+    CRunGoal goal;
+    goal.condition = std::string("NOT (") + c.condition + ") AND count >= " +
+                     std::to_string(std::stoi(c.count) - 1);
+    ASSERT_EQ(run(goal).kind, CRunStopKind::condition);
+    const std::optional<CRecordedSequence> before = sequenceFromSession(*session);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(session->first());
+    ASSERT_EQ(session->addBreak(condition(c.condition)), 1u);
+    ASSERT_EQ(run(CRunGoal{}).kind, CRunStopKind::breakWhen);
+    ASSERT_EQ(value("count"), c.count);
+    while (session->status().building)
+        ASSERT_TRUE(session->advance(CStepMode::state));
+
+    c.bringBack(*session, *before, options);
+    ASSERT_TRUE(session->running());
+    ASSERT_FALSE(session->status().building);
+    ASSERT_EQ(std::stoi(value("count")), std::stoi(c.count) - 1);
+    CAPTURE capture;
+    ASSERT_TRUE(session->advance(CStepMode::breakpoint)) << capture.text();
+    EXPECT_EQ(session->lastStop().kind, CAdvanceStop::Kind::condition) << capture.text();
+    EXPECT_EQ(value("count"), c.count);
+    EXPECT_EQ(pausePlace(*session).ruleName, "tick");
+}
+
+const CONDITION_CASE conditionCases[] = {
+    {"BackOneState", "count = 4",
+     [](CSimulationSession& session, const CRecordedSequence&, const CStartOptions&) {
+         ASSERT_TRUE(session.back());
+     },
+     "4"},
+    {"Replayed", "count = 4",
+     [](CSimulationSession& session, const CRecordedSequence& before, const CStartOptions&) {
+         CAPTURE capture;
+         EXPECT_EQ(replaySequence(session, before, true).kind, CReplayStop::Kind::none)
+             << capture.text();
+     },
+     "4"},
+    // The engineer's own change is where the condition stands: the advance after it stops
+    // when the condition becomes true in it.
+    {"ChangedByHand", "count = 4",
+     [](CSimulationSession& session, const CRecordedSequence&, const CStartOptions&) {
+         ValueRecord three;
+         three.payload.integer = 3;
+         ASSERT_TRUE(session.setValue(
+             static_cast<std::size_t>(session.attributeNamed("count", "GLOBAL")), three));
+     },
+     "4"},
+    {"StartedAgain", "count = 1",
+     [](CSimulationSession& session, const CRecordedSequence&, const CStartOptions& options) {
+         session.stop();
+         CAPTURE capture;
+         ASSERT_TRUE(session.start(options)) << capture.text();
+     },
+     "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Returns, CONDITION_TEST, ::testing::ValuesIn(conditionCases),
+                         [](const ::testing::TestParamInfo<CONDITION_CASE>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(RUN_TEST, ARunIsStoppedByAWatchAndByABreakpoint) {
     start();

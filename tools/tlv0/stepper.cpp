@@ -592,6 +592,11 @@ void TLV0_STEPPER::choose(const std::vector<std::string>& words, REPLY& reply) {
         }
         transitionWord = 3;
     }
+    if (session_.status().building) {
+        // Nothing is planned while the state is being built: the session says so.
+        reply.ok = session_.chooseTransition(rule, static_cast<int>(transition));
+        return;
+    }
     bool planned = false;
     for (const CPlanningRule& candidate : planningRows(session_).candidates)
         planned = planned || candidate.ruleIndex == rule;
