@@ -334,6 +334,11 @@ bool TLV0_STEPPER::execute(const std::string& line, const std::string& typed) {
         return false;
     }
 
+    // A JSON reply is UTF-8 with MMI_SIMU too: a name joins its messages as a text inside, to be
+    // converted once with them.
+    std::optional<platform::UTF8_OUTPUT_SCOPE> utf8Output;
+    if (json_)
+        utf8Output.emplace();
     const CActionResult collected = runCollecting([&]() {
         ERROR_REPORTER& reporter = process_reporter();
         if (!session_.running()) {
