@@ -81,8 +81,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "                       une valeur pour une constante ou un paramètre de loi ; l'option\n"
      "                       peut être répétée (modèle .tv seulement)\n"
      "  --config, --no-config\n"
-     "                       lire ou non l'enregistrement du modèle dans le fichier de\n"
-     "                       configuration du débogueur (lu par défaut, jamais écrit)\n",
+     "                       lire ou non le fichier de configuration du débogueur :\n"
+     "                       l'enregistrement du modèle et la langue des messages (LANG,\n"
+     "                       sans -lang) ; lu par défaut, jamais écrit\n",
      "\n"
      "Calculation options (those the debugger recorded for the model, unless --no-config;\n"
      "the options given win):\n"
@@ -97,8 +98,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "                       a value for a constant or a law parameter; the option may be\n"
      "                       repeated (.tv model only)\n"
      "  --config, --no-config\n"
-     "                       read the model's record in the debugger's configuration file or\n"
-     "                       not (read by default, never written)\n"},
+     "                       read the debugger's configuration file or not: the model's\n"
+     "                       record and the messages' language (LANG, without -lang); read\n"
+     "                       by default, never written\n"},
     {"CLI_usage",
      "Usage : tlv0 COMMANDE [OPTIONS] ...\n"
      "\n"
