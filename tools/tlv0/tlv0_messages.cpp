@@ -36,6 +36,9 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "There is no sequence %s: %d sequence(s) are listed."},
     {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
      "There is no expression %s: %d expression(s) are added."},
+    {"CLI_step_expression_refused", 3,
+     "Expression gardée pour le modèle sans valeur, expression incorrecte : %s",
+     "Expression kept for the model without values, wrong expression: %s"},
     {"CLI_export_option_alone", 6, "L'option %s demande le dossier des exports (--export DOSSIER).",
      "The option %s needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
@@ -187,14 +190,14 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(eval, break when, run until) et les séquences (record, replay) demandent le texte du\n"
      "modèle (.tv).\n"
      "export FICHIER.csv|FICHIER.json écrit la séquence courante, du premier état à l'état\n"
-     "courant, un enregistrement par état, avec les valeurs des expressions ajoutées par\n"
-     "expr add EXPRESSION (une séquence chargée s'exporte après replay N) ; le format vient\n"
-     "de l'extension.\n"
+     "courant, un enregistrement par état, avec les valeurs des expressions de l'outil\n"
+     "d'évaluation, que expr list montre et que expr add EXPRESSION complète (une séquence\n"
+     "chargée s'exporte après replay N) ; le format vient de l'extension.\n"
      "break when, breaks, enable, disable, delete, run, goto et diff arrêtent une\n"
      "avance sur une condition, gèrent la liste des points d'arrêt, font avancer la simulation\n"
      "avec les choix par défaut, reviennent à un état et comparent deux états (help les décrit) ;\n"
-     "les points d'arrêt que le débogueur a gardés pour le modèle sont repris, sauf avec\n"
-     "--no-config.\n"
+     "les points d'arrêt et les expressions de l'outil d'évaluation que le débogueur a gardés\n"
+     "pour le modèle sont repris, sauf avec --no-config.\n"
      "Code de sortie : 0 quand toutes les commandes ont réussi, 1 si la simulation ne démarre\n"
      "pas ou si une commande a échoué.\n"
      "\n"
@@ -211,12 +214,14 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "object a line. Lines beginning with # are comments. Expressions (eval, break when, run\n"
      "until) and sequences (record, replay) need the model text (.tv).\n"
      "export FILE.csv|FILE.json writes the current sequence, first state to current state,\n"
-     "one record a state, with the values of the expressions added by expr add EXPRESSION\n"
-     "(a loaded sequence is exported after replay N); the extension gives the format.\n"
+     "one record a state, with the values of the evaluation tool's expressions, which expr\n"
+     "list shows and expr add EXPRESSION adds to (a loaded sequence is exported after\n"
+     "replay N); the extension gives the format.\n"
      "break when, breaks, enable, disable, delete, run, goto and diff stop an advance on a\n"
      "condition, manage the list of breaks, run the simulation with the default choices, go\n"
-     "back to a state and compare two states (help lists them); the breaks the debugger kept\n"
-     "for the model are restored, unless --no-config.\n"
+     "back to a state and compare two states (help lists them); the breaks and the\n"
+     "evaluation tool's expressions the debugger kept for the model are restored, unless\n"
+     "--no-config.\n"
      "Exit status: 0 when every command succeeded, 1 when the simulation does not start or a\n"
      "command failed.\n"
      "\n"
