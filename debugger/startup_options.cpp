@@ -84,3 +84,15 @@ CStartupOptions scanStartupArguments(const std::vector<std::string>& arguments,
     }
     return options;
 }
+
+LANGUAGE configuredLanguage(std::string_view configured) {
+    LANGUAGE language = LANG_NONE;
+    // A LANG the reader does not know leaves the default rather than failing a start.
+    if (!parse_language(std::string(configured).c_str(), language))
+        language = LANG_NONE;
+    return language;
+}
+
+LANGUAGE startLanguage(std::optional<LANGUAGE> commandLine, std::string_view configured) {
+    return commandLine ? *commandLine : configuredLanguage(configured);
+}

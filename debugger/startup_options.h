@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ERROR_REPORTER;
@@ -30,3 +31,11 @@ struct CStartupOptions {
 /// (a first look to choose the mode) and every parameter error asks for the usage text.
 CStartupOptions scanStartupArguments(const std::vector<std::string>& arguments,
                                      ERROR_REPORTER* reporter);
+
+/// The language the configuration's LANG names, read as -lang reads its value: LANG_NONE when
+/// it is empty or names no language.
+LANGUAGE configuredLanguage(std::string_view configured);
+
+/// The messages' language of a start: the one -lang gave (even the default, for an empty
+/// value), else the one the configuration's LANG names.
+LANGUAGE startLanguage(std::optional<LANGUAGE> commandLine, std::string_view configured);

@@ -102,6 +102,9 @@ int tlv0DebugMain(int argc, char** argv) {
         // The window's texts are made when it is built, before the arguments are read for
         // good: a first quiet reading gives their language.
         installRunLanguage(ours, debuggerConfiguration());
+        // The messages are in the configuration's language until -lang, read in its turn,
+        // chooses another.
+        message_catalogue().set_language(configuredLanguage(debuggerConfiguration().lang()));
         CIHMTlv0Debug window(debuggerConfiguration());
         registerWindowMessages();
         emptyMessageCollection();

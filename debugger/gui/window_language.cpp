@@ -11,12 +11,7 @@
 #include <memory>
 
 LANGUAGE windowLanguage(std::optional<LANGUAGE> commandLine, const std::string& configured) {
-    LANGUAGE language = LANG_NONE;
-    if (commandLine)
-        language = *commandLine;
-    else if (!parse_language(configured.c_str(), language))
-        language = LANG_NONE;
-    return language == LANG_ENGLISH ? LANG_ENGLISH : LANG_FRENCH;
+    return startLanguage(commandLine, configured) == LANG_ENGLISH ? LANG_ENGLISH : LANG_FRENCH;
 }
 
 namespace {

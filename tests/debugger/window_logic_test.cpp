@@ -179,6 +179,22 @@ TEST(StartupLanguage, FollowsTheCommandLineFromWhereItIsGiven) {
     EXPECT_EQ(e.language, LANG_ENGLISH);
 }
 
+// The configuration's LANG is read as -lang's value is; -lang, even empty, wins over it.
+TEST(StartupLanguage, IsTheCommandLinesElseTheConfigurations) {
+    const struct {
+        std::optional<LANGUAGE> commandLine;
+        const char* configured;
+        LANGUAGE expected;
+    } cases[] = {
+        {std::nullopt, "", LANG_NONE},           {std::nullopt, "en", LANG_ENGLISH},
+        {std::nullopt, "anglais", LANG_ENGLISH}, {std::nullopt, "fr", LANG_FRENCH},
+        {std::nullopt, "de", LANG_NONE},         {LANG_FRENCH, "en", LANG_FRENCH},
+        {LANG_ENGLISH, "fr", LANG_ENGLISH},      {LANG_NONE, "en", LANG_NONE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(startLanguage(c.commandLine, c.configured), c.expected) << c.configured;
+}
+
 TEST(UnlockTable, SwitchesEveryControlOfBothPhasesOnce) {
     std::set<std::string> names;
     int unlocked = 0;

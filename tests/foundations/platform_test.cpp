@@ -130,6 +130,23 @@ TEST(Platform, ANameTextGivesTheNameBackThroughTheConsole) {
         EXPECT_EQ(platform::name_text(name), name);
 }
 
+// What goes out in UTF-8 whatever MMI_SIMU says converts a name once, as a converting console
+// does, and only while the scope lives.
+TEST(Platform, AUtf8OutputTakesNamesAsTextsInsideWithMmiSimu) {
+    ENV_OVERRIDE simu("MMI_SIMU", "1");
+    const std::string name = "mod\xC3\xA8le.tv";
+    {
+        platform::UTF8_OUTPUT_SCOPE outer;
+        {
+            platform::UTF8_OUTPUT_SCOPE inner;
+            EXPECT_EQ(platform::name_text(name), "mod\xE8le.tv");
+        }
+        EXPECT_EQ(platform::latin1_to_utf8(platform::name_text(name)), name);
+        EXPECT_EQ(platform::name_text("mod\xE8le.tv"), "mod\xE8le.tv");
+    }
+    EXPECT_EQ(platform::name_text(name), name);
+}
+
 TEST(Platform, FileNamesAreCaseSensitiveHere) {
     EXPECT_TRUE(platform::file_names_case_sensitive());
 }

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -152,5 +154,65 @@ TEST_F(FILE_NAMES_TEST, AJsonExportNamesTheModelAsGiven) {
         std::filesystem::remove(std::filesystem::path(folder) / "export.json");
     }
 }
+
+// A JSON reply is UTF-8 on any console: the names its messages hold come out of it as the
+// characters they were given, encoded once, with MMI_SIMU as without.
+struct JSON_CASE {
+    const char* what;
+    std::string e;    // an e acute as the console types it
+    std::string utf8; // the same in the JSON's UTF-8
+    bool simu;
+};
+
+void PrintTo(const JSON_CASE& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class JSON_NAMES_TEST : public FILE_NAMES_TEST, public ::testing::WithParamInterface<JSON_CASE> {};
+
+TEST_P(JSON_NAMES_TEST, AJsonMessageHoldsTheNameEncodedOnce) {
+    const JSON_CASE& c = GetParam();
+    const std::string modelName = "mod" + c.e + "le.tv";
+    model(modelName);
+    const std::string saved = "absent/s" + c.e + "quences " + c.e + "t" + c.e + ".fds";
+    const std::string exported = c.e + "tats.txt";
+    const std::string shown =
+        run("step --json -lang e '" + modelName + "'", c.simu,
+            "save " + saved + "\nsave " + modelName + "\nexport " + exported + "\nquit\n");
+    auto inUtf8 = [&c](const std::string& name) {
+        std::string text;
+        for (std::size_t at = 0; at < name.size();) {
+            const bool e = name.compare(at, c.e.size(), c.e) == 0;
+            text += e ? c.utf8 : name.substr(at, 1);
+            at += e ? c.e.size() : 1;
+        }
+        return text;
+    };
+    const std::vector<std::string> expected = {
+        "The file " + inUtf8(saved) + " can't be created.",
+        "The file " + inUtf8(modelName) + " is read by this command: it is not replaced.",
+        "The export file " + inUtf8(exported) +
+            " must end in .csv or .json, which gives its format.",
+    };
+    std::vector<std::string> texts;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() != '{')
+            continue;
+        // The parser refuses a text that is not UTF-8.
+        const nlohmann::json reply = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(reply.is_discarded()) << line;
+        for (const nlohmann::json& message : reply["messages"])
+            texts.push_back(message["text"].get<std::string>());
+    }
+    EXPECT_EQ(texts, expected) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consoles, JSON_NAMES_TEST,
+    ::testing::Values(JSON_CASE{"Utf8Console", e_acute, e_acute, false},
+                      JSON_CASE{"Utf8NameWithMmiSimu", e_acute, e_acute, true},
+                      JSON_CASE{"Latin1ConsoleWithMmiSimu", latin1_e_acute, e_acute, true}),
+    [](const ::testing::TestParamInfo<JSON_CASE>& info) { return info.param.what; });
 
 } // namespace

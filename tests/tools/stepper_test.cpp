@@ -9,12 +9,14 @@
 #include "simulation/simulation.h"
 #include "stepper.h"
 #include "tlv0.h"
+#include "tlv0_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -258,4 +260,37 @@ TEST_F(STEPPER_TEST, ALoadedSequenceReplayedIsExportedWithTheExpressionsAdded) {
     EXPECT_EQ(readWhole(json), readWhole(exportFixtures + "/two_pumps_replay.json"));
     platform::remove_file(csv);
     platform::remove_file(json);
+}
+
+// The evaluation tool's expressions the session was given (a record's) are the first rows of
+// `expr list` and columns of an export; one the model no longer reads keeps its row and its
+// column, without values, and is said to be so once.
+TEST_F(STEPPER_TEST, TheExpressionsKeptForTheModelAreListedAndExported) {
+    PARSE_PARAM model;
+    const auto started = startSession(fixture, model);
+    ASSERT_NE(started, nullptr);
+    started->setEvaluationTexts({"fed", "gone + 1", "CURRENT_DATE"});
+    register_tlv0_messages();
+    process_reporter().install_accumulator();
+    TLV0_STEPPER stepper(*started, out, false);
+    EXPECT_EQ(std::string(process_reporter().accumulated_text()),
+              "Warning : Expression kept for the model without values, wrong expression: "
+              "gone + 1\n");
+    process_reporter().remove_accumulator();
+    stepper.modelFile = fixture;
+    const std::string csv = temp_file("kept.csv");
+    const std::string text =
+        run(stepper, out, {"expr list", "expr add running(P1)", "export " + csv});
+    EXPECT_EQ(text.substr(0, text.find("4 running")),
+              "1 fed = TRUE\n2 gone + 1 (refused)\n3 CURRENT_DATE = 0\n"
+              "1 fed = TRUE\n2 gone + 1 (refused)\n3 CURRENT_DATE = 0\n")
+        << text;
+    EXPECT_FALSE(stepper.failed()) << text;
+    std::istringstream exported(readWhole(csv));
+    std::string header, first;
+    std::getline(exported, header);
+    std::getline(exported, first);
+    EXPECT_EQ(header.substr(header.find(",fed,")), ",fed,gone + 1,CURRENT_DATE,running(P1)\r");
+    EXPECT_EQ(first.substr(first.size() - 14), ",TRUE,,0,TRUE\r") << first;
+    platform::remove_file(csv);
 }

@@ -174,6 +174,50 @@ TEST_F(Tlv0RecordedOptions, CompiledModelTakesTheTurnLimitGiven) {
         << messages();
 }
 
+/// A configuration that says English (LANG), as the debugger's window reads it.
+class Tlv0ConfiguredLanguage : public Tlv0RecordedOptions,
+                               public ::testing::WithParamInterface<std::vector<std::string>> {
+protected:
+    void SetUp() override {
+        Tlv0RecordedOptions::SetUp();
+        CConfiguration configuration({}, folder);
+        configuration.setLang("en");
+        ASSERT_TRUE(configuration.save()) << messages();
+        process_reporter().install_accumulator();
+    }
+    /// The first line `command` reports about a model that is not there.
+    std::string firstLine(std::vector<std::string> command) {
+        process_reporter().install_accumulator();
+        command.push_back(missing);
+        if (command.front() == "eval" || command.front() == "verify")
+            command.push_back(command.front() == "eval" ? "ready(GLOBAL)" : sequences);
+        EXPECT_NE(tlv0_main(command), 0);
+        const std::string all = messages();
+        return all.substr(0, all.find('\n'));
+    }
+    std::string missing = temp_file("missing.tv");
+};
+
+// Without -lang, the commands that read the configuration tell their messages in its
+// language; -lang wins over it, and --no-config keeps it out.
+TEST_P(Tlv0ConfiguredLanguage, TheMessagesFollowTheConfigurationWithoutLang) {
+    const std::vector<std::string> command = GetParam();
+    const std::string english = "Error   : The file " + missing + " can't be open.";
+    const std::string french = "Erreur  : Ouverture du fichier " + missing + " impossible.";
+    EXPECT_EQ(firstLine(command), english);
+    EXPECT_EQ(firstLine({command.front(), "--no-config"}), french);
+    EXPECT_EQ(firstLine({command.front(), "-lang", "f"}), french);
+    EXPECT_EQ(firstLine({command.front(), "--no-config", "-lang", "e"}), english);
+    // The language chosen is the command's own: none is left for the next command.
+    EXPECT_EQ(firstLine({"check"}), french);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Tlv0ConfiguredLanguage,
+                         ::testing::Values(std::vector<std::string>{"step"},
+                                           std::vector<std::string>{"eval"},
+                                           std::vector<std::string>{"verify"}),
+                         [](const auto& info) { return info.param.front(); });
+
 } // namespace
 
 namespace {

@@ -186,7 +186,7 @@ const char* const helpLines[] = {
     "sequences                 list the sequences",
     "replay N                  replay sequence N from the first state",
     "expr add EXPRESSION       add an expression whose values an export writes",
-    "expr list                 the expressions added and their values",
+    "expr list                 the expressions kept for the model, those added, their values",
     "expr remove N             remove expression N",
     "export FILE.csv|FILE.json write the sequence, first state to current, one record each",
     "break when EXPRESSION     stop an advance as soon as the expression becomes true",
@@ -290,7 +290,19 @@ json typedValue(std::int32_t domain, const ValueRecord& value, const std::string
 } // namespace
 
 TLV0_STEPPER::TLV0_STEPPER(CSimulationSession& session, std::FILE* out, bool json)
-    : session_(session), out_(out), json_(json) {}
+    : session_(session), out_(out), json_(json) {
+    // The evaluation tool's expressions the session was given (the record's) are its first
+    // rows; one the model no longer reads keeps its row, without values, as in an export.
+    CUserExpressions* expressions = session_.expressions();
+    if (expressions == nullptr)
+        return;
+    for (const std::string& text : session_.evaluationTexts()) {
+        const std::size_t index = expressions->add(text);
+        if (index == 0)
+            process_reporter().report("CLI_step_expression_refused", text.c_str());
+        exportExpressions_.push_back(CExportExpression{text, index});
+    }
+}
 
 TLV0_STEPPER::~TLV0_STEPPER() = default;
 
@@ -334,6 +346,11 @@ bool TLV0_STEPPER::execute(const std::string& line, const std::string& typed) {
         return false;
     }
 
+    // A JSON reply is UTF-8 with MMI_SIMU too: a name joins its messages as a text inside, to be
+    // converted once with them.
+    std::optional<platform::UTF8_OUTPUT_SCOPE> utf8Output;
+    if (json_)
+        utf8Output.emplace();
     const CActionResult collected = runCollecting([&]() {
         ERROR_REPORTER& reporter = process_reporter();
         if (!session_.running()) {
@@ -975,12 +992,20 @@ void TLV0_STEPPER::expressionRows(const std::vector<std::string>& words, const s
     json rows = json::array();
     for (std::size_t i = 0; i < exportExpressions_.size(); ++i) {
         const CExportExpression& row = exportExpressions_[i];
-        const CUserValue value = expressions->evaluate(row.index, *session_.currentState());
-        const std::string shown = expressions->valueText(value, CBooleanWords::english);
-        reply.lines.push_back(std::to_string(i + 1) + " " + row.text + " = " + shown);
         json entry = json::object();
         entry["index"] = i + 1;
         entry["text"] = utf8(row.text);
+        if (row.index == 0) {
+            reply.lines.push_back(std::to_string(i + 1) + " " + row.text + " (refused)");
+            entry["value"] = nullptr;
+            entry["domain"] = "none";
+            entry["refused"] = true;
+            rows.push_back(entry);
+            continue;
+        }
+        const CUserValue value = expressions->evaluate(row.index, *session_.currentState());
+        const std::string shown = expressions->valueText(value, CBooleanWords::english);
+        reply.lines.push_back(std::to_string(i + 1) + " " + row.text + " = " + shown);
         entry["value"] = typedValue(value.domain, value.value, shown);
         entry["domain"] = domainName(value.domain);
         rows.push_back(entry);

@@ -8,6 +8,7 @@
 #include "debugger/sequence_export.h"
 #include "debugger/sequence_ops.h"
 #include "debugger/simulation_session.h"
+#include "debugger/startup_options.h"
 #include "debugger/user_expression.h"
 #include "exec/exec_messages.h"
 #include "exec/model_printer.h"
@@ -78,6 +79,9 @@ struct MODEL_OPTIONS {
     /// Whether the options the debugger recorded for the model are used (--config,
     /// --no-config): the options given win over them either way.
     bool useRecord = true;
+    /// The debugger's configuration, read once for the command when it is used: its LANG
+    /// before anything is told, its record when the simulation starts.
+    std::shared_ptr<CConfiguration> configuration;
     /// The options only a model text can take, as given, for the refusal on a compiled one.
     std::vector<std::string> sourceOnly;
     /// The command writes exports of the sequences it replays (--export, --export-format):
@@ -233,10 +237,32 @@ bool read_options(const std::vector<std::string>& args, MODEL_OPTIONS& options) 
     return true;
 }
 
-void start_command(const MODEL_OPTIONS& options) {
-    // The model file decides its own vocabulary, and the language of the messages unless the
-    // command line chose one.
-    message_catalogue().set_language(options.language);
+/// The configuration a command that simulates reads, unless --no-config keeps it out; null
+/// for the others.
+CConfiguration* command_configuration(MODEL_OPTIONS& options) {
+    if (!options.allowCalculation || !options.useRecord)
+        return nullptr;
+    // The console reads the configuration and never writes it.
+    if (!options.configuration)
+        options.configuration = std::make_shared<CConfiguration>(platform::system_config_dirs(),
+                                                                 platform::user_config_dir());
+    return options.configuration.get();
+}
+
+/// The messages' language: -lang's, else the one the debugger's configuration gives its own
+/// messages (LANG), for the commands that read it.
+void choose_language(MODEL_OPTIONS& options) {
+    std::optional<LANGUAGE> given;
+    if (options.language != LANG_NONE)
+        given = options.language;
+    // Made in any case for the record, the configuration is read only when first asked.
+    CConfiguration* configuration = command_configuration(options);
+    message_catalogue().set_language(startLanguage(
+        given, !given && configuration != nullptr ? configuration->lang() : std::string()));
+}
+
+void start_command() {
+    // The model file decides its own vocabulary.
     model_keyword_catalogue().set_language(LANG_NONE);
     scanner_set_language(LANG_NONE);
 }
@@ -248,11 +274,12 @@ int read_model_command(const std::vector<std::string>& args, const char* usage,
     ERROR_REPORTER& reporter = process_reporter();
     if (!read_options(args, options))
         return 1;
+    choose_language(options);
     if (options.help) {
         print_usage(usage, options.allowCalculation ? "CLI_calculation_options" : nullptr);
         return 0;
     }
-    start_command(options);
+    start_command();
     if (options.files.size() != 1) {
         if (options.files.empty())
             reporter.report("CLI_no_model");
@@ -269,11 +296,12 @@ int read_model_and_arguments(const std::vector<std::string>& args, const char* u
                              const char* missing, MODEL_OPTIONS& options) {
     if (!read_options(args, options))
         return 1;
+    choose_language(options);
     if (options.help) {
         print_usage(usage, options.allowCalculation ? "CLI_calculation_options" : nullptr);
         return 0;
     }
-    start_command(options);
+    start_command();
     if (options.files.size() < 2) {
         process_reporter().report(options.files.empty() ? "CLI_no_model" : missing);
         return 1;
@@ -438,10 +466,8 @@ CStartOptions start_options(const MODEL_OPTIONS& options, const PARSE_PARAM* sou
     calculation.given.groups = options.groups;
     if (source != nullptr) {
         calculation.given.constants = constant_overrides(*source, options.constants);
-        // The console reads the configuration and never writes it.
-        if (options.useRecord) {
-            CConfiguration configuration(platform::system_config_dirs(),
-                                         platform::user_config_dir());
+        if (options.useRecord && options.configuration) {
+            CConfiguration& configuration = *options.configuration;
             calculation.record =
                 CCalculationOptions::findRecord(configuration, options.files.front());
             // A group of a record left from an older model would read as a fault of the

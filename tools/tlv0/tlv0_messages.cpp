@@ -36,6 +36,9 @@ const ERROR_MESSAGE_ROW message_rows[] = {
      "There is no sequence %s: %d sequence(s) are listed."},
     {"CLI_step_no_expression", 6, "Il n'y a pas d'expression %s : %d expression(s) sont ajoutées.",
      "There is no expression %s: %d expression(s) are added."},
+    {"CLI_step_expression_refused", 3,
+     "Expression gardée pour le modèle sans valeur, expression incorrecte : %s",
+     "Expression kept for the model without values, wrong expression: %s"},
     {"CLI_export_option_alone", 6, "L'option %s demande le dossier des exports (--export DOSSIER).",
      "The option %s needs the folder of the exports (--export FOLDER)."},
     {"CLI_no_expression", 6, "Aucune expression n'est donnée.", "No expression given."},
@@ -81,8 +84,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "                       une valeur pour une constante ou un paramètre de loi ; l'option\n"
      "                       peut être répétée (modèle .tv seulement)\n"
      "  --config, --no-config\n"
-     "                       lire ou non l'enregistrement du modèle dans le fichier de\n"
-     "                       configuration du débogueur (lu par défaut, jamais écrit)\n",
+     "                       lire ou non le fichier de configuration du débogueur :\n"
+     "                       l'enregistrement du modèle et la langue des messages (LANG,\n"
+     "                       sans -lang) ; lu par défaut, jamais écrit\n",
      "\n"
      "Calculation options (those the debugger recorded for the model, unless --no-config;\n"
      "the options given win):\n"
@@ -97,8 +101,9 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "                       a value for a constant or a law parameter; the option may be\n"
      "                       repeated (.tv model only)\n"
      "  --config, --no-config\n"
-     "                       read the model's record in the debugger's configuration file or\n"
-     "                       not (read by default, never written)\n"},
+     "                       read the debugger's configuration file or not: the model's\n"
+     "                       record and the messages' language (LANG, without -lang); read\n"
+     "                       by default, never written\n"},
     {"CLI_usage",
      "Usage : tlv0 COMMANDE [OPTIONS] ...\n"
      "\n"
@@ -185,18 +190,19 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "(eval, break when, run until) et les séquences (record, replay) demandent le texte du\n"
      "modèle (.tv).\n"
      "export FICHIER.csv|FICHIER.json écrit la séquence courante, du premier état à l'état\n"
-     "courant, un enregistrement par état, avec les valeurs des expressions ajoutées par\n"
-     "expr add EXPRESSION (une séquence chargée s'exporte après replay N) ; le format vient\n"
-     "de l'extension.\n"
+     "courant, un enregistrement par état, avec les valeurs des expressions de l'outil\n"
+     "d'évaluation, que expr list montre et que expr add EXPRESSION complète (une séquence\n"
+     "chargée s'exporte après replay N) ; le format vient de l'extension.\n"
      "break when, breaks, enable, disable, delete, run, goto et diff arrêtent une\n"
      "avance sur une condition, gèrent la liste des points d'arrêt, font avancer la simulation\n"
      "avec les choix par défaut, reviennent à un état et comparent deux états (help les décrit) ;\n"
-     "les points d'arrêt que le débogueur a gardés pour le modèle sont repris, sauf avec\n"
-     "--no-config.\n"
+     "les points d'arrêt et les expressions de l'outil d'évaluation que le débogueur a gardés\n"
+     "pour le modèle sont repris, sauf avec --no-config.\n"
      "Code de sortie : 0 quand toutes les commandes ont réussi, 1 si la simulation ne démarre\n"
      "pas ou si une commande a échoué.\n"
      "\n"
-     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -lang f|e    langue des messages (sinon LANG de la configuration, sinon\n"
+     "               celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
      "  --json       une réponse JSON par ligne\n"
      "  --seq FICHIER  les séquences à rejouer (replay N)\n",
@@ -208,16 +214,19 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "object a line. Lines beginning with # are comments. Expressions (eval, break when, run\n"
      "until) and sequences (record, replay) need the model text (.tv).\n"
      "export FILE.csv|FILE.json writes the current sequence, first state to current state,\n"
-     "one record a state, with the values of the expressions added by expr add EXPRESSION\n"
-     "(a loaded sequence is exported after replay N); the extension gives the format.\n"
+     "one record a state, with the values of the evaluation tool's expressions, which expr\n"
+     "list shows and expr add EXPRESSION adds to (a loaded sequence is exported after\n"
+     "replay N); the extension gives the format.\n"
      "break when, breaks, enable, disable, delete, run, goto and diff stop an advance on a\n"
      "condition, manage the list of breaks, run the simulation with the default choices, go\n"
-     "back to a state and compare two states (help lists them); the breaks the debugger kept\n"
-     "for the model are restored, unless --no-config.\n"
+     "back to a state and compare two states (help lists them); the breaks and the\n"
+     "evaluation tool's expressions the debugger kept for the model are restored, unless\n"
+     "--no-config.\n"
      "Exit status: 0 when every command succeeded, 1 when the simulation does not start or a\n"
      "command failed.\n"
      "\n"
-     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -lang f|e   language of the messages (else the configuration's LANG, else\n"
+     "              the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
      "  --json      one JSON reply a line\n"
      "  --seq FILE  the sequences to replay (replay N)\n"},
@@ -230,7 +239,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "expression incorrecte donne une ligne vide ; les messages vont sur la sortie d'erreur.\n"
      "Code de sortie : 0 si toutes les expressions sont évaluées, 1 sinon.\n"
      "\n"
-     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -lang f|e    langue des messages (sinon LANG de la configuration, sinon\n"
+     "               celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n",
      "Usage: tlv0 eval [-lang f|e] [-grp GROUP]... [CALCULATION OPTIONS] MODEL.tv\n"
      "                 EXPRESSION...\n"
@@ -240,7 +250,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "expression gives an empty line; messages go to standard error.\n"
      "Exit status: 0 when every expression is evaluated, 1 otherwise.\n"
      "\n"
-     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -lang f|e   language of the messages (else the configuration's LANG, else\n"
+     "              the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"},
     {"CLI_verify_usage",
      "Usage : tlv0 verify [-lang f|e] [-grp GROUPE]... [OPTIONS DE CALCUL] MODELE.tv\n"
@@ -253,7 +264,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "Code de sortie : 0 si toutes les séquences sont valides, 1 si l'une ne l'est pas, 2 si\n"
      "la vérification n'a pas pu avoir lieu ou qu'un export demandé n'a pas pu être écrit.\n"
      "\n"
-     "  -lang f|e    langue des messages (sinon celle du modèle)\n"
+     "  -lang f|e    langue des messages (sinon LANG de la configuration, sinon\n"
+     "               celle du modèle)\n"
      "  -grp GROUPE  un groupe à simuler ; l'option peut être répétée\n"
      "  -o FICHIER   le fichier des séquences vérifiées\n"
      "  --export DOSSIER  écrit dans le dossier l'export de chaque séquence rejouée, jusqu'où\n"
@@ -273,7 +285,8 @@ const DISPLAY_MESSAGE_ROW text_rows[] = {
      "Exit status: 0 when every sequence is valid, 1 when some is not, 2 when the\n"
      "verification could not run or an export asked for could not be written.\n"
      "\n"
-     "  -lang f|e   language of the messages (else the model's own)\n"
+     "  -lang f|e   language of the messages (else the configuration's LANG, else\n"
+     "              the model's own)\n"
      "  -grp GROUP  a group to simulate; the option may be repeated\n"
      "  -o FILE     the file of the verified sequences\n"
      "  --export FOLDER  writes into the folder the export of each sequence replayed, as far\n"

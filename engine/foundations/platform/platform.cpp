@@ -118,8 +118,21 @@ std::string system_name_text(std::string_view name) {
     return is_utf8(name) ? utf8_to_latin1(name) : std::string(name);
 }
 
+namespace {
+int utf8_output_scopes = 0;
+} // namespace
+
+UTF8_OUTPUT_SCOPE::UTF8_OUTPUT_SCOPE() {
+    ++utf8_output_scopes;
+}
+
+UTF8_OUTPUT_SCOPE::~UTF8_OUTPUT_SCOPE() {
+    --utf8_output_scopes;
+}
+
 std::string name_text(std::string_view name) {
-    return console_conversion_enabled() ? system_name_text(name) : std::string(name);
+    return console_conversion_enabled() || utf8_output_scopes > 0 ? system_name_text(name)
+                                                                  : std::string(name);
 }
 
 bool file_names_case_sensitive() {

@@ -42,8 +42,19 @@ std::string utf8_to_latin1(std::string_view utf8, char replacement = '?');
 /// text inside, for a message: the console's conversion turns it back into the name's own
 /// bytes. On a converting console a name in UTF-8 becomes ISO-8859-1 (a character that
 /// ISO-8859-1 lacks is shown as '?'), and a name that is not UTF-8 is kept as it is; without
-/// the conversion (MMI_SIMU) the name is kept as it is.
+/// the conversion (MMI_SIMU) the name is kept as it is, unless a `UTF8_OUTPUT_SCOPE` lives.
 std::string name_text(std::string_view name);
+
+/// While one lives, the texts being made go out in UTF-8 whatever MMI_SIMU says (a JSON reply,
+/// which is UTF-8 or nothing): `name_text` then gives every name as `system_name_text` does, so
+/// that the later conversion turns it back into its characters once. Scopes may nest.
+class UTF8_OUTPUT_SCOPE {
+public:
+    UTF8_OUTPUT_SCOPE();
+    ~UTF8_OUTPUT_SCOPE();
+    UTF8_OUTPUT_SCOPE(const UTF8_OUTPUT_SCOPE&) = delete;
+    UTF8_OUTPUT_SCOPE& operator=(const UTF8_OUTPUT_SCOPE&) = delete;
+};
 
 /// A name the system gave as a text inside, for a file's content, which is converted when it is
 /// written: a name in UTF-8 becomes ISO-8859-1 (a character that ISO-8859-1 lacks becomes '?'),
