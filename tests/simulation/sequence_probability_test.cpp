@@ -240,7 +240,10 @@ TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
         int n = 0;
         double t = 0.0;
         double expected = 0.0;
-        ASSERT_TRUE(fields >> family >> n >> t >> expected) << line;
+        ASSERT_TRUE(fields >> family) << line;
+        if (family == "small")
+            continue; // read with its bound below
+        ASSERT_TRUE(fields >> n >> t >> expected) << line;
         const std::vector<double> rates = referenceRates(family, n);
         ASSERT_EQ(rates.size(), static_cast<std::size_t>(n)) << line;
         const double value = sequenceTimeFactor(t, rates, work, {});
@@ -250,6 +253,41 @@ TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
         ++cases;
     }
     EXPECT_GE(cases, 30);
+}
+
+TEST(SequenceProbability, ManySmallValuesUnderABoundFarAbove1AgreeWithTheReference) {
+    // Hundreds or thousands of states whose values lie under a small-value bound of 100 to
+    // 2 000, and a few above it, from the reference file (family "small": k states of one
+    // rate, m of another, the mission time and the bound). The limits around their integral
+    // do not settle such values; the chain's integrating stages then lost them, giving 0
+    // for 4e-100 and 1e-217, and values off by their truncations elsewhere.
+    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int cases = 0;
+    SEQUENCE_PROBABILITY_WORK work;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string family;
+        if (!(fields >> family) || family != "small")
+            continue;
+        int k = 0;
+        int m = 0;
+        double small = 0.0;
+        double other = 0.0;
+        double t = 0.0;
+        double bound = 0.0;
+        double expected = 0.0;
+        ASSERT_TRUE(fields >> k >> small >> m >> other >> t >> bound >> expected) << line;
+        std::vector<double> rates(static_cast<std::size_t>(k), small);
+        rates.insert(rates.end(), static_cast<std::size_t>(m), other);
+        const double value = sequenceTimeFactor(t, rates, work, {0.0, bound, 0.0});
+        EXPECT_TRUE(close(value, expected)) << line;
+        // Every small value joins the pole at 0, the others make one pole of their own.
+        EXPECT_EQ(work.poleCount, 2) << line;
+        ++cases;
+    }
+    EXPECT_GE(cases, 10);
 }
 
 TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
