@@ -344,12 +344,23 @@ double smallValuesTimeFactor(std::span<const double> small, std::vector<double> 
     return std::clamp(std::exp(logValue.total() + std::log(difference)), 0.0, 1.0);
 }
 
-/// The rates the input does not make a probability of: not a number, infinite or negative.
-bool unusable(std::span<const double> rateSums, double missionTime) {
-    if (!std::isfinite(missionTime))
-        return true;
-    return std::any_of(rateSums.begin(), rateSums.end(),
-                       [](double rate) { return !std::isfinite(rate) || rate < 0.0; });
+/// The input both computations answer without computing, and their answer: a negative time
+/// gives 0, a time that is no number, or a rate that is no finite number of at least 0,
+/// makes no probability (NaN). One check for both, so that neither gives a number for input
+/// the other refuses.
+bool answeredWithoutComputing(double missionTime, std::span<const double> rateSums,
+                              SEQUENCE_PROBABILITY_WORK& work, double& answer) {
+    if (missionTime < 0.0) {
+        answer = 0.0;
+    } else if (!std::isfinite(missionTime) ||
+               std::any_of(rateSums.begin(), rateSums.end(),
+                           [](double rate) { return !std::isfinite(rate) || rate < 0.0; })) {
+        answer = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        return false;
+    }
+    work.poleCount = 0;
+    return true;
 }
 
 } // namespace
@@ -362,14 +373,8 @@ SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
-    if (missionTime < 0.0) {
-        work.poleCount = 0;
-        return 0.0;
-    }
-    if (unusable(rateSums, missionTime)) {
-        work.poleCount = 0;
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    if (double answer = 0.0; answeredWithoutComputing(missionTime, rateSums, work, answer))
+        return answer;
     int smallCount = 0;
     const bool poles = buildPoles(missionTime, rateSums, work, bounds, smallCount);
     const std::vector<double>& values = work.scaledValues;
@@ -450,10 +455,8 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
 double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
                                     SEQUENCE_PROBABILITY_WORK& work,
                                     const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
-    if (missionTime < 0.0) {
-        work.poleCount = 0;
-        return 0.0;
-    }
+    if (double answer = 0.0; answeredWithoutComputing(missionTime, rateSums, work, answer))
+        return answer;
     int smallCount = 0;
     if (!buildPoles(missionTime, rateSums, work, bounds, smallCount))
         return allSmall(work.scaledValues);

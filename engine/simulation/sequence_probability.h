@@ -57,7 +57,8 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
 
 /// The same function summed from the residues of its poles, the terms of either sign apart.
 /// Exact in exact arithmetic, but the terms cancel: from about twenty states of close rates
-/// the sum is lost in rounding (negative, NaN, or far above 1). Kept to compare costs with.
+/// the sum is lost in rounding (negative, NaN, or far above 1). Kept to compare costs with;
+/// the input is checked as `sequenceTimeFactor` checks it, with the same answers.
 double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
                                     SEQUENCE_PROBABILITY_WORK& work,
                                     const SEQUENCE_PROBABILITY_BOUNDS& bounds);

@@ -334,6 +334,44 @@ TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
     EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 2.0), 1.0 - std::exp(-1.0)));
 }
 
+TEST(SequenceProbability, BothComputationsRefuseTheSameInput) {
+    // The residues are only measured against the chain, but a number from them for input the
+    // chain refuses would be measured as a value.
+    struct CASE {
+        const char* label;
+        std::vector<double> rates;
+        double missionTime;
+        bool refused; // NaN, else 0
+    };
+    const std::vector<CASE> cases = {
+        {"a negative rate", {1.0, -0.5}, 1.0, true},
+        {"a rate that is no number", {std::nan(""), 2.0}, 1.0, true},
+        {"an infinite rate", {1.0, HUGE_VAL}, 1.0, true},
+        {"a time that is no number", {1.0, 2.0}, std::nan(""), true},
+        {"an infinite time", {1.0, 2.0}, HUGE_VAL, true},
+        {"a negative time", {1.0, 2.0}, -1.0, false},
+        {"a negative time and a negative rate", {-1.0}, -1.0, false},
+    };
+    for (const SEQUENCE_PROBABILITY_BOUNDS& bounds :
+         {SEQUENCE_PROBABILITY_BOUNDS{}, SEQUENCE_PROBABILITY_BOUNDS{1.5, 0.5, 0.1}}) {
+        for (const CASE& c : cases) {
+            SEQUENCE_PROBABILITY_WORK work;
+            const double chain = sequenceTimeFactor(c.missionTime, c.rates, work, bounds);
+            EXPECT_EQ(work.poleCount, 0) << c.label;
+            const double residues =
+                sequenceTimeFactorByResidues(c.missionTime, c.rates, work, bounds);
+            EXPECT_EQ(work.poleCount, 0) << c.label;
+            if (c.refused) {
+                EXPECT_TRUE(std::isnan(chain)) << c.label;
+                EXPECT_TRUE(std::isnan(residues)) << c.label;
+            } else {
+                EXPECT_EQ(chain, 0.0) << c.label;
+                EXPECT_EQ(residues, 0.0) << c.label;
+            }
+        }
+    }
+}
+
 TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
     // A thousand states of mean sojourn 1 within a mission of 1: at most e^-2000 or so.
     const std::vector<double> rates(1000, 1.0);
