@@ -291,10 +291,10 @@ private:
 
 /// The value with the k values `small`: exp(`logFactor`) (prod small) times the k-fold
 /// integral I of the distribution function of the sojourns of `rates` (see
-/// `sequenceTimeFactor`), at most exp(`logUpper`). I is E[(1 - S)^k] / k!, which a chain
-/// could only hold scaled by c^k for some rate c, and stages that keep their weight while
-/// passing it on at rate c grow it by up to e^c, past what the chain's truncations assume
-/// (with hundreds of values far above 1 it lost them, down to 0). It is found from two
+/// `sequenceTimeFactor`). I is E[(1 - S)^k] / k!, which a chain could only hold scaled by
+/// c^k for some rate c, and stages that keep their weight while passing it on at rate c grow
+/// it by up to e^c, past what the chain's truncations assume (with hundreds of values far
+/// above 1 it lost them, down to 0). It is found from two
 /// chains of probabilities instead: as (c u)^k / k! is e^(c u) times the Poisson(c u) mass
 /// of k, and e^(-c S) turns the sojourns' rates a into a + c at a cost of prod a / (a + c),
 ///   I = c^-k e^c prod_j (a_j / (a_j + c)) P(S' + G_k <= 1 < S' + G_(k+1)),
@@ -306,7 +306,7 @@ private:
 /// first function and keeps its digits. The cost is that of chains of k + m stages
 /// uniformised at about k: a fifth of a second for 10 000 small values.
 double smallValuesTimeFactor(std::span<const double> small, std::vector<double> rates,
-                             double logFactor, double logUpper) {
+                             double logFactor) {
     const auto k = static_cast<double>(small.size());
     double low = 0.0;
     double high = k;
@@ -335,10 +335,8 @@ double smallValuesTimeFactor(std::span<const double> small, std::vector<double> 
     const double second = chainTimeFactor(std::move(rates));
     const double difference = first - second;
     if (!(difference > 0.0)) {
-        // The chains hold no weight below 1e-290 or so: what they lose is that much of the
-        // first function, and the value is 0 only where that part of it is.
-        if (logValue.total() + std::log(std::max(first, 1e-280)) < -745.0 || logUpper < -745.0)
-            return 0.0;
+        // The chains hold no weight below 1e-290 or so, and the bounds did not show the value
+        // below what doubles hold: it is not known.
         return std::numeric_limits<double>::quiet_NaN();
     }
     return std::clamp(std::exp(logValue.total() + std::log(difference)), 0.0, 1.0);
@@ -409,14 +407,30 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         // I lies between (1 - E[S])^k / k! (the power is convex) and 1 / k!: where these
         // settle the value as a probability, nothing more is needed.
         const auto k = static_cast<double>(smallCount);
-        const double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
+        double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
         if (logUpper < -745.0)
             return 0.0;
         if (meanTime < 1.0 && logUpper + k * std::log1p(-meanTime) >= 0.0)
             return 1.0;
+        // Sojourns long for the mission make I far smaller than 1 / k!: for any theta > 0,
+        // u^k is at most C e^(theta u) on [0, 1], C = e^-theta up to theta = k and
+        // (k / theta)^k e^-k beyond, so that E[(1 - S)^k] is at most C e^theta prod_j a_j /
+        // (a_j + theta).
+        double logTail = 0.0;
+        for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
+            for (double at : {theta, theta * k}) {
+                double bound = at <= k ? 0.0 : k * std::log(k / at) - k + at;
+                for (double a : rates)
+                    bound -= std::log1p(at / a);
+                logTail = std::min(logTail, bound);
+            }
+        }
+        logUpper += logTail;
+        if (logUpper < -745.0)
+            return 0.0;
         return smallValuesTimeFactor(
             std::span<const double>(values).first(static_cast<std::size_t>(smallCount)),
-            std::move(rates), logMerged, logUpper);
+            std::move(rates), logMerged);
     }
 
     // Far in either tail the chain is not needed: for any theta > 0, the probability that

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -260,7 +261,7 @@ TEST(SequenceProbability, ManySmallValuesUnderABoundFarAbove1AgreeWithTheReferen
     // 2 000, and a few above it, from the reference file (family "small": k states of one
     // rate, m of another, the mission time and the bound). The limits around their integral
     // do not settle such values; the chain's integrating stages then lost them, giving 0
-    // for 4e-100 and 1e-217, and values off by their truncations elsewhere.
+    // for values from 1e-217 to 0.5. A value below the least double is 0, not unknown.
     std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
     ASSERT_TRUE(in.good());
     std::string line;
@@ -277,12 +278,16 @@ TEST(SequenceProbability, ManySmallValuesUnderABoundFarAbove1AgreeWithTheReferen
         double other = 0.0;
         double t = 0.0;
         double bound = 0.0;
-        double expected = 0.0;
-        ASSERT_TRUE(fields >> k >> small >> m >> other >> t >> bound >> expected) << line;
+        std::string probability; // read apart: a value below the least double is 0
+        ASSERT_TRUE(fields >> k >> small >> m >> other >> t >> bound >> probability) << line;
+        const double expected = std::strtod(probability.c_str(), nullptr);
         std::vector<double> rates(static_cast<std::size_t>(k), small);
         rates.insert(rates.end(), static_cast<std::size_t>(m), other);
         const double value = sequenceTimeFactor(t, rates, work, {0.0, bound, 0.0});
-        EXPECT_TRUE(close(value, expected)) << line;
+        if (expected < 1e-300)
+            EXPECT_EQ(value, 0.0) << line;
+        else
+            EXPECT_TRUE(close(value, expected)) << line;
         // Every small value joins the pole at 0, the others make one pole of their own.
         EXPECT_EQ(work.poleCount, 2) << line;
         ++cases;
