@@ -294,9 +294,9 @@ private:
 /// `sequenceTimeFactor`). I is E[(1 - S)^k] / k!, which a chain could only hold scaled by
 /// c^k for some rate c, and stages that keep their weight while passing it on at rate c grow
 /// it by up to e^c, past what the chain's truncations assume (with hundreds of values far
-/// above 1 it lost them, down to 0). It is found from two
-/// chains of probabilities instead: as (c u)^k / k! is e^(c u) times the Poisson(c u) mass
-/// of k, and e^(-c S) turns the sojourns' rates a into a + c at a cost of prod a / (a + c),
+/// above 1 it lost them, down to 0). It is found from two chains of probabilities instead:
+/// as (c u)^k / k! is e^(c u) times the Poisson(c u) mass of k, and e^(-c S) turns the
+/// sojourns' rates a into a + c at a cost of prod a / (a + c),
 ///   I = c^-k e^c prod_j (a_j / (a_j + c)) P(S' + G_k <= 1 < S' + G_(k+1)),
 /// S' the sojourns of rates a_j + c and G_n the sum of n sojourns of rate c: the difference
 /// of two distribution functions at 1, each summed in positive terms. c is 0.9 times the
