@@ -24,11 +24,9 @@ constexpr double negligibleWeight = 1e-30;
 constexpr double tiniestWeight = 1e-290;
 
 /// The weight that has passed to the end at time 1 of a chain of stages, the first holding
-/// the whole weight at time 0, where stage i passes its weight on at rate rates[i]; a stage
-/// of rate 0 passes it on at rate `integrating` and keeps it all the same. With positive
-/// rates only, this is the probability that a sum of exponential sojourns of those rates is
-/// at most 1; each integrating stage integrates that distribution function once more, times
-/// `integrating`.
+/// the whole weight at time 0, where stage i passes its weight on at rate rates[i], every
+/// rate positive: the probability that a sum of exponential sojourns of those rates is at
+/// most 1.
 ///
 /// Uniformised at a rate L at least every rate, the chain's weight at a time t is a
 /// Poisson(L t) mixture of its jumps, where stage i keeps 1 - r_i / L of its weight and passes
@@ -37,16 +35,13 @@ constexpr double tiniestWeight = 1e-290;
 /// they go fastest first, and time goes in slices, each uniformised at the rate of the fastest
 /// stage still ahead of the weight: a state much faster than the others costs the few slices
 /// its weight takes to pass, not the mission time at its rate.
-double chainTimeFactor(std::vector<double> rates, double integrating) {
+double chainTimeFactor(std::vector<double> rates) {
     std::sort(rates.begin(), rates.end(), std::greater<>());
     const std::size_t stages = rates.size();
     if (stages == 0)
         return 1.0;
-    std::vector<double> loss(stages), pass(stages), fastest(stages);
-    for (std::size_t k = 0; k < stages; ++k) {
-        loss[k] = rates[k];
-        pass[k] = rates[k] > 0.0 ? rates[k] : integrating;
-    }
+    const std::vector<double>& pass = rates;
+    std::vector<double> fastest(stages);
     for (std::size_t k = stages; k-- > 0;)
         fastest[k] = std::max(pass[k], k + 1 < stages ? fastest[k + 1] : 0.0);
 
@@ -107,9 +102,8 @@ double chainTimeFactor(std::vector<double> rates, double integrating) {
             // may still add counts against what has passed: when the mission is short for the
             // chain, the value is made of such rare long runs. Beyond the mean, the masses
             // fall faster than a geometric series of ratio mean / jumps, and no jump holds
-            // more weight than e (what integrating stages add over the mission) times the
-            // stages and the end together; each jump takes the weight one stage further, so
-            // the chain's length bounds the runs that count.
+            // more weight than the stages and the end together; each jump takes the weight
+            // one stage further, so the chain's length bounds the runs that count.
             if (k >= jumps) {
                 const double ratio = mean / static_cast<double>(k + 1);
                 const double rest = 3.0 * poisson * (held + passedOn) * ratio / (1.0 - ratio);
@@ -130,11 +124,11 @@ double chainTimeFactor(std::vector<double> rates, double integrating) {
                 weight[reached + 1] = further ? ahead : 0.0;
                 held = weight[reached + 1];
             }
-            weight[reached] *= 1.0 - loss[reached] / uniform;
+            weight[reached] *= 1.0 - pass[reached] / uniform;
             for (std::size_t i = reached; i-- > lowest;) {
                 weight[i + 1] += weight[i] * pass[i] / uniform;
                 held += weight[i + 1];
-                weight[i] *= 1.0 - loss[i] / uniform;
+                weight[i] *= 1.0 - pass[i] / uniform;
             }
             held += weight[lowest];
             if (further)
@@ -279,12 +273,92 @@ double allSmall(const std::vector<double>& values) {
     return std::exp(logValue);
 }
 
-/// The rates the input does not make a probability of: not a number, infinite or negative.
-bool unusable(std::span<const double> rateSums, double missionTime) {
-    if (!std::isfinite(missionTime))
-        return true;
-    return std::any_of(rateSums.begin(), rateSums.end(),
-                       [](double rate) { return !std::isfinite(rate) || rate < 0.0; });
+/// A sum that carries the rounding of its additions (Neumaier's), for sums of many terms
+/// that cancel.
+class COMPENSATED_SUM {
+public:
+    void add(double term) {
+        const double next = sum_ + term;
+        carry_ += std::fabs(sum_) >= std::fabs(term) ? (sum_ - next) + term : (term - next) + sum_;
+        sum_ = next;
+    }
+    double total() const { return sum_ + carry_; }
+
+private:
+    double sum_ = 0.0;
+    double carry_ = 0.0;
+};
+
+/// The value with the k values `small`: exp(`logFactor`) (prod small) times the k-fold
+/// integral I of the distribution function of the sojourns of `rates` (see
+/// `sequenceTimeFactor`). I is E[(1 - S)^k] / k!, which a chain could only hold scaled by
+/// c^k for some rate c, and stages that keep their weight while passing it on at rate c grow
+/// it by up to e^c, past what the chain's truncations assume (with hundreds of values far
+/// above 1 it lost them, down to 0). It is found from two chains of probabilities instead:
+/// as (c u)^k / k! is e^(c u) times the Poisson(c u) mass of k, and e^(-c S) turns the
+/// sojourns' rates a into a + c at a cost of prod a / (a + c),
+///   I = c^-k e^c prod_j (a_j / (a_j + c)) P(S' + G_k <= 1 < S' + G_(k+1)),
+/// S' the sojourns of rates a_j + c and G_n the sum of n sojourns of rate c: the difference
+/// of two distribution functions at 1, each summed in positive terms. c is 0.9 times the
+/// root of c + sum_j c / (a_j + c) = k, near which the factor before the difference is least
+/// and the difference within doubles; the 0.9 keeps the mean number of sojourns of rate c
+/// within the mission at most 0.9 k, so that the difference is at least a tenth of the
+/// first function and keeps its digits. The cost is that of chains of k + m stages
+/// uniformised at about k: a fifth of a second for 10 000 small values.
+double smallValuesTimeFactor(std::span<const double> small, std::vector<double> rates,
+                             double logFactor) {
+    const auto k = static_cast<double>(small.size());
+    double low = 0.0;
+    double high = k;
+    for (int step = 0; step < 40; ++step) {
+        const double c = (low + high) / 2.0;
+        double sum = c;
+        for (double a : rates)
+            sum += c / (a + c);
+        (sum < k ? low : high) = c;
+    }
+    const double c = 0.9 * high;
+    // Thousands of logarithms of the same sign, summed to a few units: the rounding of a
+    // plain sum would reach 1e-9 of the value.
+    COMPENSATED_SUM logValue;
+    logValue.add(logFactor);
+    logValue.add(c);
+    for (double y : small)
+        logValue.add(std::log(y / c));
+    for (double& a : rates) {
+        logValue.add(-std::log1p(c / a));
+        a += c;
+    }
+    rates.insert(rates.end(), small.size(), c);
+    const double first = chainTimeFactor(rates);
+    rates.push_back(c);
+    const double second = chainTimeFactor(std::move(rates));
+    const double difference = first - second;
+    if (!(difference > 0.0)) {
+        // The chains hold no weight below 1e-290 or so, and the bounds did not show the value
+        // below what doubles hold: it is not known.
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::clamp(std::exp(logValue.total() + std::log(difference)), 0.0, 1.0);
+}
+
+/// The input both computations answer without computing, and their answer: a negative time
+/// gives 0, a time that is no number, or a rate that is no finite number of at least 0,
+/// makes no probability (NaN). One check for both, so that neither gives a number for input
+/// the other refuses.
+bool answeredWithoutComputing(double missionTime, std::span<const double> rateSums,
+                              SEQUENCE_PROBABILITY_WORK& work, double& answer) {
+    if (missionTime < 0.0) {
+        answer = 0.0;
+    } else if (!std::isfinite(missionTime) ||
+               std::any_of(rateSums.begin(), rateSums.end(),
+                           [](double rate) { return !std::isfinite(rate) || rate < 0.0; })) {
+        answer = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        return false;
+    }
+    work.poleCount = 0;
+    return true;
 }
 
 } // namespace
@@ -297,14 +371,8 @@ SEQUENCE_PROBABILITY_BOUNDS& sequenceProbabilityBounds() {
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
-    if (missionTime < 0.0) {
-        work.poleCount = 0;
-        return 0.0;
-    }
-    if (unusable(rateSums, missionTime)) {
-        work.poleCount = 0;
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    if (double answer = 0.0; answeredWithoutComputing(missionTime, rateSums, work, answer))
+        return answer;
     int smallCount = 0;
     const bool poles = buildPoles(missionTime, rateSums, work, bounds, smallCount);
     const std::vector<double>& values = work.scaledValues;
@@ -314,16 +382,14 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
     // The value is P times the inverse transform at 1 of 1 / (s^(k+1) prod_j (s + a_j)), k
     // the small values, a_j the pole of each other kept value (itself, or the mean it was
     // merged into), P the product of the kept values: the function whose residues the poles
-    // give. It is (prod_j x_j / a_j) (prod_i y_i / c) times what has passed at time 1 through
-    // a chain of stages of rates a_j and k integrating stages passing weight on at rate c, y_i
-    // the small values. c keeps the chain's weights within what doubles hold.
+    // give. It is (prod_j x_j / a_j) (prod_i y_i) I, y_i the small values and I the k-fold
+    // integral over [0, 1] of the distribution function F of the sojourns S of rates a_j:
+    // E[(1 - S)^k] / k! over S < 1.
     std::vector<double> rates;
-    rates.reserve(values.size());
+    rates.reserve(values.size() + 1);
     double logSmall = 0.0;
-    for (int i = 0; i < smallCount; ++i) {
+    for (int i = 0; i < smallCount; ++i)
         logSmall += std::log(values[static_cast<std::size_t>(i)]);
-        rates.push_back(0.0);
-    }
     double logMerged = 0.0;
     double meanTime = 0.0; // of the sojourns of rates a_j
     std::size_t next = static_cast<std::size_t>(smallCount);
@@ -337,63 +403,74 @@ double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
         }
     }
 
-    double integrating = 1.0;
     if (smallCount > 0) {
-        // The k-fold integral is E[(1 - S)^k] / k! over the sojourns S < 1, between
-        // (1 - E[S])^k / k! (the power is convex) and 1 / k!: where the bounds settle the
-        // value as a probability, the chain is not needed.
+        // I lies between (1 - E[S])^k / k! (the power is convex) and 1 / k!: where these
+        // settle the value as a probability, nothing more is needed.
         const auto k = static_cast<double>(smallCount);
-        const double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
+        double logUpper = logSmall + logMerged - std::lgamma(k + 1.0);
         if (logUpper < -745.0)
             return 0.0;
         if (meanTime < 1.0 && logUpper + k * std::log1p(-meanTime) >= 0.0)
             return 1.0;
-        integrating = std::clamp(std::exp(logSmall / k), 1.0, 64.0);
-    }
-    const double logFactor =
-        logMerged + logSmall - static_cast<double>(smallCount) * std::log(integrating);
-
-    if (smallCount == 0) {
-        // Far in either tail the chain is not needed: for any theta > 0, the probability that
-        // the sojourns end within the mission is at most e^theta prod_j a_j / (a_j + theta),
-        // and that they do not, for theta below every a_j, at most e^-theta prod_j a_j /
-        // (a_j - theta).
-        const double slowest = *std::min_element(rates.begin(), rates.end());
+        // Sojourns long for the mission make I far smaller than 1 / k!: for any theta > 0,
+        // u^k is at most C e^(theta u) on [0, 1], C = e^-theta up to theta = k and
+        // (k / theta)^k e^-k beyond, so that E[(1 - S)^k] is at most C e^theta prod_j a_j /
+        // (a_j + theta).
+        double logTail = 0.0;
         for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
-            double below = theta + logFactor;
-            for (double a : rates)
-                below += std::log(a / (a + theta));
-            if (below < -750.0)
-                return 0.0;
+            for (double at : {theta, theta * k}) {
+                double bound = at <= k ? 0.0 : k * std::log(k / at) - k + at;
+                for (double a : rates)
+                    bound -= std::log1p(at / a);
+                logTail = std::min(logTail, bound);
+            }
         }
-        for (double part = 0.5; part < 1.0; part = (part + 1.0) / 2.0) {
-            const double theta = part * slowest;
-            if (theta <= 1.0)
-                continue;
-            double beyond = -theta;
-            for (double a : rates)
-                beyond -= std::log1p(-theta / a);
-            if (beyond < -41.0) // below 1e-18
-                return std::min(std::exp(logFactor), 1.0);
-            if (part > 0.99)
-                break;
-        }
+        logUpper += logTail;
+        if (logUpper < -745.0)
+            return 0.0;
+        return smallValuesTimeFactor(
+            std::span<const double>(values).first(static_cast<std::size_t>(smallCount)),
+            std::move(rates), logMerged);
     }
-    const double chain = chainTimeFactor(std::move(rates), integrating);
+
+    // Far in either tail the chain is not needed: for any theta > 0, the probability that
+    // the sojourns end within the mission is at most e^theta prod_j a_j / (a_j + theta), and
+    // that they do not, for theta below every a_j, at most e^-theta prod_j a_j / (a_j -
+    // theta).
+    const double logFactor = logMerged;
+    const double slowest = *std::min_element(rates.begin(), rates.end());
+    for (double theta = 1.0; theta <= 1e12; theta *= 10.0) {
+        double below = theta + logFactor;
+        for (double a : rates)
+            below += std::log(a / (a + theta));
+        if (below < -750.0)
+            return 0.0;
+    }
+    for (double part = 0.5; part < 1.0; part = (part + 1.0) / 2.0) {
+        const double theta = part * slowest;
+        if (theta <= 1.0)
+            continue;
+        double beyond = -theta;
+        for (double a : rates)
+            beyond -= std::log1p(-theta / a);
+        if (beyond < -41.0) // below 1e-18
+            return std::min(std::exp(logFactor), 1.0);
+        if (part > 0.99)
+            break;
+    }
+    const double chain = chainTimeFactor(std::move(rates));
     if (!(chain > 0.0))
         return 0.0;
     // A probability, which the chain's rounding may leave a few units of 1e-16 above 1; the
-    // small values and merged poles approximate it, and do not make more of it than 1.
+    // merged poles approximate it, and do not make more of it than 1.
     return std::clamp(std::exp(logFactor + std::log(chain)), 0.0, 1.0);
 }
 
 double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
                                     SEQUENCE_PROBABILITY_WORK& work,
                                     const SEQUENCE_PROBABILITY_BOUNDS& bounds) {
-    if (missionTime < 0.0) {
-        work.poleCount = 0;
-        return 0.0;
-    }
+    if (double answer = 0.0; answeredWithoutComputing(missionTime, rateSums, work, answer))
+        return answer;
     int smallCount = 0;
     if (!buildPoles(missionTime, rateSums, work, bounds, smallCount))
         return allSmall(work.scaledValues);

@@ -50,14 +50,16 @@ struct SEQUENCE_PROBABILITY_WORK {
 /// an integration of the distribution function (its pole at 0) and merged values take their
 /// pole as rate, the product keeping the values themselves; where that makes more than 1,
 /// the value is 1. Negative times give 0.0; a rate that is no finite number of at least 0, or
-/// a time that is none, gives NaN.
+/// a time that is none, gives NaN, and so does a value that doubles could hold but the
+/// computation could not (never 0 for it).
 double sequenceTimeFactor(double missionTime, std::span<const double> rateSums,
                           SEQUENCE_PROBABILITY_WORK& work,
                           const SEQUENCE_PROBABILITY_BOUNDS& bounds);
 
 /// The same function summed from the residues of its poles, the terms of either sign apart.
 /// Exact in exact arithmetic, but the terms cancel: from about twenty states of close rates
-/// the sum is lost in rounding (negative, NaN, or far above 1). Kept to compare costs with.
+/// the sum is lost in rounding (negative, NaN, or far above 1). Kept to compare costs with;
+/// the input is checked as `sequenceTimeFactor` checks it, with the same answers.
 double sequenceTimeFactorByResidues(double missionTime, std::span<const double> rateSums,
                                     SEQUENCE_PROBABILITY_WORK& work,
                                     const SEQUENCE_PROBABILITY_BOUNDS& bounds);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -240,7 +241,10 @@ TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
         int n = 0;
         double t = 0.0;
         double expected = 0.0;
-        ASSERT_TRUE(fields >> family >> n >> t >> expected) << line;
+        ASSERT_TRUE(fields >> family) << line;
+        if (family == "small")
+            continue; // read with its bound below
+        ASSERT_TRUE(fields >> n >> t >> expected) << line;
         const std::vector<double> rates = referenceRates(family, n);
         ASSERT_EQ(rates.size(), static_cast<std::size_t>(n)) << line;
         const double value = sequenceTimeFactor(t, rates, work, {});
@@ -250,6 +254,45 @@ TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
         ++cases;
     }
     EXPECT_GE(cases, 30);
+}
+
+TEST(SequenceProbability, ManySmallValuesUnderABoundFarAbove1AgreeWithTheReference) {
+    // Hundreds or thousands of states whose values lie under a small-value bound of 100 to
+    // 2 000, and a few above it, from the reference file (family "small": k states of one
+    // rate, m of another, the mission time and the bound). The limits around their integral
+    // do not settle such values; the chain's integrating stages then lost them, giving 0
+    // for values from 1e-217 to 0.5. A value below the least double is 0, not unknown.
+    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int cases = 0;
+    SEQUENCE_PROBABILITY_WORK work;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string family;
+        if (!(fields >> family) || family != "small")
+            continue;
+        int k = 0;
+        int m = 0;
+        double small = 0.0;
+        double other = 0.0;
+        double t = 0.0;
+        double bound = 0.0;
+        std::string probability; // read apart: a value below the least double is 0
+        ASSERT_TRUE(fields >> k >> small >> m >> other >> t >> bound >> probability) << line;
+        const double expected = std::strtod(probability.c_str(), nullptr);
+        std::vector<double> rates(static_cast<std::size_t>(k), small);
+        rates.insert(rates.end(), static_cast<std::size_t>(m), other);
+        const double value = sequenceTimeFactor(t, rates, work, {0.0, bound, 0.0});
+        if (expected < 1e-300)
+            EXPECT_EQ(value, 0.0) << line;
+        else
+            EXPECT_TRUE(close(value, expected)) << line;
+        // Every small value joins the pole at 0, the others make one pole of their own.
+        EXPECT_EQ(work.poleCount, 2) << line;
+        ++cases;
+    }
+    EXPECT_GE(cases, 10);
 }
 
 TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
@@ -294,6 +337,44 @@ TEST(SequenceProbability, ExtremeRatesAndBoundsStillGiveAProbability) {
     EXPECT_EQ(timeFactor({5.0, 5.0}, 1.0, {0.0, 6.0, 0.0}), 1.0);
     EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 1e10), 1.0));
     EXPECT_TRUE(close(timeFactor({1e300, 0.5}, 2.0), 1.0 - std::exp(-1.0)));
+}
+
+TEST(SequenceProbability, BothComputationsRefuseTheSameInput) {
+    // The residues are only measured against the chain, but a number from them for input the
+    // chain refuses would be measured as a value.
+    struct CASE {
+        const char* label;
+        std::vector<double> rates;
+        double missionTime;
+        bool refused; // NaN, else 0
+    };
+    const std::vector<CASE> cases = {
+        {"a negative rate", {1.0, -0.5}, 1.0, true},
+        {"a rate that is no number", {std::nan(""), 2.0}, 1.0, true},
+        {"an infinite rate", {1.0, HUGE_VAL}, 1.0, true},
+        {"a time that is no number", {1.0, 2.0}, std::nan(""), true},
+        {"an infinite time", {1.0, 2.0}, HUGE_VAL, true},
+        {"a negative time", {1.0, 2.0}, -1.0, false},
+        {"a negative time and a negative rate", {-1.0}, -1.0, false},
+    };
+    for (const SEQUENCE_PROBABILITY_BOUNDS& bounds :
+         {SEQUENCE_PROBABILITY_BOUNDS{}, SEQUENCE_PROBABILITY_BOUNDS{1.5, 0.5, 0.1}}) {
+        for (const CASE& c : cases) {
+            SEQUENCE_PROBABILITY_WORK work;
+            const double chain = sequenceTimeFactor(c.missionTime, c.rates, work, bounds);
+            EXPECT_EQ(work.poleCount, 0) << c.label;
+            const double residues =
+                sequenceTimeFactorByResidues(c.missionTime, c.rates, work, bounds);
+            EXPECT_EQ(work.poleCount, 0) << c.label;
+            if (c.refused) {
+                EXPECT_TRUE(std::isnan(chain)) << c.label;
+                EXPECT_TRUE(std::isnan(residues)) << c.label;
+            } else {
+                EXPECT_EQ(chain, 0.0) << c.label;
+                EXPECT_EQ(residues, 0.0) << c.label;
+            }
+        }
+    }
 }
 
 TEST(SequenceProbability, AValueBelowWhatDoublesHoldIsZeroAtOnce) {
