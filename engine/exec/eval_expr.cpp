@@ -1525,6 +1525,80 @@ bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps
     return true;
 }
 
+bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t constantSize,
+                      std::uint32_t variableSize) {
+    // A bit's location is its word's byte offset times 32 plus its bit number.
+    const auto rebase = [&](std::uint64_t& location, std::uint8_t from) {
+        const bool isBit = from == QUICK_OP::FROM_BIT;
+        const std::uint64_t byte = isBit ? location >> 5 : location;
+        const std::uint64_t width = from == QUICK_OP::FROM_DOUBLE ? 8 : 4;
+        if (byte < constantSize || byte - constantSize + width > variableSize)
+            return false;
+        location -= isBit ? std::uint64_t{constantSize} * 32u : constantSize;
+        return true;
+    };
+    const auto rebase32 = [&](std::uint32_t& location, std::uint8_t from) {
+        std::uint64_t wide = location;
+        if (!rebase(wide, from))
+            return false;
+        location = static_cast<std::uint32_t>(wide);
+        return true;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        QUICK_STEP& step = steps[k];
+        bool ok = true;
+        switch (step.kind) {
+        case QUICK_STEP::LOAD_LITERAL:
+            break;
+        case QUICK_STEP::LOAD_WORD:
+            ok = rebase32(step.location, QUICK_OP::FROM_WORD);
+            break;
+        case QUICK_STEP::LOAD_DOUBLE:
+            ok = rebase32(step.location, QUICK_OP::FROM_DOUBLE);
+            break;
+        case QUICK_STEP::LOAD_BIT:
+        case QUICK_STEP::LOAD_NOT_BIT:
+        case QUICK_STEP::AND_BIT:
+        case QUICK_STEP::AND_NOT_BIT:
+        case QUICK_STEP::OR_BIT:
+        case QUICK_STEP::OR_NOT_BIT:
+            ok = rebase32(step.location, QUICK_OP::FROM_BIT);
+            break;
+        case QUICK_STEP::BIT_AND_BIT:
+        case QUICK_STEP::BIT_AND_NOT_BIT:
+        case QUICK_STEP::NOT_BIT_AND_BIT:
+        case QUICK_STEP::NOT_BIT_AND_NOT_BIT:
+        case QUICK_STEP::BIT_OR_BIT:
+        case QUICK_STEP::BIT_OR_NOT_BIT:
+        case QUICK_STEP::NOT_BIT_OR_BIT:
+        case QUICK_STEP::NOT_BIT_OR_NOT_BIT:
+            ok = rebase32(step.location, QUICK_OP::FROM_BIT) &&
+                 rebase(step.operand, QUICK_OP::FROM_BIT);
+            break;
+        default: {
+            // An operator's kinds, in QUICK_STEP's order: which of them read a value at
+            // `location`, and the last also at `operand`.
+            ok = false;
+            for (const STEP_OPERATOR& row : stepOperators) {
+                if (step.kind < row.firstKind || step.kind >= row.firstKind + 7)
+                    continue;
+                const int offset = step.kind - row.firstKind;
+                ok = true;
+                if (offset == 1 || offset >= 3)
+                    ok = rebase32(step.location, row.from);
+                if (ok && offset == 6)
+                    ok = rebase(step.operand, row.from);
+                break;
+            }
+            break;
+        }
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool EVAL_EXPR_TAB::collectReads(const TLV_EXPR& root, int domain,
                                  std::vector<VALUE_READ>& reads) const {
     // The walk follows what the evaluator does with each shape, on a stack of its own: sums

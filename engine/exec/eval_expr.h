@@ -7,7 +7,9 @@
 #include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /// Expressions are evaluated by direct recursion down to this many nested nodes and on an
@@ -179,6 +181,11 @@ struct QUICK_STEP {
 bool compileQuickSteps(const QUICK_OP* ops, std::uint32_t count, std::vector<QUICK_STEP>& steps);
 /// The same for a quick boolean form.
 bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps);
+/// Makes the locations of steps relative to the variable part, which starts `constantSize`
+/// bytes into the buffer and holds `variableSize` bytes; false when a value read lies
+/// outside it (the steps are then of no use).
+bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t constantSize,
+                      std::uint32_t variableSize);
 
 [[gnu::always_inline]] inline QUICK_PAYLOAD quickBoolean(bool v) {
     QUICK_PAYLOAD p;
@@ -198,25 +205,36 @@ bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps
     p.real = v;
     return p;
 }
-[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadWord(const ATTR_VALUES& values, std::uint64_t location) {
+// The steps read the variable part of the values (STAGE_PROGRAM rebases their locations).
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadWord(const std::uint8_t* bytes,
+                                                          std::uint64_t location) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + location, sizeof word);
     QUICK_PAYLOAD p;
-    p.raw = values.readWord(static_cast<std::uint32_t>(location));
+    p.raw = word;
     return p;
 }
-[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadDouble(const ATTR_VALUES& values, std::uint64_t location) {
-    return quickReal(values.readDouble(static_cast<std::uint32_t>(location)));
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadDouble(const std::uint8_t* bytes,
+                                                            std::uint64_t location) {
+    double value;
+    std::memcpy(&value, bytes + location, sizeof value);
+    return quickReal(value);
 }
-[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadBit(const ATTR_VALUES& values, std::uint64_t location) {
-    return quickBoolean(values.readBit(static_cast<std::uint32_t>(location)));
+[[gnu::always_inline]] inline bool quickBit(const std::uint8_t* bytes, std::uint64_t location) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + (location >> 5), sizeof word);
+    return ((word >> (location & 31u)) & 1u) != 0;
+}
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadBit(const std::uint8_t* bytes,
+                                                         std::uint64_t location) {
+    return quickBoolean(quickBit(bytes, location));
 }
 
 /// The value of one step, `acc` what the steps before left.
-[[gnu::always_inline]] inline QUICK_PAYLOAD quickStep(const ATTR_VALUES& values,
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickStep(const std::uint8_t* values,
                                                       const QUICK_STEP& step, QUICK_PAYLOAD acc) {
     QUICK_PAYLOAD a, b;
-    const auto bit = [&values](std::uint64_t location) {
-        return values.readBit(static_cast<std::uint32_t>(location));
-    };
+    const auto bit = [values](std::uint64_t location) { return quickBit(values, location); };
     switch (step.kind) {
     case QUICK_STEP::LOAD_LITERAL:
         acc.raw = step.operand;
@@ -289,10 +307,11 @@ bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps
     }
 }
 
-/// The value of `count` steps made by compileQuickSteps (at least one). Inline: the stage
+/// The value of `count` steps made by compileQuickSteps and rebased by rebaseQuickSteps (at
+/// least one), on the variable part `values`. Inline: the stage
 /// walk evaluates a rule's condition and value through it at every application, most of
 /// them one step.
-[[gnu::always_inline]] inline QUICK_PAYLOAD evaluateQuickSteps(const ATTR_VALUES& values,
+[[gnu::always_inline]] inline QUICK_PAYLOAD evaluateQuickSteps(const std::uint8_t* values,
                                                                const QUICK_STEP* step,
                                                                std::uint32_t count) {
     QUICK_PAYLOAD acc;

@@ -322,8 +322,21 @@ void STAGE_PROGRAM::compileFreeRule(std::uint32_t index) {
         }
         made = made && fits(first);
         into.location = branch.target != nullptr ? branch.target->location : 0;
+        // The target, where the walk stores it: in the variable part, as its steps read.
+        if (made) {
+            QUICK_STEP place;
+            place.kind = into.store == FREE_BRANCH::STORE_BIT    ? QUICK_STEP::LOAD_BIT
+                         : into.store == FREE_BRANCH::STORE_DOUBLE ? QUICK_STEP::LOAD_DOUBLE
+                                                                   : QUICK_STEP::LOAD_WORD;
+            place.location = into.location;
+            made = rebaseQuickSteps(&place, 1, constantWords_ * 4u,
+                                    (totalWords_ - constantWords_) * 4u);
+            into.location = place.location;
+        }
         into.count = static_cast<std::uint8_t>(freeSteps_.size() - first);
     }
+    made = made && rebaseQuickSteps(freeSteps_.data() + start, freeSteps_.size() - start,
+                                    constantWords_ * 4u, (totalWords_ - constantWords_) * 4u);
     if (!made) {
         freeSteps_.resize(start);
         freeRules_[index] = FREE_RULE{};

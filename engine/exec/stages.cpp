@@ -378,6 +378,8 @@ int PROGRAM_WALK::walkFree(std::uint32_t i) {
     // The room of the list only shrinks: once full, no rule looks at it.
     bool recording = used_ != nullptr && used_->hasRoom();
     std::uint32_t stepped = 0;
+    // Their steps and targets lie in the variable part, which no rule moves.
+    std::uint8_t* const bytes = state_.variablePartForWriting();
     for (; i <= count_; ++i) {
         const std::uint32_t index = i - 1;
         const STAGE_PROGRAM::FREE_RULE& rule = rules[index];
@@ -401,17 +403,24 @@ int PROGRAM_WALK::walkFree(std::uint32_t i) {
         }
         ++stepped;
         const bool thenBranch =
-            evaluateQuickSteps(state_, steps + rule.condition, rule.conditionCount).boolean != 0;
+            evaluateQuickSteps(bytes, steps + rule.condition, rule.conditionCount).boolean != 0;
         const STAGE_PROGRAM::FREE_BRANCH& branch = thenBranch ? rule.then : rule.otherwise;
         if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_NONE)
             continue;
-        const QUICK_PAYLOAD value = evaluateQuickSteps(state_, steps + branch.steps, branch.count);
-        if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_BIT)
-            state_.writeBit(branch.location, value.boolean != 0);
-        else if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_WORD)
-            state_.writeWord(branch.location, static_cast<std::uint32_t>(value.integer));
-        else
-            state_.writeDouble(branch.location, value.real);
+        const QUICK_PAYLOAD value = evaluateQuickSteps(bytes, steps + branch.steps, branch.count);
+        if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_BIT) {
+            std::uint8_t* const place = bytes + (branch.location >> 5);
+            std::uint32_t word;
+            std::memcpy(&word, place, sizeof word);
+            const std::uint32_t mask = 1u << (branch.location & 31u);
+            word = value.boolean != 0 ? (word | mask) : (word & ~mask);
+            std::memcpy(place, &word, sizeof word);
+        } else if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_WORD) {
+            const auto word = static_cast<std::uint32_t>(value.integer);
+            std::memcpy(bytes + branch.location, &word, sizeof word);
+        } else {
+            std::memcpy(bytes + branch.location, &value.real, sizeof value.real);
+        }
         if (recording) {
             const auto n = static_cast<std::int32_t>(numbers_[index]);
             used_->push_back(thenBranch ? n : -n);

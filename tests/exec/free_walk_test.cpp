@@ -233,15 +233,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "    c4 STEP one IF b <> c THEN c <-- NOT c AND TRUE ;\n"
                   "    c5 STEP one IF a AND FALSE THEN c <-- b ELSE b <-- NOT b OR FALSE ;\n",
                   true},
-        // Shapes the steps do not take (a conversion, a negation, a division by a value) beside
-        // those they take, in one stage.
+        // Shapes the steps do not take (a conversion, a negation, a division by a value, a
+        // value no rule writes, which lies outside the variable part) beside those they take.
         FREE_CASE{"GeneralBesideFree",
                   "    k = 3 DOMAIN INTEGER ;\n"
                   "    x = 1.5 DOMAIN REAL ;\n"
-                  "    y = 2.0 DOMAIN REAL ;\n",
+                  "    y = 2.0 DOMAIN REAL ;\n"
+                  "    limit = 50 DOMAIN INTEGER ;\n",
                   "    c1 STEP one IF k < x THEN k <-- -k ELSE k <-- k + 2 ;\n"
                   "    c2 STEP one IF x < 100.0 THEN x <-- y / x ELSE x <-- k ;\n"
-                  "    c3 STEP one THEN y <-- y + 1.0 ;\n",
+                  "    c3 STEP one THEN y <-- y + 1.0 ;\n"
+                  "    c4 STEP one IF k < limit THEN k <-- k + limit ;\n",
                   false},
         // A division by zero and a remainder of zero in rules the free walk applies in their
         // general form: the phase fails where, and with the message that, the others give.
