@@ -1331,7 +1331,7 @@ struct STEP_OPERATOR {
     std::uint8_t from;
 };
 
-#define TALVEN_QUICK_STEP_ROWS(NAME, READ, EXPR)                                                  \
+#define TALVEN_QUICK_STEP_ROWS(NAME, READ, EXPR)                                                   \
     STEP_OPERATOR{OP_##NAME, QUICK_STEP::NAME##_LITERAL, stepFrom##READ},
 constexpr std::uint8_t stepFromWord = QUICK_OP::FROM_WORD;
 constexpr std::uint8_t stepFromDouble = QUICK_OP::FROM_DOUBLE;
@@ -1468,7 +1468,8 @@ void termStep(const QUICK_BOOLEAN::TERM& term, std::uint8_t join, std::vector<QU
         // A literal term: the first sets the accumulator; an AND with true or an OR with false
         // leaves it, the others set it.
         const bool value = ((term.flags & QUICK_BOOLEAN::TERM_TRUE) != 0) != negated;
-        if ((join == QUICK_BOOLEAN::JOIN_AND && value) || (join == QUICK_BOOLEAN::JOIN_OR && !value))
+        if ((join == QUICK_BOOLEAN::JOIN_AND && value) ||
+            (join == QUICK_BOOLEAN::JOIN_OR && !value))
             return;
         step.kind = QUICK_STEP::LOAD_LITERAL;
         step.operand = value ? 1u : 0u;
@@ -1511,9 +1512,9 @@ bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps
             return (term.flags & QUICK_BOOLEAN::TERM_NEGATED) != 0 ? 1 : 0;
         };
         QUICK_STEP step;
-        step.kind = static_cast<std::uint8_t>(
-            QUICK_STEP::BIT_AND_BIT + (form.join == QUICK_BOOLEAN::JOIN_OR ? 4 : 0) +
-            2 * negated(form.first) + negated(form.second));
+        step.kind = static_cast<std::uint8_t>(QUICK_STEP::BIT_AND_BIT +
+                                              (form.join == QUICK_BOOLEAN::JOIN_OR ? 4 : 0) +
+                                              2 * negated(form.first) + negated(form.second));
         step.location = form.first.location;
         step.operand = form.second.location;
         steps.push_back(step);

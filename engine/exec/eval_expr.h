@@ -108,29 +108,29 @@ using QUICK_PAYLOAD = ValueRecord::PAYLOAD;
 /// The operators a QUICK_STEP applies without the evaluator's dispatch, each with the reader
 /// of a value of its operands' domain and its arithmetic on `a` and `b` (those that cannot
 /// report: a division only by a literal that is not zero).
-#define TALVEN_QUICK_STEP_OPERATORS(X)                                                            \
-    X(INTEGER_ADD, Word, quickInteger(quickWrapped(a.integer) + quickWrapped(b.integer)))         \
-    X(INTEGER_SUB, Word, quickInteger(quickWrapped(a.integer) - quickWrapped(b.integer)))         \
-    X(INTEGER_MUL, Word, quickInteger(quickWrapped(a.integer) * quickWrapped(b.integer)))         \
-    X(INTEGER_EQ, Word, quickBoolean(a.integer == b.integer))                                     \
-    X(INTEGER_NE, Word, quickBoolean(a.integer != b.integer))                                     \
-    X(INTEGER_LT, Word, quickBoolean(a.integer < b.integer))                                      \
-    X(INTEGER_LE, Word, quickBoolean(a.integer <= b.integer))                                     \
-    X(INTEGER_GT, Word, quickBoolean(a.integer > b.integer))                                      \
-    X(INTEGER_GE, Word, quickBoolean(a.integer >= b.integer))                                     \
-    X(REAL_ADD, Double, quickReal(a.real + b.real))                                               \
-    X(REAL_SUB, Double, quickReal(a.real - b.real))                                               \
-    X(REAL_MUL, Double, quickReal(a.real * b.real))                                               \
-    X(REAL_DIV, Double, quickReal(a.real / b.real))                                               \
-    X(REAL_EQ, Double, quickBoolean(a.real == b.real))                                            \
-    X(REAL_NE, Double, quickBoolean(a.real != b.real))                                            \
-    X(REAL_LT, Double, quickBoolean(a.real < b.real))                                             \
-    X(REAL_LE, Double, quickBoolean(a.real <= b.real))                                            \
-    X(REAL_GT, Double, quickBoolean(a.real > b.real))                                             \
-    X(REAL_GE, Double, quickBoolean(a.real >= b.real))                                            \
-    X(SYMBOL_EQ, Word, quickBoolean(a.symbol == b.symbol))                                        \
-    X(SYMBOL_NE, Word, quickBoolean(a.symbol != b.symbol))                                        \
-    X(BOOLEAN_EQ, Bit, quickBoolean((a.boolean != 0) == (b.boolean != 0)))                        \
+#define TALVEN_QUICK_STEP_OPERATORS(X)                                                             \
+    X(INTEGER_ADD, Word, quickInteger(quickWrapped(a.integer) + quickWrapped(b.integer)))          \
+    X(INTEGER_SUB, Word, quickInteger(quickWrapped(a.integer) - quickWrapped(b.integer)))          \
+    X(INTEGER_MUL, Word, quickInteger(quickWrapped(a.integer) * quickWrapped(b.integer)))          \
+    X(INTEGER_EQ, Word, quickBoolean(a.integer == b.integer))                                      \
+    X(INTEGER_NE, Word, quickBoolean(a.integer != b.integer))                                      \
+    X(INTEGER_LT, Word, quickBoolean(a.integer < b.integer))                                       \
+    X(INTEGER_LE, Word, quickBoolean(a.integer <= b.integer))                                      \
+    X(INTEGER_GT, Word, quickBoolean(a.integer > b.integer))                                       \
+    X(INTEGER_GE, Word, quickBoolean(a.integer >= b.integer))                                      \
+    X(REAL_ADD, Double, quickReal(a.real + b.real))                                                \
+    X(REAL_SUB, Double, quickReal(a.real - b.real))                                                \
+    X(REAL_MUL, Double, quickReal(a.real * b.real))                                                \
+    X(REAL_DIV, Double, quickReal(a.real / b.real))                                                \
+    X(REAL_EQ, Double, quickBoolean(a.real == b.real))                                             \
+    X(REAL_NE, Double, quickBoolean(a.real != b.real))                                             \
+    X(REAL_LT, Double, quickBoolean(a.real < b.real))                                              \
+    X(REAL_LE, Double, quickBoolean(a.real <= b.real))                                             \
+    X(REAL_GT, Double, quickBoolean(a.real > b.real))                                              \
+    X(REAL_GE, Double, quickBoolean(a.real >= b.real))                                             \
+    X(SYMBOL_EQ, Word, quickBoolean(a.symbol == b.symbol))                                         \
+    X(SYMBOL_NE, Word, quickBoolean(a.symbol != b.symbol))                                         \
+    X(BOOLEAN_EQ, Bit, quickBoolean((a.boolean != 0) == (b.boolean != 0)))                         \
     X(BOOLEAN_NE, Bit, quickBoolean((a.boolean != 0) != (b.boolean != 0)))
 
 /// One step of a value compiled for the stage walk nothing can pause: the value so far (the
@@ -140,8 +140,8 @@ using QUICK_PAYLOAD = ValueRecord::PAYLOAD;
 /// a step is one dispatch; what it computes is what the compiled operations (and the
 /// evaluator) compute, none of its operators reporting anything.
 struct QUICK_STEP {
-#define TALVEN_QUICK_STEP_KINDS(NAME, READ, EXPR)                                                 \
-    NAME##_LITERAL, NAME##_VALUE, LITERAL_##NAME, VALUE_##NAME, VALUE_##NAME##_LITERAL,           \
+#define TALVEN_QUICK_STEP_KINDS(NAME, READ, EXPR)                                                  \
+    NAME##_LITERAL, NAME##_VALUE, LITERAL_##NAME, VALUE_##NAME, VALUE_##NAME##_LITERAL,            \
         LITERAL_##NAME##_VALUE, VALUE_##NAME##_VALUE,
     enum KIND : std::uint8_t {
         LOAD_LITERAL,
@@ -199,7 +199,9 @@ bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t consta
     p.integer = static_cast<std::int32_t>(wrapped);
     return p;
 }
-[[gnu::always_inline]] inline std::uint32_t quickWrapped(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+[[gnu::always_inline]] inline std::uint32_t quickWrapped(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
 [[gnu::always_inline]] inline QUICK_PAYLOAD quickReal(double v) {
     QUICK_PAYLOAD p;
     p.real = v;
@@ -271,34 +273,34 @@ bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t consta
         return quickBoolean(!bit(step.location) || bit(step.operand));
     case QUICK_STEP::NOT_BIT_OR_NOT_BIT:
         return quickBoolean(!bit(step.location) || !bit(step.operand));
-#define TALVEN_QUICK_STEP_CASES(NAME, READ, EXPR)                                                 \
-    case QUICK_STEP::NAME##_LITERAL:                                                              \
-        a = acc;                                                                                  \
-        b.raw = step.operand;                                                                     \
-        return EXPR;                                                                              \
-    case QUICK_STEP::NAME##_VALUE:                                                                \
-        a = acc;                                                                                  \
-        b = quickRead##READ(values, step.location);                                               \
-        return EXPR;                                                                              \
-    case QUICK_STEP::LITERAL_##NAME:                                                              \
-        a.raw = step.operand;                                                                     \
-        b = acc;                                                                                  \
-        return EXPR;                                                                              \
-    case QUICK_STEP::VALUE_##NAME:                                                                \
-        a = quickRead##READ(values, step.location);                                               \
-        b = acc;                                                                                  \
-        return EXPR;                                                                              \
-    case QUICK_STEP::VALUE_##NAME##_LITERAL:                                                      \
-        a = quickRead##READ(values, step.location);                                               \
-        b.raw = step.operand;                                                                     \
-        return EXPR;                                                                              \
-    case QUICK_STEP::LITERAL_##NAME##_VALUE:                                                      \
-        a.raw = step.operand;                                                                     \
-        b = quickRead##READ(values, step.location);                                               \
-        return EXPR;                                                                              \
-    case QUICK_STEP::VALUE_##NAME##_VALUE:                                                        \
-        a = quickRead##READ(values, step.location);                                               \
-        b = quickRead##READ(values, step.operand);                                                \
+#define TALVEN_QUICK_STEP_CASES(NAME, READ, EXPR)                                                  \
+    case QUICK_STEP::NAME##_LITERAL:                                                               \
+        a = acc;                                                                                   \
+        b.raw = step.operand;                                                                      \
+        return EXPR;                                                                               \
+    case QUICK_STEP::NAME##_VALUE:                                                                 \
+        a = acc;                                                                                   \
+        b = quickRead##READ(values, step.location);                                                \
+        return EXPR;                                                                               \
+    case QUICK_STEP::LITERAL_##NAME:                                                               \
+        a.raw = step.operand;                                                                      \
+        b = acc;                                                                                   \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME:                                                                 \
+        a = quickRead##READ(values, step.location);                                                \
+        b = acc;                                                                                   \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME##_LITERAL:                                                       \
+        a = quickRead##READ(values, step.location);                                                \
+        b.raw = step.operand;                                                                      \
+        return EXPR;                                                                               \
+    case QUICK_STEP::LITERAL_##NAME##_VALUE:                                                       \
+        a.raw = step.operand;                                                                      \
+        b = quickRead##READ(values, step.location);                                                \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME##_VALUE:                                                         \
+        a = quickRead##READ(values, step.location);                                                \
+        b = quickRead##READ(values, step.operand);                                                 \
         return EXPR;
         TALVEN_QUICK_STEP_OPERATORS(TALVEN_QUICK_STEP_CASES)
 #undef TALVEN_QUICK_STEP_CASES
@@ -311,9 +313,8 @@ bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t consta
 /// least one), on the variable part `values`. Inline: the stage
 /// walk evaluates a rule's condition and value through it at every application, most of
 /// them one step.
-[[gnu::always_inline]] inline QUICK_PAYLOAD evaluateQuickSteps(const std::uint8_t* values,
-                                                               const QUICK_STEP* step,
-                                                               std::uint32_t count) {
+[[gnu::always_inline]] inline QUICK_PAYLOAD
+evaluateQuickSteps(const std::uint8_t* values, const QUICK_STEP* step, std::uint32_t count) {
     QUICK_PAYLOAD acc;
     acc.raw = 0;
     acc = quickStep(values, *step, acc);

@@ -168,13 +168,12 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
 std::size_t STAGE_PROGRAM::heldBytes() const {
     const auto of = [](const auto& list) { return list.capacity() * sizeof(list[0]); };
-    return sizeof *this + of(rules_) + of(quickOps_) + of(freeRules_) + of(freeSteps_) +
-           of(actionNumbers_) + of(actionStarts_) +
+    return sizeof *this + of(rules_) + of(quickOps_) + of(actionNumbers_) + of(actionStarts_) +
            of(targets_) + of(before_) + of(markStarts_) + of(marks_) + of(targetPlaces_) +
            of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) + of(numbers_) +
            of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) + of(owners_) +
            of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) + of(start_) +
-           of(seen_) + of(seenConstants_) + index_.heldBytes();
+           of(seen_) + of(seenConstants_) + index_.heldBytes() + of(freeRules_) + of(freeSteps_);
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
@@ -325,7 +324,7 @@ void STAGE_PROGRAM::compileFreeRule(std::uint32_t index) {
         // The target, where the walk stores it: in the variable part, as its steps read.
         if (made) {
             QUICK_STEP place;
-            place.kind = into.store == FREE_BRANCH::STORE_BIT    ? QUICK_STEP::LOAD_BIT
+            place.kind = into.store == FREE_BRANCH::STORE_BIT      ? QUICK_STEP::LOAD_BIT
                          : into.store == FREE_BRANCH::STORE_DOUBLE ? QUICK_STEP::LOAD_DOUBLE
                                                                    : QUICK_STEP::LOAD_WORD;
             place.location = into.location;

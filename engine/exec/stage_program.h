@@ -107,7 +107,7 @@ public:
     /// is `general`: applied as the other walks apply it.
     struct FREE_BRANCH {
         enum STORE : std::uint8_t { STORE_NONE, STORE_BIT, STORE_WORD, STORE_DOUBLE };
-        std::uint32_t steps = 0;    // the first of its value's steps
+        std::uint32_t steps = 0; // the first of its value's steps
         /// Its target's, from the start of the variable part (a bit address for a boolean).
         std::uint32_t location = 0;
         std::uint8_t count = 0;

@@ -499,10 +499,10 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
         if (i <= count)
             pos.resumeAfter = false;
-        const int walked = replaying  ? walker.replay()
-                           : tracking ? walker.walk<true>(i)
+        const int walked = replaying     ? walker.replay()
+                           : tracking    ? walker.walk<true>(i)
                            : walkingFree ? walker.walkFree(i)
-                                      : walker.walk<false>(i);
+                                         : walker.walk<false>(i);
         if (walked != PROGRAM_WALK::turnDone)
             return walked;
         pos.rule = 0;
