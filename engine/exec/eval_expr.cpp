@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -1318,6 +1319,285 @@ ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops,
         stack[top++] = a;
     }
     return toRecord(stack[0]);
+}
+
+namespace {
+
+/// The operators of QUICK_STEP: each one's first step kind and the source its values are
+/// read from.
+struct STEP_OPERATOR {
+    int code;
+    std::uint8_t firstKind;
+    std::uint8_t from;
+};
+
+#define TALVEN_QUICK_STEP_ROWS(NAME, READ, EXPR)                                                   \
+    STEP_OPERATOR{OP_##NAME, QUICK_STEP::NAME##_LITERAL, stepFrom##READ},
+constexpr std::uint8_t stepFromWord = QUICK_OP::FROM_WORD;
+constexpr std::uint8_t stepFromDouble = QUICK_OP::FROM_DOUBLE;
+constexpr std::uint8_t stepFromBit = QUICK_OP::FROM_BIT;
+constexpr STEP_OPERATOR stepOperators[] = {TALVEN_QUICK_STEP_OPERATORS(TALVEN_QUICK_STEP_ROWS)};
+#undef TALVEN_QUICK_STEP_ROWS
+
+/// The step that loads an operand; false for one on the stack.
+bool loadStep(std::uint8_t from, std::uint64_t payload, std::vector<QUICK_STEP>& steps) {
+    QUICK_STEP step;
+    switch (from) {
+    case QUICK_OP::FROM_LITERAL:
+        step.kind = QUICK_STEP::LOAD_LITERAL;
+        step.operand = payload;
+        break;
+    case QUICK_OP::FROM_BIT:
+        step.kind = QUICK_STEP::LOAD_BIT;
+        break;
+    case QUICK_OP::FROM_WORD:
+        step.kind = QUICK_STEP::LOAD_WORD;
+        break;
+    case QUICK_OP::FROM_DOUBLE:
+        step.kind = QUICK_STEP::LOAD_DOUBLE;
+        break;
+    default:
+        return false;
+    }
+    if (from != QUICK_OP::FROM_LITERAL)
+        step.location = static_cast<std::uint32_t>(payload);
+    steps.push_back(step);
+    return true;
+}
+
+/// Where a step's operand comes from.
+enum STEP_SOURCE { SOURCE_ACCUMULATOR, SOURCE_LITERAL, SOURCE_VALUE };
+
+/// The step of operator `code` between operands from `a` and `b` (at most one of them the
+/// accumulator; a literal's payload or a value's location in `pa` and `pb`, read as the
+/// compiled operations read them: `fromA` and `fromB`); false for an operator or operands the
+/// steps do not take.
+bool operatorStep(int code, STEP_SOURCE a, std::uint8_t fromA, std::uint64_t pa, STEP_SOURCE b,
+                  std::uint8_t fromB, std::uint64_t pb, std::vector<QUICK_STEP>& steps) {
+    for (const STEP_OPERATOR& row : stepOperators) {
+        if (row.code != code)
+            continue;
+        if ((a == SOURCE_VALUE && fromA != row.from) || (b == SOURCE_VALUE && fromB != row.from))
+            return false;
+        if (code == OP_REAL_DIV) {
+            // Only a division by a literal that is not zero is sure to report nothing.
+            double divisor = 0.0;
+            std::memcpy(&divisor, &pb, sizeof divisor);
+            if (b != SOURCE_LITERAL || divisor == 0.0)
+                return false;
+        }
+        // The kinds of one operator, in QUICK_STEP's order.
+        int offset;
+        QUICK_STEP step;
+        if (a == SOURCE_ACCUMULATOR) {
+            offset = b == SOURCE_LITERAL ? 0 : 1;
+            if (b == SOURCE_LITERAL)
+                step.operand = pb;
+            else
+                step.location = static_cast<std::uint32_t>(pb);
+        } else if (b == SOURCE_ACCUMULATOR) {
+            offset = a == SOURCE_LITERAL ? 2 : 3;
+            if (a == SOURCE_LITERAL)
+                step.operand = pa;
+            else
+                step.location = static_cast<std::uint32_t>(pa);
+        } else if (a == SOURCE_VALUE && b == SOURCE_LITERAL) {
+            offset = 4;
+            step.location = static_cast<std::uint32_t>(pa);
+            step.operand = pb;
+        } else if (a == SOURCE_LITERAL && b == SOURCE_VALUE) {
+            offset = 5;
+            step.operand = pa;
+            step.location = static_cast<std::uint32_t>(pb);
+        } else if (a == SOURCE_VALUE && b == SOURCE_VALUE) {
+            offset = 6;
+            step.location = static_cast<std::uint32_t>(pa);
+            step.operand = pb;
+        } else {
+            // Two literals: the first is loaded.
+            QUICK_STEP load;
+            load.kind = QUICK_STEP::LOAD_LITERAL;
+            load.operand = pa;
+            steps.push_back(load);
+            offset = 0;
+            step.operand = pb;
+        }
+        step.kind = static_cast<std::uint8_t>(row.firstKind + offset);
+        steps.push_back(step);
+        return true;
+    }
+    return false;
+}
+
+STEP_SOURCE sourceOf(std::uint8_t from) {
+    return from == QUICK_OP::FROM_STACK     ? SOURCE_ACCUMULATOR
+           : from == QUICK_OP::FROM_LITERAL ? SOURCE_LITERAL
+                                            : SOURCE_VALUE;
+}
+
+bool chainSteps(const QUICK_OP* ops, std::uint32_t count, std::vector<QUICK_STEP>& steps) {
+    if (count == 0)
+        return false;
+    // Each operation after the first takes the value the one before left, its only value on
+    // the stack, and one operand of its own; the first takes none from the stack.
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const QUICK_OP& op = ops[k];
+        if (op.kind == QUICK_OP::OP_COPY) {
+            if (count != 1)
+                return false;
+            return loadStep(op.aFrom, op.a, steps);
+        }
+        if (op.kind != QUICK_OP::OP_B_FIRST && op.kind != QUICK_OP::OP_A_FIRST)
+            return false;
+        const STEP_SOURCE a = sourceOf(op.aFrom);
+        const STEP_SOURCE b = sourceOf(op.bFrom);
+        const int stacked = (a == SOURCE_ACCUMULATOR ? 1 : 0) + (b == SOURCE_ACCUMULATOR ? 1 : 0);
+        if (stacked != (k == 0 ? 0 : 1))
+            return false;
+        if (!operatorStep(op.code, a, op.aFrom, op.a, b, op.bFrom, op.b, steps))
+            return false;
+    }
+    return true;
+}
+
+/// The step that combines the accumulator with a term of a quick boolean form by `join`.
+void termStep(const QUICK_BOOLEAN::TERM& term, std::uint8_t join, std::vector<QUICK_STEP>& steps) {
+    const bool negated = (term.flags & QUICK_BOOLEAN::TERM_NEGATED) != 0;
+    QUICK_STEP step;
+    if ((term.flags & QUICK_BOOLEAN::TERM_SLOT) == 0) {
+        // A literal term: the first sets the accumulator; an AND with true or an OR with false
+        // leaves it, the others set it.
+        const bool value = ((term.flags & QUICK_BOOLEAN::TERM_TRUE) != 0) != negated;
+        if ((join == QUICK_BOOLEAN::JOIN_AND && value) ||
+            (join == QUICK_BOOLEAN::JOIN_OR && !value))
+            return;
+        step.kind = QUICK_STEP::LOAD_LITERAL;
+        step.operand = value ? 1u : 0u;
+    } else {
+        step.location = term.location;
+        switch (join) {
+        case QUICK_BOOLEAN::JOIN_AND:
+            step.kind = negated ? QUICK_STEP::AND_NOT_BIT : QUICK_STEP::AND_BIT;
+            break;
+        case QUICK_BOOLEAN::JOIN_OR:
+            step.kind = negated ? QUICK_STEP::OR_NOT_BIT : QUICK_STEP::OR_BIT;
+            break;
+        default:
+            step.kind = negated ? QUICK_STEP::LOAD_NOT_BIT : QUICK_STEP::LOAD_BIT;
+            break;
+        }
+    }
+    steps.push_back(step);
+}
+
+} // namespace
+
+bool compileQuickSteps(const QUICK_OP* ops, std::uint32_t count, std::vector<QUICK_STEP>& steps) {
+    const std::size_t start = steps.size();
+    if (chainSteps(ops, count, steps))
+        return true;
+    steps.resize(start);
+    return false;
+}
+
+bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps) {
+    // The second term is read whatever the first gives: a bit read cannot report, so the
+    // short cut changes no value.
+    const auto slot = [](const QUICK_BOOLEAN::TERM& term) {
+        return (term.flags & QUICK_BOOLEAN::TERM_SLOT) != 0;
+    };
+    if (form.join != QUICK_BOOLEAN::JOIN_NONE && slot(form.first) && slot(form.second)) {
+        // Two bits joined: one step, in QUICK_STEP's order of the eight.
+        const auto negated = [](const QUICK_BOOLEAN::TERM& term) {
+            return (term.flags & QUICK_BOOLEAN::TERM_NEGATED) != 0 ? 1 : 0;
+        };
+        QUICK_STEP step;
+        step.kind = static_cast<std::uint8_t>(QUICK_STEP::BIT_AND_BIT +
+                                              (form.join == QUICK_BOOLEAN::JOIN_OR ? 4 : 0) +
+                                              2 * negated(form.first) + negated(form.second));
+        step.location = form.first.location;
+        step.operand = form.second.location;
+        steps.push_back(step);
+        return true;
+    }
+    termStep(form.first, QUICK_BOOLEAN::JOIN_NONE, steps);
+    if (form.join != QUICK_BOOLEAN::JOIN_NONE)
+        termStep(form.second, form.join, steps);
+    return true;
+}
+
+bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t constantSize,
+                      std::uint32_t variableSize) {
+    // A bit's location is its word's byte offset times 32 plus its bit number.
+    const auto rebase = [&](std::uint64_t& location, std::uint8_t from) {
+        const bool isBit = from == QUICK_OP::FROM_BIT;
+        const std::uint64_t byte = isBit ? location >> 5 : location;
+        const std::uint64_t width = from == QUICK_OP::FROM_DOUBLE ? 8 : 4;
+        if (byte < constantSize || byte - constantSize + width > variableSize)
+            return false;
+        location -= isBit ? std::uint64_t{constantSize} * 32u : constantSize;
+        return true;
+    };
+    const auto rebase32 = [&](std::uint32_t& location, std::uint8_t from) {
+        std::uint64_t wide = location;
+        if (!rebase(wide, from))
+            return false;
+        location = static_cast<std::uint32_t>(wide);
+        return true;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        QUICK_STEP& step = steps[k];
+        bool ok = true;
+        switch (step.kind) {
+        case QUICK_STEP::LOAD_LITERAL:
+            break;
+        case QUICK_STEP::LOAD_WORD:
+            ok = rebase32(step.location, QUICK_OP::FROM_WORD);
+            break;
+        case QUICK_STEP::LOAD_DOUBLE:
+            ok = rebase32(step.location, QUICK_OP::FROM_DOUBLE);
+            break;
+        case QUICK_STEP::LOAD_BIT:
+        case QUICK_STEP::LOAD_NOT_BIT:
+        case QUICK_STEP::AND_BIT:
+        case QUICK_STEP::AND_NOT_BIT:
+        case QUICK_STEP::OR_BIT:
+        case QUICK_STEP::OR_NOT_BIT:
+            ok = rebase32(step.location, QUICK_OP::FROM_BIT);
+            break;
+        case QUICK_STEP::BIT_AND_BIT:
+        case QUICK_STEP::BIT_AND_NOT_BIT:
+        case QUICK_STEP::NOT_BIT_AND_BIT:
+        case QUICK_STEP::NOT_BIT_AND_NOT_BIT:
+        case QUICK_STEP::BIT_OR_BIT:
+        case QUICK_STEP::BIT_OR_NOT_BIT:
+        case QUICK_STEP::NOT_BIT_OR_BIT:
+        case QUICK_STEP::NOT_BIT_OR_NOT_BIT:
+            ok = rebase32(step.location, QUICK_OP::FROM_BIT) &&
+                 rebase(step.operand, QUICK_OP::FROM_BIT);
+            break;
+        default: {
+            // An operator's kinds, in QUICK_STEP's order: which of them read a value at
+            // `location`, and the last also at `operand`.
+            ok = false;
+            for (const STEP_OPERATOR& row : stepOperators) {
+                if (step.kind < row.firstKind || step.kind >= row.firstKind + 7)
+                    continue;
+                const int offset = step.kind - row.firstKind;
+                ok = true;
+                if (offset == 1 || offset >= 3)
+                    ok = rebase32(step.location, row.from);
+                if (ok && offset == 6)
+                    ok = rebase(step.operand, row.from);
+                break;
+            }
+            break;
+        }
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool EVAL_EXPR_TAB::collectReads(const TLV_EXPR& root, int domain,

@@ -7,7 +7,9 @@
 #include "frontend/model/parse_expr.h"
 #include "rir/rir_model.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /// Expressions are evaluated by direct recursion down to this many nested nodes and on an
@@ -99,6 +101,229 @@ std::uint32_t compileQuickValue(const TLV_EXPR& node, int domain, std::vector<QU
                                 bool& mayReport);
 /// The value of operations compiled by compileQuickValue.
 ValueRecord evaluateQuickValue(const ATTR_VALUES& values, const QUICK_OP* ops, std::uint32_t count);
+
+/// A value as compiled operations and steps make it: a ValueRecord's payload.
+using QUICK_PAYLOAD = ValueRecord::PAYLOAD;
+
+/// The operators a QUICK_STEP applies without the evaluator's dispatch, each with the reader
+/// of a value of its operands' domain and its arithmetic on `a` and `b` (those that cannot
+/// report: a division only by a literal that is not zero).
+#define TALVEN_QUICK_STEP_OPERATORS(X)                                                             \
+    X(INTEGER_ADD, Word, quickInteger(quickWrapped(a.integer) + quickWrapped(b.integer)))          \
+    X(INTEGER_SUB, Word, quickInteger(quickWrapped(a.integer) - quickWrapped(b.integer)))          \
+    X(INTEGER_MUL, Word, quickInteger(quickWrapped(a.integer) * quickWrapped(b.integer)))          \
+    X(INTEGER_EQ, Word, quickBoolean(a.integer == b.integer))                                      \
+    X(INTEGER_NE, Word, quickBoolean(a.integer != b.integer))                                      \
+    X(INTEGER_LT, Word, quickBoolean(a.integer < b.integer))                                       \
+    X(INTEGER_LE, Word, quickBoolean(a.integer <= b.integer))                                      \
+    X(INTEGER_GT, Word, quickBoolean(a.integer > b.integer))                                       \
+    X(INTEGER_GE, Word, quickBoolean(a.integer >= b.integer))                                      \
+    X(REAL_ADD, Double, quickReal(a.real + b.real))                                                \
+    X(REAL_SUB, Double, quickReal(a.real - b.real))                                                \
+    X(REAL_MUL, Double, quickReal(a.real * b.real))                                                \
+    X(REAL_DIV, Double, quickReal(a.real / b.real))                                                \
+    X(REAL_EQ, Double, quickBoolean(a.real == b.real))                                             \
+    X(REAL_NE, Double, quickBoolean(a.real != b.real))                                             \
+    X(REAL_LT, Double, quickBoolean(a.real < b.real))                                              \
+    X(REAL_LE, Double, quickBoolean(a.real <= b.real))                                             \
+    X(REAL_GT, Double, quickBoolean(a.real > b.real))                                              \
+    X(REAL_GE, Double, quickBoolean(a.real >= b.real))                                             \
+    X(SYMBOL_EQ, Word, quickBoolean(a.symbol == b.symbol))                                         \
+    X(SYMBOL_NE, Word, quickBoolean(a.symbol != b.symbol))                                         \
+    X(BOOLEAN_EQ, Bit, quickBoolean((a.boolean != 0) == (b.boolean != 0)))                         \
+    X(BOOLEAN_NE, Bit, quickBoolean((a.boolean != 0) != (b.boolean != 0)))
+
+/// One step of a value compiled for the stage walk nothing can pause: the value so far (the
+/// accumulator) is loaded, combined with bits, or given to an operator with a literal or a
+/// value read where it lies, on either side; the first operator of a value takes its two
+/// operands where they lie. Each kind names its operator and its operands' sources, so that
+/// a step is one dispatch; what it computes is what the compiled operations (and the
+/// evaluator) compute, none of its operators reporting anything.
+struct QUICK_STEP {
+#define TALVEN_QUICK_STEP_KINDS(NAME, READ, EXPR)                                                  \
+    NAME##_LITERAL, NAME##_VALUE, LITERAL_##NAME, VALUE_##NAME, VALUE_##NAME##_LITERAL,            \
+        LITERAL_##NAME##_VALUE, VALUE_##NAME##_VALUE,
+    enum KIND : std::uint8_t {
+        LOAD_LITERAL,
+        LOAD_BIT,
+        LOAD_NOT_BIT,
+        LOAD_WORD,
+        LOAD_DOUBLE,
+        AND_BIT, // the accumulator AND the bit at `location`
+        AND_NOT_BIT,
+        OR_BIT,
+        OR_NOT_BIT,
+        // Two bits (at `location` and at `operand`), each possibly negated, joined.
+        BIT_AND_BIT,
+        BIT_AND_NOT_BIT,
+        NOT_BIT_AND_BIT,
+        NOT_BIT_AND_NOT_BIT,
+        BIT_OR_BIT,
+        BIT_OR_NOT_BIT,
+        NOT_BIT_OR_BIT,
+        NOT_BIT_OR_NOT_BIT,
+        // Per operator, the operands being the accumulator, the literal `operand` or the
+        // value at `location` (the second value at `operand`): acc op literal, acc op value,
+        // literal op acc, value op acc, value op literal, literal op value, value op value.
+        TALVEN_QUICK_STEP_OPERATORS(TALVEN_QUICK_STEP_KINDS) KIND_COUNT
+    };
+#undef TALVEN_QUICK_STEP_KINDS
+    /// A literal in its domain (a payload's bits), or the location of a second value.
+    std::uint64_t operand = 0;
+    /// The location of a value read.
+    std::uint32_t location = 0;
+    std::uint8_t kind = LOAD_LITERAL;
+};
+
+/// Appends the steps of `count` operations of compileQuickValue to `steps`; false (`steps`
+/// unchanged) unless the operations are a chain of the step operators, each taking the
+/// value of the one before and a literal or a value (the first two of them), or one copy.
+bool compileQuickSteps(const QUICK_OP* ops, std::uint32_t count, std::vector<QUICK_STEP>& steps);
+/// The same for a quick boolean form.
+bool compileQuickSteps(const QUICK_BOOLEAN& form, std::vector<QUICK_STEP>& steps);
+/// Makes the locations of steps relative to the variable part, which starts `constantSize`
+/// bytes into the buffer and holds `variableSize` bytes; false when a value read lies
+/// outside it (the steps are then of no use).
+bool rebaseQuickSteps(QUICK_STEP* steps, std::size_t count, std::uint32_t constantSize,
+                      std::uint32_t variableSize);
+
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickBoolean(bool v) {
+    QUICK_PAYLOAD p;
+    p.raw = v ? 1u : 0u;
+    return p;
+}
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickInteger(std::uint32_t wrapped) {
+    // The evaluator's integers wrap in 32-bit two's complement.
+    QUICK_PAYLOAD p;
+    p.raw = 0;
+    p.integer = static_cast<std::int32_t>(wrapped);
+    return p;
+}
+[[gnu::always_inline]] inline std::uint32_t quickWrapped(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReal(double v) {
+    QUICK_PAYLOAD p;
+    p.real = v;
+    return p;
+}
+// The steps read the variable part of the values (STAGE_PROGRAM rebases their locations).
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadWord(const std::uint8_t* bytes,
+                                                          std::uint64_t location) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + location, sizeof word);
+    QUICK_PAYLOAD p;
+    p.raw = word;
+    return p;
+}
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadDouble(const std::uint8_t* bytes,
+                                                            std::uint64_t location) {
+    double value;
+    std::memcpy(&value, bytes + location, sizeof value);
+    return quickReal(value);
+}
+[[gnu::always_inline]] inline bool quickBit(const std::uint8_t* bytes, std::uint64_t location) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + (location >> 5), sizeof word);
+    return ((word >> (location & 31u)) & 1u) != 0;
+}
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickReadBit(const std::uint8_t* bytes,
+                                                         std::uint64_t location) {
+    return quickBoolean(quickBit(bytes, location));
+}
+
+/// The value of one step, `acc` what the steps before left.
+[[gnu::always_inline]] inline QUICK_PAYLOAD quickStep(const std::uint8_t* values,
+                                                      const QUICK_STEP& step, QUICK_PAYLOAD acc) {
+    QUICK_PAYLOAD a, b;
+    const auto bit = [values](std::uint64_t location) { return quickBit(values, location); };
+    switch (step.kind) {
+    case QUICK_STEP::LOAD_LITERAL:
+        acc.raw = step.operand;
+        return acc;
+    case QUICK_STEP::LOAD_BIT:
+        return quickBoolean(bit(step.location));
+    case QUICK_STEP::LOAD_NOT_BIT:
+        return quickBoolean(!bit(step.location));
+    case QUICK_STEP::LOAD_WORD:
+        return quickReadWord(values, step.location);
+    case QUICK_STEP::LOAD_DOUBLE:
+        return quickReadDouble(values, step.location);
+    case QUICK_STEP::AND_BIT:
+        return quickBoolean(acc.boolean != 0 && bit(step.location));
+    case QUICK_STEP::AND_NOT_BIT:
+        return quickBoolean(acc.boolean != 0 && !bit(step.location));
+    case QUICK_STEP::OR_BIT:
+        return quickBoolean(acc.boolean != 0 || bit(step.location));
+    case QUICK_STEP::OR_NOT_BIT:
+        return quickBoolean(acc.boolean != 0 || !bit(step.location));
+    case QUICK_STEP::BIT_AND_BIT:
+        return quickBoolean(bit(step.location) && bit(step.operand));
+    case QUICK_STEP::BIT_AND_NOT_BIT:
+        return quickBoolean(bit(step.location) && !bit(step.operand));
+    case QUICK_STEP::NOT_BIT_AND_BIT:
+        return quickBoolean(!bit(step.location) && bit(step.operand));
+    case QUICK_STEP::NOT_BIT_AND_NOT_BIT:
+        return quickBoolean(!bit(step.location) && !bit(step.operand));
+    case QUICK_STEP::BIT_OR_BIT:
+        return quickBoolean(bit(step.location) || bit(step.operand));
+    case QUICK_STEP::BIT_OR_NOT_BIT:
+        return quickBoolean(bit(step.location) || !bit(step.operand));
+    case QUICK_STEP::NOT_BIT_OR_BIT:
+        return quickBoolean(!bit(step.location) || bit(step.operand));
+    case QUICK_STEP::NOT_BIT_OR_NOT_BIT:
+        return quickBoolean(!bit(step.location) || !bit(step.operand));
+#define TALVEN_QUICK_STEP_CASES(NAME, READ, EXPR)                                                  \
+    case QUICK_STEP::NAME##_LITERAL:                                                               \
+        a = acc;                                                                                   \
+        b.raw = step.operand;                                                                      \
+        return EXPR;                                                                               \
+    case QUICK_STEP::NAME##_VALUE:                                                                 \
+        a = acc;                                                                                   \
+        b = quickRead##READ(values, step.location);                                                \
+        return EXPR;                                                                               \
+    case QUICK_STEP::LITERAL_##NAME:                                                               \
+        a.raw = step.operand;                                                                      \
+        b = acc;                                                                                   \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME:                                                                 \
+        a = quickRead##READ(values, step.location);                                                \
+        b = acc;                                                                                   \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME##_LITERAL:                                                       \
+        a = quickRead##READ(values, step.location);                                                \
+        b.raw = step.operand;                                                                      \
+        return EXPR;                                                                               \
+    case QUICK_STEP::LITERAL_##NAME##_VALUE:                                                       \
+        a.raw = step.operand;                                                                      \
+        b = quickRead##READ(values, step.location);                                                \
+        return EXPR;                                                                               \
+    case QUICK_STEP::VALUE_##NAME##_VALUE:                                                         \
+        a = quickRead##READ(values, step.location);                                                \
+        b = quickRead##READ(values, step.operand);                                                 \
+        return EXPR;
+        TALVEN_QUICK_STEP_OPERATORS(TALVEN_QUICK_STEP_CASES)
+#undef TALVEN_QUICK_STEP_CASES
+    default:
+        return acc;
+    }
+}
+
+/// The value of `count` steps made by compileQuickSteps and rebased by rebaseQuickSteps (at
+/// least one), on the variable part `values`. Inline: the stage
+/// walk evaluates a rule's condition and value through it at every application, most of
+/// them one step.
+[[gnu::always_inline]] inline QUICK_PAYLOAD
+evaluateQuickSteps(const std::uint8_t* values, const QUICK_STEP* step, std::uint32_t count) {
+    QUICK_PAYLOAD acc;
+    acc.raw = 0;
+    acc = quickStep(values, *step, acc);
+    if (count == 1)
+        return acc;
+    for (const QUICK_STEP* const end = step + count; ++step != end;)
+        acc = quickStep(values, *step, acc);
+    return acc;
+}
 
 /// One value an evaluation may read: where, and in which evaluator domain (a boolean is read
 /// as the bit at a bit address, a real as 8 bytes, an integer or a symbol as 4).

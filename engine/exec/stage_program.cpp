@@ -14,8 +14,17 @@
 namespace {
 
 bool programsEnabled = true;
+bool freeWalk = true;
 
 } // namespace
+
+void setFreeWalkEnabled(bool enabled) {
+    freeWalk = enabled;
+}
+
+bool freeWalkEnabled() {
+    return freeWalk;
+}
 
 void setStageProgramsEnabled(bool enabled) {
     programsEnabled = enabled;
@@ -101,11 +110,13 @@ STAGE_PROGRAM::STAGE_PROGRAM(TLV_MODEL& model, const SUB_MODEL_STAGE& stage,
 
     const auto count = static_cast<std::uint32_t>(stage.rules.size());
     rules_.resize(count);
+    freeRules_.resize(count);
     std::vector<READER> readers;
     std::vector<std::uint32_t> owners; // per target, the index of its rule
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!compileRule(model, *table, i, stage.rules[i], readers))
             return;
+        compileFreeRule(i);
         owners.resize(targets_.size(), i);
     }
     actionStarts_.push_back(static_cast<std::uint32_t>(actionNumbers_.size()));
@@ -162,7 +173,7 @@ std::size_t STAGE_PROGRAM::heldBytes() const {
            of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) + of(numbers_) +
            of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) + of(owners_) +
            of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) + of(start_) +
-           of(seen_) + of(seenConstants_) + index_.heldBytes();
+           of(seen_) + of(seenConstants_) + index_.heldBytes() + of(freeRules_) + of(freeSteps_);
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
@@ -251,6 +262,94 @@ void STAGE_PROGRAM::prepareReplayAtTheEnd() {
             written_.push_back({w, written[w]});
     appliedBits_.assign(words, 0);
     atTheEnd_ = true;
+}
+
+void STAGE_PROGRAM::compileFreeRule(std::uint32_t index) {
+    const QUICK_RULE& quick = rules_[index].quick;
+    FREE_RULE free;
+    const std::size_t start = freeSteps_.size();
+    // Counts beyond a byte are for the general application, as are the steps a program of
+    // that many could no longer number.
+    const auto fits = [&](std::size_t from) {
+        return freeSteps_.size() - from <= 0xFFu && freeSteps_.size() <= 0xFFFFFFFFu;
+    };
+    bool made = true;
+    free.condition = static_cast<std::uint32_t>(start);
+    switch (quick.condition) {
+    case QUICK_RULE::CONDITION_NONE: {
+        // A true literal: the walk evaluates every condition, which spares it a test.
+        QUICK_STEP always;
+        always.kind = QUICK_STEP::LOAD_LITERAL;
+        always.operand = 1;
+        freeSteps_.push_back(always);
+        break;
+    }
+    case QUICK_RULE::CONDITION_QUICK:
+        made = compileQuickSteps(quick.test, freeSteps_);
+        break;
+    case QUICK_RULE::CONDITION_VALUE:
+        made = compileQuickSteps(quickOps_.data() + quick.compiled.first, quick.compiled.count,
+                                 freeSteps_);
+        break;
+    default:
+        made = false;
+        break;
+    }
+    made = made && fits(start);
+    free.conditionCount = static_cast<std::uint8_t>(freeSteps_.size() - start);
+    for (const bool thenBranch : {true, false}) {
+        if (!made)
+            break;
+        const QUICK_BRANCH& branch = thenBranch ? quick.then : quick.otherwise;
+        FREE_BRANCH& into = thenBranch ? free.then : free.otherwise;
+        const std::size_t first = freeSteps_.size();
+        into.steps = static_cast<std::uint32_t>(first);
+        if (branch.kind == QUICK_BRANCH::BRANCH_EMPTY)
+            continue;
+        if (branch.kind == QUICK_BRANCH::BRANCH_ASSIGN) {
+            made = compileQuickSteps(branch.value, freeSteps_);
+            into.store = FREE_BRANCH::STORE_BIT;
+        } else if (branch.kind == QUICK_BRANCH::BRANCH_VALUE && branch.expression.opCount != 0) {
+            made = compileQuickSteps(quickOps_.data() + branch.expression.ops,
+                                     branch.expression.opCount, freeSteps_);
+            // Stored by the target's domain, as ATTR_VALUES::setAttributeValue stores.
+            into.store = branch.target->domain == DOMAIN_BOOLEEN ? FREE_BRANCH::STORE_BIT
+                         : branch.target->domain == DOMAIN_REEL  ? FREE_BRANCH::STORE_DOUBLE
+                                                                 : FREE_BRANCH::STORE_WORD;
+        } else {
+            made = false;
+        }
+        made = made && fits(first);
+        into.location = branch.target != nullptr ? branch.target->location : 0;
+        // The target, where the walk stores it: in the variable part, as its steps read.
+        if (made) {
+            QUICK_STEP place;
+            place.kind = into.store == FREE_BRANCH::STORE_BIT      ? QUICK_STEP::LOAD_BIT
+                         : into.store == FREE_BRANCH::STORE_DOUBLE ? QUICK_STEP::LOAD_DOUBLE
+                                                                   : QUICK_STEP::LOAD_WORD;
+            place.location = into.location;
+            made = rebaseQuickSteps(&place, 1, constantWords_ * 4u,
+                                    (totalWords_ - constantWords_) * 4u);
+            into.location = place.location;
+        }
+        into.count = static_cast<std::uint8_t>(freeSteps_.size() - first);
+    }
+    made = made && rebaseQuickSteps(freeSteps_.data() + start, freeSteps_.size() - start,
+                                    constantWords_ * 4u, (totalWords_ - constantWords_) * 4u);
+    if (!made) {
+        freeSteps_.resize(start);
+        freeRules_[index] = FREE_RULE{};
+        return;
+    }
+    free.general = false;
+    freeRules_[index] = free;
+}
+
+bool STAGE_PROGRAM::targetsStoredStraight() const {
+    for (const TARGET& target : targets_)
+        if (target.info->watched() || target.info->status != InitStatus::Initialised)
+            return false;
+    return true;
 }
 
 bool STAGE_PROGRAM::hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const {

@@ -101,6 +101,30 @@ public:
         return actionNumbers_.data() + actionStarts_[at];
     }
 
+    /// A rule as the walk nothing can pause applies it (no pause before a rule, no
+    /// watchpoint on a target): its condition and values as steps, stored straight to their
+    /// place, since no watch and no status needs the target's record. A rule of another shape
+    /// is `general`: applied as the other walks apply it.
+    struct FREE_BRANCH {
+        enum STORE : std::uint8_t { STORE_NONE, STORE_BIT, STORE_WORD, STORE_DOUBLE };
+        std::uint32_t steps = 0; // the first of its value's steps
+        /// Its target's, from the start of the variable part (a bit address for a boolean).
+        std::uint32_t location = 0;
+        std::uint8_t count = 0;
+        std::uint8_t store = STORE_NONE; // STORE_NONE: an empty branch, which records nothing
+    };
+    struct FREE_RULE {
+        FREE_BRANCH then, otherwise;
+        std::uint32_t condition = 0;     // the first of its condition's steps
+        std::uint8_t conditionCount = 0; // at least 1 (a rule without one has a true literal)
+        bool general = true;
+    };
+    const FREE_RULE* freeRules() const { return freeRules_.data(); }
+    const QUICK_STEP* freeSteps() const { return freeSteps_.data(); }
+    /// Whether the rules in their free form may store straight to their targets: no target
+    /// is watched, and every one is initialised (as a store through the record leaves it).
+    bool targetsStoredStraight() const;
+
     /// A written attribute and the word of the buffer it lives in.
     struct TARGET {
         ATTRIBUTE_INFO* info = nullptr;
@@ -224,6 +248,8 @@ private:
                    const std::vector<RECORD_NUMBER>& actions, std::vector<VALUE_READ>& reads,
                    bool& always);
     bool addTarget(ATTRIBUTE_INFO* info);
+    /// Makes the free form of rule `index` from its quick form.
+    void compileFreeRule(std::uint32_t index);
     /// Whether no two rules write the same bits, and every target lies in the variable part;
     /// `owners` gives each target's rule.
     bool hasOneWriterPerTarget(const std::vector<std::uint32_t>& owners) const;
@@ -268,6 +294,8 @@ private:
     std::uint32_t totalWords_ = 0;
     std::vector<RULE> rules_;
     std::vector<QUICK_OP> quickOps_;
+    std::vector<FREE_RULE> freeRules_;
+    std::vector<QUICK_STEP> freeSteps_;
     std::vector<RECORD_NUMBER> actionNumbers_;
     /// Where the THEN and the ELSE list of each rule start in `actionNumbers_`, rule after
     /// rule, and where the last ends.
@@ -385,6 +413,7 @@ struct STAGE_PROGRAM_COUNTS {
     std::uint64_t passedOver = 0;  // clean rules visited or jumped, not applied
     std::uint64_t replayed = 0;    // saturations that replayed the last one
     std::uint64_t unevaluated = 0; // occurrence rules a planning settled without evaluating
+    std::uint64_t free = 0;        // applications in their free form (FREE_RULE)
 };
 STAGE_PROGRAM_COUNTS& stageProgramCounts();
 
@@ -392,3 +421,8 @@ STAGE_PROGRAM_COUNTS& stageProgramCounts();
 /// their rules at every call; both give the same values, lists and messages.
 void setStageProgramsEnabled(bool enabled);
 bool stageProgramsEnabled();
+
+/// Lets the saturations that nothing can pause apply the rules in their free form (the
+/// default), or as any other saturation; both give the same values, lists and messages.
+void setFreeWalkEnabled(bool enabled);
+bool freeWalkEnabled();

@@ -211,6 +211,16 @@ public:
     /// turnDone after the last rule, else PHASE_PAUSED or PHASE_FAILED.
     template <bool TRACKING>
     int walk(std::uint32_t i);
+    /// Whether the walk without tracking may be walkFree: nothing pauses before a rule, no
+    /// watch is pending, and the targets may be stored straight.
+    bool mayWalkFree() const {
+        return freeWalkEnabled() && !pausesBefore_ && !state_.watchTriggered &&
+               program_.targetsStoredStraight();
+    }
+    /// walk<false> for a phase nothing can pause before a rule: the rules of the free shapes
+    /// (STAGE_PROGRAM::FREE_RULE) are applied by their steps, the others as walk<false>
+    /// applies them, a watch of theirs pausing after them as there.
+    int walkFree(std::uint32_t i);
     /// The one turn of a saturation that replays the last one (STAGE_PROGRAM::beginReplay):
     /// the marked rules are applied, the others write the values and entries they left last
     /// time. turnDone, or PHASE_FAILED.
@@ -362,6 +372,66 @@ int PROGRAM_WALK::walk(std::uint32_t i) {
     }
 }
 
+int PROGRAM_WALK::walkFree(std::uint32_t i) {
+    const STAGE_PROGRAM::FREE_RULE* const rules = program_.freeRules();
+    const QUICK_STEP* const steps = program_.freeSteps();
+    // The room of the list only shrinks: once full, no rule looks at it.
+    bool recording = used_ != nullptr && used_->hasRoom();
+    std::uint32_t stepped = 0;
+    // Their steps and targets lie in the variable part, which no rule moves.
+    std::uint8_t* const bytes = state_.variablePartForWriting();
+    for (; i <= count_; ++i) {
+        const std::uint32_t index = i - 1;
+        const STAGE_PROGRAM::FREE_RULE& rule = rules[index];
+        if (rule.general) {
+            const RECORD_NUMBER number = numbers_[index];
+            if (!apply<marksNone>(index, number)) {
+                if (pausing_)
+                    stopAt(number, i);
+                stageProgramCounts().free += stepped;
+                return PHASE_FAILED;
+            }
+            if (pausing_ && state_.watchTriggered) {
+                state_.watchTriggered = false;
+                stopAt(number, i);
+                pos_.resumeAfter = true;
+                stageProgramCounts().free += stepped;
+                return PHASE_PAUSED;
+            }
+            recording = used_ != nullptr && used_->hasRoom();
+            continue;
+        }
+        ++stepped;
+        const bool thenBranch =
+            evaluateQuickSteps(bytes, steps + rule.condition, rule.conditionCount).boolean != 0;
+        const STAGE_PROGRAM::FREE_BRANCH& branch = thenBranch ? rule.then : rule.otherwise;
+        if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_NONE)
+            continue;
+        const QUICK_PAYLOAD value = evaluateQuickSteps(bytes, steps + branch.steps, branch.count);
+        if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_BIT) {
+            std::uint8_t* const place = bytes + (branch.location >> 5);
+            std::uint32_t word;
+            std::memcpy(&word, place, sizeof word);
+            const std::uint32_t mask = 1u << (branch.location & 31u);
+            word = value.boolean != 0 ? (word | mask) : (word & ~mask);
+            std::memcpy(place, &word, sizeof word);
+        } else if (branch.store == STAGE_PROGRAM::FREE_BRANCH::STORE_WORD) {
+            const auto word = static_cast<std::uint32_t>(value.integer);
+            std::memcpy(bytes + branch.location, &word, sizeof word);
+        } else {
+            std::memcpy(bytes + branch.location, &value.real, sizeof value.real);
+        }
+        if (recording) {
+            const auto n = static_cast<std::int32_t>(numbers_[index]);
+            used_->push_back(thenBranch ? n : -n);
+            recording = used_->hasRoom();
+        }
+    }
+    applied += stepped;
+    stageProgramCounts().free += stepped;
+    return turnDone;
+}
+
 int PROGRAM_WALK::replay() {
     const bool atTheEnd = program_.replaysAtTheEnd();
     std::uint32_t from = 0;
@@ -417,6 +487,8 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
     if (replaying)
         ++counts.replayed;
     bool tracking = true;
+    // Decided once the walk stops tracking: only then does it apply every rule.
+    bool walkingFree = false;
     std::int32_t turns = 0;
 
     for (;;) {
@@ -427,9 +499,10 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         // Every rule visited clears the flag: so does a turn whose rules were all passed over.
         if (i <= count)
             pos.resumeAfter = false;
-        const int walked = replaying  ? walker.replay()
-                           : tracking ? walker.walk<true>(i)
-                                      : walker.walk<false>(i);
+        const int walked = replaying     ? walker.replay()
+                           : tracking    ? walker.walk<true>(i)
+                           : walkingFree ? walker.walkFree(i)
+                                         : walker.walk<false>(i);
         if (walked != PROGRAM_WALK::turnDone)
             return walked;
         pos.rule = 0;
@@ -441,6 +514,7 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             replaying = false;
             tracking = false;
             walker.visitAll = true;
+            walkingFree = walker.mayWalkFree();
         } else if (tracking && count >= 64 && walker.changed >= count - count / 8) {
             // A turn in which nearly every rule changed a value is followed by more of the
             // same (a stage that keeps changing): the rest of the call applies every rule
@@ -449,6 +523,7 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             tracking = false;
             walker.visitAll = true;
             run.stopTracking();
+            walkingFree = walker.mayWalkFree();
         }
         walker.applied = 0;
         walker.changed = 0;
