@@ -120,7 +120,7 @@ using QUICK_PAYLOAD = ValueRecord::PAYLOAD;
     X(INTEGER_GE, Word, quickBoolean(a.integer >= b.integer))                                      \
     X(REAL_ADD, Double, quickReal(a.real + b.real))                                                \
     X(REAL_SUB, Double, quickReal(a.real - b.real))                                                \
-    X(REAL_MUL, Double, quickReal(a.real * b.real))                                                \
+    X(REAL_MUL, Double, quickReal(a.real* b.real))                                                 \
     X(REAL_DIV, Double, quickReal(a.real / b.real))                                                \
     X(REAL_EQ, Double, quickBoolean(a.real == b.real))                                             \
     X(REAL_NE, Double, quickBoolean(a.real != b.real))                                             \
