@@ -53,7 +53,7 @@ public:
 
     // Replaying a sequence.
     virtual bool isRunning() const = 0;
-    /// Back to the first state, planned again.
+    /// Back to the first state, complete and planned again: a replay starts from it.
     virtual bool goToBeginning() = 0;
     /// The first selected rule with these names, or -1.
     virtual int findRule(const std::string& rule, const std::string& object) const = 0;

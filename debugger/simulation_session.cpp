@@ -970,7 +970,13 @@ CSequenceTransition CSimulationSession::transitionNames(int rule, int transition
 bool CSimulationSession::goToBeginning() {
     forgetDuration();
     forgetConditions();
-    return running() && doAction(ACTION_GO_TO_BEGINNING);
+    if (!running() || !doAction(ACTION_GO_TO_BEGINNING))
+        return false;
+    // A recorded sequence begins in the saturated initial state: a first state still held
+    // for stepping runs the rest of its phase first, stopping at nothing, as the replayed
+    // states do.
+    return !currentState()->paused() ||
+           advanceEngine(static_cast<std::int32_t>(CStepMode::state), false);
 }
 
 int CSimulationSession::findRule(const std::string& rule, const std::string& object) const {

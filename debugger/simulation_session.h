@@ -187,7 +187,8 @@ public:
     }
     /// Back one state; refused ("TLVSEQ_error_no_backtrack") at the first one.
     bool back();
-    /// Back to the first state.
+    /// Back to the first state, planned again; a first state still being built stays where
+    /// its phase is held, for the next advance to resume.
     bool first();
     /// A fresh first state; with `stepInitialPhase` it waits before its interaction rules.
     bool restart(bool stepInitialPhase);

@@ -127,6 +127,17 @@ bool TLV_SEQUENCE_INT::start() {
 }
 
 void TLV_SEQUENCE_INT::goToBeginning() {
+    // A first state still being built (held before its interaction rules, or paused among
+    // them) has values its phase has not saturated yet: resetting its stepping position would
+    // pass them off as a complete state and plan from them. It stays held where it is, and
+    // the next advance resumes its phase as after any other pause.
+    if (TLV_STATE_INT* state = firstState(); state != nullptr && state->paused()) {
+        current = first;
+        state->dropSuccessors();
+        stepRecords.assign(1, emptyRecord());
+        failed = false;
+        return;
+    }
     TLV_SEQUENCE::goToBeginning();
     if (first != nullptr)
         first->computePlanning();

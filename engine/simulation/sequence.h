@@ -62,6 +62,8 @@ public:
     /// With a breakpoint on the model's first interaction rule the first state stays paused
     /// before its interaction-rule phase; otherwise the phase runs and the state is planned.
     bool start() override;
+    /// The first state becomes current and is planned again; a first state still being built
+    /// keeps its stepping position instead, unplanned, for the next advance to resume.
     void goToBeginning() override;
     /// Moves to the next state (created when the current one is not paused) and runs it as
     /// `mode` asks (a STEPPING_MODE; 1 to the next breakpoint or watchpoint, 3 or more the

@@ -1,6 +1,8 @@
 /// @file
-/// Stepping a state under construction: where an advance by stage pauses, and what a choice
-/// of transition or of duration gets while nothing is planned yet.
+/// Stepping a state under construction: where an advance by stage pauses, what a choice of
+/// transition or of duration gets while nothing is planned yet, and what going back to the
+/// first state leaves of it.
+#include "debugger/sequence_ops.h"
 #include "debugger/session_rows.h"
 #include "debugger/simulation_session.h"
 #include "exec/tlv_state.h"
@@ -15,11 +17,13 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const std::string rowsModel = std::string(FIXTURES_DIR) + "/debugger/rows.tv";
 const std::string exportModel = std::string(FIXTURES_DIR) + "/debugger/export/export.tv";
+const std::string firstStateModel = std::string(FIXTURES_DIR) + "/debugger/first_state.tv";
 
 const char* const beingBuilt = "Error   : The current state is still being built: advance to "
                                "its end before choosing a transition or a duration.\n";
@@ -185,5 +189,165 @@ INSTANTIATE_TEST_SUITE_P(States, BUILDING_TEST, ::testing::ValuesIn(buildingCase
                          [](const ::testing::TestParamInfo<BUILDING_CASE>& info) {
                              return std::string(info.param.what);
                          });
+
+// --- back to the first state ---
+
+/// Where the first state of first_state.tv is held when the engineer goes back to it.
+struct HELD_CASE {
+    const char* what;
+    /// The advances from the interactive start that reach the place (none: held before the
+    /// phase as started).
+    std::vector<CStepMode> advances;
+    /// A watch on x, so that the advance by breakpoint pauses after the rule that sets it.
+    bool watchX;
+    /// The values the pause leaves, which going back must not plan from.
+    const char* x;
+    const char* ready;
+};
+
+void PrintTo(const HELD_CASE& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class HELD_FIRST_TEST : public STEPPING_TEST, public ::testing::WithParamInterface<HELD_CASE> {};
+
+// Going back to a first state still being built leaves it held where it was: the values its
+// phase has not saturated yet are not planned as a complete state, and the next advance
+// resumes the phase, which ends in the state a start without stepping gives.
+TEST_P(HELD_FIRST_TEST, BackToTheFirstStateKeepsItsPhaseHeld) {
+    const HELD_CASE& c = GetParam();
+    start(firstStateModel, true);
+    if (c.watchX) {
+        ASSERT_TRUE(
+            session->setWatched(static_cast<std::size_t>(session->attributeNamed("x", "L")), true));
+    }
+    for (CStepMode mode : c.advances)
+        advance(mode);
+    ASSERT_TRUE(session->status().building);
+    const CPausePlace before = pausePlace(*session);
+
+    {
+        CAPTURE capture;
+        ASSERT_TRUE(session->first()) << capture.text();
+    }
+    EXPECT_EQ(session->status().stateNumber, 1u);
+    EXPECT_TRUE(session->status().building);
+    const CPausePlace after = pausePlace(*session);
+    EXPECT_EQ(after.beforePhase, before.beforePhase);
+    EXPECT_EQ(after.stage, before.stage);
+    EXPECT_EQ(after.rule, before.rule);
+    EXPECT_EQ(value("L", "x"), c.x);
+    EXPECT_EQ(value("L", "ready"), c.ready);
+    // Nothing is planned from it yet.
+    {
+        CAPTURE capture;
+        EXPECT_FALSE(session->chooseTransition("L", "startup", "starts"));
+        EXPECT_EQ(capture.text(), beingBuilt);
+    }
+    // Going to state 1, no back step at all, leaves it as it is too.
+    {
+        CAPTURE capture;
+        ASSERT_TRUE(session->goToState(1)) << capture.text();
+    }
+    EXPECT_TRUE(session->status().building);
+    EXPECT_EQ(pausePlace(*session).rule, before.rule);
+
+    advance(CStepMode::state);
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(session->status().stateNumber, 1u);
+    EXPECT_EQ(value("L", "x"), "1");
+    EXPECT_EQ(value("L", "ready"), "TRUE");
+    EXPECT_EQ(session->status().kind, STATE_TIMED);
+    CAPTURE capture;
+    EXPECT_TRUE(session->chooseTransition("L", "startup", "starts")) << capture.text();
+}
+
+const HELD_CASE heldCases[] = {
+    // Planned at once, the unprimed line was absorbing.
+    {"BeforeItsPhase", {}, false, "0", "FALSE"},
+    {"BeforeItsFirstRule", {CStepMode::rule}, false, "0", "FALSE"},
+    // Planned at once, the start-up was planned with ready never set.
+    {"BeforeItsSecondRule", {CStepMode::rule, CStepMode::rule}, false, "1", "FALSE"},
+    {"AfterAWatchedRule", {CStepMode::breakpoint}, true, "1", "FALSE"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, HELD_FIRST_TEST, ::testing::ValuesIn(heldCases),
+                         [](const ::testing::TestParamInfo<HELD_CASE>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A later state held in the middle of its phase is left like any successor: back at the
+// complete first state, planned from its saturated values, the next advance builds a new
+// successor from there.
+TEST_F(STEPPING_TEST, BackToTheFirstStateFromALaterHeldStateDropsIt) {
+    start(firstStateModel, false);
+    advance(CStepMode::rule); // before the firing
+    advance(CStepMode::rule); // fired, before prime
+    advance(CStepMode::rule); // before follow
+    ASSERT_TRUE(session->status().building);
+    ASSERT_EQ(session->status().stateNumber, 2u);
+    ASSERT_EQ(value("L", "started"), "TRUE");
+
+    {
+        CAPTURE capture;
+        ASSERT_TRUE(session->first()) << capture.text();
+    }
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(session->status().stateNumber, 1u);
+    EXPECT_EQ(session->status().kind, STATE_TIMED);
+    EXPECT_EQ(value("L", "x"), "1");
+    EXPECT_EQ(value("L", "ready"), "TRUE");
+    EXPECT_EQ(value("L", "started"), "FALSE");
+
+    advance(CStepMode::breakpoint);
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(session->status().stateNumber, 2u);
+    EXPECT_EQ(value("L", "started"), "TRUE");
+    EXPECT_EQ(value("L", "ready"), "FALSE");
+    EXPECT_EQ(session->status().kind, STATE_ABSORBING);
+
+    // The same by state numbers, from state 2 held again: state 0 is none, state 1 one back
+    // step.
+    ASSERT_TRUE(session->back());
+    advance(CStepMode::rule);
+    advance(CStepMode::rule);
+    ASSERT_TRUE(session->status().building);
+    {
+        CAPTURE capture;
+        EXPECT_FALSE(session->goToState(0));
+        EXPECT_EQ(capture.text(), "Error   : There is no state 0: the sequence has 2.\n");
+    }
+    EXPECT_FALSE(session->goToState(3));
+    CAPTURE capture;
+    ASSERT_TRUE(session->goToState(1)) << capture.text();
+    EXPECT_FALSE(session->status().building);
+    EXPECT_EQ(value("L", "ready"), "TRUE");
+}
+
+// A replay begins in the saturated first state, also when the session holds the first
+// state's phase for stepping: it once chose from an unprimed, absorbing first state.
+TEST_F(STEPPING_TEST, AReplayFromAHeldFirstStateStartsFromItsSaturatedValues) {
+    start(firstStateModel, true);
+    advance(CStepMode::state);
+    advance(CStepMode::state);
+    ASSERT_EQ(session->status().stateNumber, 2u);
+    const std::optional<CRecordedSequence> sequence = sequenceFromSession(*session);
+    ASSERT_TRUE(sequence.has_value());
+    ASSERT_EQ(sequence->branches.size(), 1u);
+
+    for (int steps : {0, 2}) {
+        SCOPED_TRACE(steps);
+        ASSERT_TRUE(session->restart(true));
+        for (int i = 0; i < steps; ++i)
+            advance(CStepMode::rule);
+        ASSERT_TRUE(session->status().building);
+        CAPTURE capture;
+        const CReplayStop stop = replaySequence(*session, *sequence, true);
+        EXPECT_EQ(stop.kind, CReplayStop::Kind::none) << capture.text();
+        EXPECT_EQ(session->status().stateNumber, 2u);
+        EXPECT_FALSE(session->status().building);
+        EXPECT_EQ(value("L", "started"), "TRUE");
+    }
+}
 
 } // namespace
