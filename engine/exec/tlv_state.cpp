@@ -142,6 +142,7 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 // --- TLV_STATE ---
 
 bool TLV_STATE::statesBehindAsDifferences = true;
+bool TLV_STATE::designationsThroughCandidates = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -193,6 +194,7 @@ bool TLV_STATE::computePlanning() {
         program->begin(*this, planningStamp);
     ERROR_REPORTER& reporter = process_reporter();
     std::uint64_t unevaluated = 0;
+    std::size_t chosen = 0;
     bool first = true;
     // The records stay where they are: the pass changes them, never their number.
     RULE_RECORD* const all = records.data();
@@ -226,6 +228,7 @@ bool TLV_STATE::computePlanning() {
         }
         if (record.choice == 0)
             continue;
+        ++chosen;
         if (stateKind == STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law))
             continue;
         if (first || record.date < nextDate)
@@ -266,13 +269,16 @@ bool TLV_STATE::computePlanning() {
     }
     stageProgramCounts().unevaluated += unevaluated;
     planningStamp = program != nullptr ? program->end(*this) : 0;
-    checkSimultaneity();
+    const std::size_t dropped = checkSimultaneity();
+    // A record without a choice was settled to date -1, but for a date before -1.
+    othersUnset_ =
+        designationsThroughCandidates && date >= 0.0 && chosen - dropped == active.size();
     return true;
 }
 
-void TLV_STATE::checkSimultaneity() {
+std::size_t TLV_STATE::checkSimultaneity() {
     if (model->simultaneityMode == 0 || (alternativesCount <= 1 && constantTimeCount <= 1))
-        return;
+        return 0;
     OCCURRENCE_REPORTS& reports = occurrenceReports();
     std::string text;
     bool dropped = false;
@@ -283,6 +289,7 @@ void TLV_STATE::checkSimultaneity() {
     std::vector<RULE_RECORD>& records = recordsForWriting();
     std::vector<std::uint32_t>& active = activeForWriting();
     std::size_t kept = 0;
+    std::size_t resets = 0;
     for (std::uint32_t index : active) {
         const RIR_OCCURRENCE& rule = ruleAt(index);
         RULE_RECORD& record = records[index];
@@ -301,6 +308,7 @@ void TLV_STATE::checkSimultaneity() {
         if (!keep) {
             record.reset();
             dropped = true;
+            ++resets;
             continue;
         }
         active[kept++] = index;
@@ -327,6 +335,7 @@ void TLV_STATE::checkSimultaneity() {
                                        : "TLVSEQ_simultaneous_occurrences_error",
                                   text.c_str());
     }
+    return resets;
 }
 
 void TLV_STATE::resetPlanning() {
@@ -335,6 +344,7 @@ void TLV_STATE::resetPlanning() {
         record.reset();
     nextDate = -1.0;
     activeForWriting().clear();
+    othersUnset_ = designationsThroughCandidates;
 }
 
 void TLV_STATE::link(TLV_STATE* next) {
@@ -579,20 +589,37 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     }
     if (transition != 1)
         return refuse();
+    // The records outside the active list may be passed over when none has a choice or a
+    // date but -1: neither loop below changes such a record (the date the second one looks
+    // for is the state's, never -1).
     if (isConstantTime(chosen.law)) {
         if (record.date != nextConstantDate)
             return refuse();
         nextDate = nextConstantDate;
-        for (std::uint32_t i = 0; i < records.size(); ++i)
+        const auto exclude = [&](std::uint32_t i) {
             if (records[i].choice != 0 && !isConstantTime(ruleAt(i).law))
                 records[i].date = excludedDate;
+        };
+        if (othersUnset_)
+            for (std::uint32_t i : active)
+                exclude(i);
+        else
+            for (std::uint32_t i = 0; i < records.size(); ++i)
+                exclude(i);
         return true;
     }
     record.date = date;
     nextDate = date;
-    for (std::uint32_t i = 0; i < records.size(); ++i)
+    const auto exclude = [&](std::uint32_t i) {
         if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T)
             records[i].date = excludedDate;
+    };
+    if (othersUnset_ && date != -1.0)
+        for (std::uint32_t i : active)
+            exclude(i);
+    else
+        for (std::uint32_t i = 0; i < records.size(); ++i)
+            exclude(i);
     return true;
 }
 

@@ -124,6 +124,8 @@ public:
     std::size_t planningBytes() const;
     /// Off, every state is kept whole (for comparison).
     static bool statesBehindAsDifferences;
+    /// Off, a designation goes through every record, not only the candidates (for comparison).
+    static bool designationsThroughCandidates;
 
     TLV_STATE* predecessor = nullptr;
     TLV_STATE* successor = nullptr;
@@ -147,13 +149,19 @@ protected:
     TLV_STATE(const TLV_STATE& source);
     /// Makes `next` this state's successor, deleting a previous one.
     void link(TLV_STATE* next);
-    /// Drops simultaneous candidates at the next date when the model asks for it.
-    void checkSimultaneity();
+    /// Drops simultaneous candidates at the next date when the model asks for it; gives how
+    /// many records it reset.
+    std::size_t checkSimultaneity();
     /// The dependence check of one candidate in the successor `next`; false when the firing
     /// must fail.
     bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);
     /// False while the state must stay whole.
     virtual bool mayBeKeptAsDifferences() const { return true; }
+
+    /// True when every record outside the active list has no choice and date -1, as a
+    /// planning leaves them when no candidate is held back: a designation then goes through
+    /// the candidates alone instead of every record. False wherever that is not known.
+    bool othersUnset_ = false;
 
     /// The used-rules list lives here with the rest of the planning, so that it is kept as
     /// differences with it; only TLV_STATE_INT gives access to it.

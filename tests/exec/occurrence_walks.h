@@ -158,6 +158,7 @@ protected:
     void TearDown() override {
         setStageProgramsEnabled(true);
         TLV_STATE::statesBehindAsDifferences = true;
+        TLV_STATE::designationsThroughCandidates = true;
         ENGINE_TEST::TearDown();
     }
 
