@@ -222,9 +222,26 @@ bool TLV_STATE::computePlanning() {
             // the same. (A NaN among them would compare as a change, but the change matters
             // only to a constant-time delay, and a NaN delay leaves a date no date reaches.)
             law = program->law(i);
+            ++unevaluated;
+            if (law != LAW_INS && !isConstantTime(law)) {
+                // Nearly every record of a large model: a timed rule that held and still holds
+                // is dated at the state's date, and is a candidate unless the state is
+                // instantaneous. What settling and the collection below do to it, at once.
+                record.date = date;
+                record.choice = 1;
+                ++chosen;
+                if (stateKind == STATE_INSTANTANEOUS)
+                    continue;
+                if (first || date < nextDate)
+                    nextDate = date;
+                first = false;
+                stateKind = STATE_TIMED;
+                ++timedCount;
+                active.push_back(i);
+                continue;
+            }
             alternatives = program->hasAlternatives(i);
             settle(law, date, false, record);
-            ++unevaluated;
         }
         if (record.choice == 0)
             continue;
