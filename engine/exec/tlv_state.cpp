@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -143,6 +144,7 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 
 bool TLV_STATE::statesBehindAsDifferences = true;
 bool TLV_STATE::designationsThroughCandidates = true;
+bool TLV_STATE::dueListsKept = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -434,10 +436,25 @@ bool TLV_STATE::restoreFromSuccessors() const {
     return true;
 }
 
+const std::vector<std::uint32_t>& TLV_STATE::due() const {
+    const std::vector<RULE_RECORD>& records = this->records();
+    // The same bits: a next date that is not a number is due nowhere, as it was.
+    if (dueKnown_ && dueListsKept && std::memcmp(&dueDate_, &nextDate, sizeof nextDate) == 0)
+        return due_;
+    due_.clear();
+    for (std::uint32_t index : active())
+        if (records[index].date == nextDate)
+            due_.push_back(index);
+    dueDate_ = nextDate;
+    dueKnown_ = true;
+    return due_;
+}
+
 bool TLV_STATE::lostPlanning() const {
     // The accessors hand out the planning by reference: the state is read as planning
     // nothing, one record per selected rule as a new state has, and the error fails the
     // operation that read it.
+    dueKnown_ = false;
     planning_ = std::make_unique<HELD_PLANNING>();
     planning_->records.resize(model->selectedOccurrences.size());
     differences_.reset();
@@ -567,24 +584,20 @@ FIRING_SET TLV_STATE::firingSet() const {
     FIRING_SET set;
     set.date = nextDate;
     const std::vector<RULE_RECORD>& records = this->records();
-    for (std::uint32_t index : active())
-        if (records[index].date == nextDate)
-            set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
+    for (std::uint32_t index : due())
+        set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
     return set;
 }
 
 bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     const auto refuse = [] { return !process_reporter().report("TLVSEQ_error_choose_transition"); };
-    std::vector<RULE_RECORD>& records = recordsForWriting();
-    const std::vector<std::uint32_t>& active = this->active();
     if (rule == 0 || transition == 0) {
+        // Nothing changes: the candidates due are read as they are.
         if (stateKind == STATE_INSTANTANEOUS)
             return true;
         int total = 0;
         bool constant = false;
-        for (std::uint32_t index : active) {
-            if (records[index].date != nextDate)
-                continue;
+        for (std::uint32_t index : due()) {
             if (ruleAt(index).law == LAW_C_T)
                 constant = true;
             else
@@ -592,6 +605,8 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         }
         return total + (constant ? 1 : 0) == 1 ? true : refuse();
     }
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    const std::vector<std::uint32_t>& active = this->active();
     if (rule > records.size() || records[rule - 1].choice == 0)
         return refuse();
     const RIR_OCCURRENCE& chosen = ruleAt(rule - 1);
@@ -685,21 +700,22 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
         return refuse();
     if (nextConstantDate >= 0.0 && date + duration > nextConstantDate + tolerance)
         return refuse();
-    std::vector<RULE_RECORD>& records = recordsForWriting();
-    for (std::uint32_t index : active()) {
-        RULE_RECORD& record = records[index];
-        if (record.date != nextDate)
-            continue;
-        const std::int32_t law = ruleAt(index).law;
-        if (law == LAW_INS || law == LAW_C_T_M)
-            return refuse();
-        if (law == LAW_C_T)
-            return std::fabs(duration - (record.date - date)) <= tolerance ? true : refuse();
-        record.date = date + duration;
-        nextDate = record.date;
-        return true;
-    }
-    return refuse();
+    // The first candidate due, found before the records are opened for writing, which
+    // forgets the candidates due.
+    const std::vector<std::uint32_t>& due = this->due();
+    if (due.empty())
+        return refuse();
+    const std::uint32_t index = due.front();
+    const std::int32_t law = ruleAt(index).law;
+    if (law == LAW_INS || law == LAW_C_T_M)
+        return refuse();
+    if (law == LAW_C_T)
+        return std::fabs(duration - (records()[index].date - date)) <= tolerance ? true
+                                                                                  : refuse();
+    RULE_RECORD& record = recordsForWriting()[index];
+    record.date = date + duration;
+    nextDate = record.date;
+    return true;
 }
 
 // --- TLV_STATE_INT ---
@@ -773,9 +789,7 @@ void TLV_STATE_INT::recomputeStepProbability() {
     }
     stepProbability = 1.0 / rateSum;
     const std::vector<RULE_RECORD>& records = this->records();
-    for (std::uint32_t index : active()) {
-        if (records[index].date != nextDate)
-            continue;
+    for (std::uint32_t index : due()) {
         const RIR_OCCURRENCE& rule = ruleAt(index);
         if (rule.law == LAW_C_T)
             stepProbability = -1.0;
@@ -837,10 +851,10 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
     if (position.stage == 0 && predecessor != nullptr) {
         TLV_STATE& source = *predecessor;
         const RECORD_NUMBER resumed = position.rule;
-        const std::vector<RULE_RECORD>& sourceRecords = source.records();
-        for (std::uint32_t index : source.active()) {
-            if (sourceRecords[index].date != source.nextDate)
-                continue;
+        // A copy: the firings below change this state, never the source, but the source's
+        // list is not this loop's to keep valid.
+        const std::vector<std::uint32_t> due = source.due();
+        for (std::uint32_t index : due) {
             // Candidates are met in growing rule number: the position tells which are done.
             const RECORD_NUMBER number = model->selectedOccurrences[index];
             if (resumed != 0 && (number < resumed || (number == resumed && position.resumeAfter)))

@@ -102,6 +102,7 @@ public:
     }
     std::vector<RULE_RECORD>& recordsForWriting() {
         prepareForWriting();
+        dueKnown_ = false;
         return planning_->records;
     }
     /// Indexes of the candidates in the selected rules, in sub-model order.
@@ -111,8 +112,14 @@ public:
     }
     std::vector<std::uint32_t>& activeForWriting() {
         prepareForWriting();
+        dueKnown_ = false;
         return planning_->active;
     }
+    /// The candidates dated at the next date, in active-list order. It stays valid as the
+    /// active list does, and while neither the records nor the next date change.
+    const std::vector<std::uint32_t>& due() const;
+    /// Off, `due` looks through the candidates at every call (for comparison).
+    static bool dueListsKept;
 
     /// True while the state is kept as its differences from its successor. A state two
     /// behind the newest is kept so when that is smaller; reading it restores it for a while.
@@ -204,6 +211,11 @@ private:
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
+    /// What `due` gave last, for the next date `dueDate_`; several passes of a step ask for
+    /// it between two changes of the planning, each of which forgets it.
+    mutable std::vector<std::uint32_t> due_;
+    mutable double dueDate_ = 0.0;
+    mutable bool dueKnown_ = false;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
     /// that restoring a state never goes through more than that many successors, and a
     /// restoration brings back whole the states it goes through at every wayPointEvery-th.

@@ -1,28 +1,51 @@
 /// @file
-/// Designations: a designation that goes through the candidates alone, where the records
-/// outside the active list have nothing it could change, gives what going through every
-/// record gives. Random models and random walks (designations of any candidate, durations,
-/// firings, edits, going back) are run both ways and their whole traces compared.
+/// Designations and the candidates due: a designation that goes through the candidates
+/// alone, where the records outside the active list have nothing it could change, and the
+/// candidates due kept from one pass of a step to the next, give what going through every
+/// record, and through every candidate at each pass, gives. Random models and random walks
+/// (designations of any candidate or of the default, durations, firings as the debugger's
+/// step makes them, edits, going back, states read back) are run both ways and their whole
+/// traces compared.
 #include "occurrence_walks.h"
 
 namespace {
 
 using DESIGNATION_TEST = OCCURRENCE_WALK_TEST;
 
-TEST_F(DESIGNATION_TEST, GoingThroughTheCandidatesAloneChangesNothingThatCanBeSeen) {
+WALK_OPTIONS designating(bool interactive) {
     WALK_OPTIONS options;
     options.backOneIn = 3;
     options.editBehindOneIn = 10;
+    options.readBehindOneIn = 12;
     options.readChain = WALK_OPTIONS::NEWEST_FIRST;
-    for (unsigned seed = 1; seed <= 80; ++seed) {
-        const std::string text = RANDOM_OCCURRENCES(seed).text();
-        TLV_STATE::designationsThroughCandidates = false;
-        const std::string everyRecord = walk(text, seed, 60, options);
-        TLV_STATE::designationsThroughCandidates = true;
-        const std::string candidates = walk(text, seed, 60, options);
-        ASSERT_FALSE(everyRecord.empty()) << text;
-        ASSERT_EQ(everyRecord, candidates) << "seed " << seed << "\n" << text;
-    }
+    options.interactive = interactive;
+    return options;
+}
+
+TEST_F(DESIGNATION_TEST, GoingThroughTheCandidatesAloneChangesNothingThatCanBeSeen) {
+    for (bool interactive : {false, true})
+        for (unsigned seed = 1; seed <= 80; ++seed) {
+            const std::string text = RANDOM_OCCURRENCES(seed).text(interactive);
+            TLV_STATE::designationsThroughCandidates = false;
+            const std::string everyRecord = walk(text, seed, 60, designating(interactive));
+            TLV_STATE::designationsThroughCandidates = true;
+            const std::string candidates = walk(text, seed, 60, designating(interactive));
+            ASSERT_FALSE(everyRecord.empty()) << text;
+            ASSERT_EQ(everyRecord, candidates) << "seed " << seed << "\n" << text;
+        }
+}
+
+TEST_F(DESIGNATION_TEST, TheCandidatesDueKeptBetweenPassesAreThoseEveryPassFinds) {
+    for (bool interactive : {false, true})
+        for (unsigned seed = 1; seed <= 80; ++seed) {
+            const std::string text = RANDOM_OCCURRENCES(seed).text(interactive);
+            TLV_STATE::dueListsKept = false;
+            const std::string everyPass = walk(text, seed, 60, designating(interactive));
+            TLV_STATE::dueListsKept = true;
+            const std::string kept = walk(text, seed, 60, designating(interactive));
+            ASSERT_FALSE(everyPass.empty()) << text;
+            ASSERT_EQ(everyPass, kept) << "seed " << seed << "\n" << text;
+        }
 }
 
 } // namespace
