@@ -44,6 +44,10 @@ void evaluateLawValues(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, LAW_VALUE
     }
 }
 
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 double firstValue(const RULE_RECORD& record) {
     return record.lawValues.empty() ? 0.0 : record.lawValues.front();
 }
@@ -439,7 +443,7 @@ bool TLV_STATE::restoreFromSuccessors() const {
 const std::vector<std::uint32_t>& TLV_STATE::due() const {
     const std::vector<RULE_RECORD>& records = this->records();
     // The same bits: a next date that is not a number is due nowhere, as it was.
-    if (dueKnown_ && dueListsKept && std::memcmp(&dueDate_, &nextDate, sizeof nextDate) == 0)
+    if (dueKnown_ && dueListsKept && sameBits(dueDate_, nextDate))
         return due_;
     due_.clear();
     for (std::uint32_t index : active())
@@ -605,6 +609,10 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         }
         return total + (constant ? 1 : 0) == 1 ? true : refuse();
     }
+    // The candidates due as they were, which the writing below forgets: a choice leaves them
+    // as they are, and the designation of a timed rule can tell what they become.
+    const bool dueKnown = dueKnown_ && dueListsKept && sameBits(dueDate_, nextDate);
+    const double nextBefore = nextDate;
     std::vector<RULE_RECORD>& records = recordsForWriting();
     const std::vector<std::uint32_t>& active = this->active();
     if (rule > records.size() || records[rule - 1].choice == 0)
@@ -615,6 +623,7 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         if (transition > chosen.transitions.size())
             return refuse();
         record.choice = transition;
+        dueKnown_ = dueKnown;
         process_reporter().report("TLVSEQ_info_transition_set",
                                   model->symbols.text(chosen.transitions[transition - 1].name));
         return true;
@@ -643,15 +652,38 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     record.date = date;
     nextDate = date;
     const auto exclude = [&](std::uint32_t i) {
-        if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T)
+        if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T) {
             records[i].date = excludedDate;
+            return true;
+        }
+        return false;
     };
-    if (othersUnset_ && date != -1.0)
+    if (othersUnset_ && date != -1.0 && date != excludedDate && dueKnown &&
+        sameBits(nextBefore, date)) {
+        // The records dated at the state's date were the candidates due, and the chosen one:
+        // those kept are due still, with the chosen one in its place.
+        std::vector<std::uint32_t> before;
+        before.swap(due_);
+        std::vector<std::uint32_t>& due = dueToFill();
+        bool placed = false;
+        for (std::uint32_t i : before) {
+            if (!placed && i >= rule - 1) {
+                due.push_back(rule - 1);
+                placed = true;
+            }
+            if (i != rule - 1 && !exclude(i))
+                due.push_back(i);
+        }
+        if (!placed)
+            due.push_back(rule - 1);
+        dueFilled();
+    } else if (othersUnset_ && date != -1.0) {
         for (std::uint32_t i : active)
             exclude(i);
-    else
+    } else {
         for (std::uint32_t i = 0; i < records.size(); ++i)
             exclude(i);
+    }
     return true;
 }
 
@@ -751,10 +783,15 @@ bool TLV_STATE_INT::computePlanning() {
     if (stateKind == STATE_INSTANTANEOUS || timedCount == 0) {
         rateSum = 1.0;
         stepProbability = 1.0;
-        if (stateKind == STATE_INSTANTANEOUS)
+        if (stateKind == STATE_INSTANTANEOUS) {
+            std::vector<std::uint32_t>& due = dueToFill();
             for (std::uint32_t index : active)
-                if (records[index].date == nextDate)
+                if (records[index].date == nextDate) {
                     stepProbability *= chosenValue(ruleAt(index), records[index]);
+                    due.push_back(index);
+                }
+            dueFilled();
+        }
         return true;
     }
     stepProbability = -1.0;
@@ -762,10 +799,15 @@ bool TLV_STATE_INT::computePlanning() {
     // a step are not worth a thousand reads of their rules.
     const PLANNING_PROGRAM* program =
         records.size() == model->selectedOccurrences.size() ? planningProgramFor(*this) : nullptr;
+    // The candidates due are noted on the way, for the passes of the step that look for them.
+    std::vector<std::uint32_t>& due = dueToFill();
     for (std::uint32_t index : active) {
-        if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP)
-            continue;
         RULE_RECORD& record = records[index];
+        if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP) {
+            if (record.date == nextDate)
+                due.push_back(index);
+            continue;
+        }
         const double rate = firstValue(record);
         if (stepProbability < 0.0) {
             record.date = nextDate == nextConstantDate ? excludedDate : nextDate;
@@ -773,8 +815,11 @@ bool TLV_STATE_INT::computePlanning() {
         } else {
             record.date = excludedDate;
         }
+        if (record.date == nextDate)
+            due.push_back(index);
         rateSum += rate;
     }
+    dueFilled();
     if (rateSum <= 0.0)
         stepProbability = -1.0; // no exponential candidate: not defined
     else

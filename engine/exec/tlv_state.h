@@ -165,6 +165,19 @@ protected:
     /// False while the state must stay whole.
     virtual bool mayBeKeptAsDifferences() const { return true; }
 
+    /// For a pass that goes through the candidates anyway: the list to fill with those due,
+    /// in active-list order, then `dueFilled` once neither the records nor the next date
+    /// change any more.
+    std::vector<std::uint32_t>& dueToFill() {
+        dueKnown_ = false;
+        due_.clear();
+        return due_;
+    }
+    void dueFilled() {
+        dueDate_ = nextDate;
+        dueKnown_ = dueListsKept;
+    }
+
     /// True when every record outside the active list has no choice and date -1, as a
     /// planning leaves them when no candidate is held back: a designation then goes through
     /// the candidates alone instead of every record. False wherever that is not known.
