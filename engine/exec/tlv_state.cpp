@@ -451,6 +451,8 @@ const std::vector<std::uint32_t>& TLV_STATE::due() const {
             due_.push_back(index);
     dueDate_ = nextDate;
     dueKnown_ = true;
+    // Found by looking, not by a planning: what the other candidates are dated is not known.
+    dueAlone_ = false;
     return due_;
 }
 
@@ -458,7 +460,7 @@ bool TLV_STATE::lostPlanning() const {
     // The accessors hand out the planning by reference: the state is read as planning
     // nothing, one record per selected rule as a new state has, and the error fails the
     // operation that read it.
-    dueKnown_ = false;
+    dueKnown_ = dueAlone_ = false;
     planning_ = std::make_unique<HELD_PLANNING>();
     planning_->records.resize(model->selectedOccurrences.size());
     differences_.reset();
@@ -612,6 +614,7 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     // The candidates due as they were, which the writing below forgets: a choice leaves them
     // as they are, and the designation of a timed rule can tell what they become.
     const bool dueKnown = dueKnown_ && dueListsKept && sameBits(dueDate_, nextDate);
+    const bool dueAlone = dueKnown && dueAlone_;
     const double nextBefore = nextDate;
     std::vector<RULE_RECORD>& records = recordsForWriting();
     const std::vector<std::uint32_t>& active = this->active();
@@ -624,6 +627,7 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
             return refuse();
         record.choice = transition;
         dueKnown_ = dueKnown;
+        dueAlone_ = dueAlone;
         process_reporter().report("TLVSEQ_info_transition_set",
                                   model->symbols.text(chosen.transitions[transition - 1].name));
         return true;
@@ -676,7 +680,8 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         }
         if (!placed)
             due.push_back(rule - 1);
-        dueFilled();
+        // Those no longer due were set apart; the chosen one, if it was not due, was apart.
+        dueFilled(dueAlone);
     } else if (othersUnset_ && date != -1.0) {
         for (std::uint32_t i : active)
             exclude(i);
@@ -737,6 +742,7 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     const std::vector<std::uint32_t>& due = this->due();
     if (due.empty())
         return refuse();
+    const bool alone = dueAlone_ && due.size() == 1;
     const std::uint32_t index = due.front();
     const std::int32_t law = ruleAt(index).law;
     if (law == LAW_INS || law == LAW_C_T_M)
@@ -747,6 +753,11 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     RULE_RECORD& record = recordsForWriting()[index];
     record.date = date + duration;
     nextDate = record.date;
+    // The one candidate due moved, the others stay apart: it is the one due still.
+    if (alone && nextDate != excludedDate) {
+        due_.assign(1, index);
+        dueFilled(true);
+    }
     return true;
 }
 
@@ -801,11 +812,14 @@ bool TLV_STATE_INT::computePlanning() {
         records.size() == model->selectedOccurrences.size() ? planningProgramFor(*this) : nullptr;
     // The candidates due are noted on the way, for the passes of the step that look for them.
     std::vector<std::uint32_t>& due = dueToFill();
+    std::size_t setApart = 0; // not due, and dated 1e100
     for (std::uint32_t index : active) {
         RULE_RECORD& record = records[index];
         if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP) {
             if (record.date == nextDate)
                 due.push_back(index);
+            else if (record.date == excludedDate)
+                ++setApart;
             continue;
         }
         const double rate = firstValue(record);
@@ -817,9 +831,11 @@ bool TLV_STATE_INT::computePlanning() {
         }
         if (record.date == nextDate)
             due.push_back(index);
+        else if (record.date == excludedDate)
+            ++setApart;
         rateSum += rate;
     }
-    dueFilled();
+    dueFilled(due.size() + setApart == active.size());
     if (rateSum <= 0.0)
         stepProbability = -1.0; // no exponential candidate: not defined
     else

@@ -102,7 +102,7 @@ public:
     }
     std::vector<RULE_RECORD>& recordsForWriting() {
         prepareForWriting();
-        dueKnown_ = false;
+        dueKnown_ = dueAlone_ = false;
         return planning_->records;
     }
     /// Indexes of the candidates in the selected rules, in sub-model order.
@@ -112,7 +112,7 @@ public:
     }
     std::vector<std::uint32_t>& activeForWriting() {
         prepareForWriting();
-        dueKnown_ = false;
+        dueKnown_ = dueAlone_ = false;
         return planning_->active;
     }
     /// The candidates dated at the next date, in active-list order. It stays valid as the
@@ -169,13 +169,15 @@ protected:
     /// in active-list order, then `dueFilled` once neither the records nor the next date
     /// change any more.
     std::vector<std::uint32_t>& dueToFill() {
-        dueKnown_ = false;
+        dueKnown_ = dueAlone_ = false;
         due_.clear();
         return due_;
     }
-    void dueFilled() {
+    /// `alone`: every other candidate is dated 1e100, where no duration takes the next date.
+    void dueFilled(bool alone = false) {
         dueDate_ = nextDate;
         dueKnown_ = dueListsKept;
+        dueAlone_ = dueListsKept && alone;
     }
 
     /// True when every record outside the active list has no choice and date -1, as a
@@ -229,6 +231,9 @@ private:
     mutable std::vector<std::uint32_t> due_;
     mutable double dueDate_ = 0.0;
     mutable bool dueKnown_ = false;
+    /// With them, every other candidate is dated 1e100: moving the one candidate due to
+    /// another date leaves it the one candidate due.
+    mutable bool dueAlone_ = false;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
     /// that restoring a state never goes through more than that many successors, and a
     /// restoration brings back whole the states it goes through at every wayPointEvery-th.
