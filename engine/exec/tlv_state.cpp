@@ -401,6 +401,7 @@ void TLV_STATE::keepAsDifferences() {
     if (2 * differences->bytes() > listBytes(*planning_))
         return;
     planning_.reset();
+    due_.reset();
     differences_ = std::move(differences);
 }
 
@@ -443,24 +444,29 @@ bool TLV_STATE::restoreFromSuccessors() const {
 const std::vector<std::uint32_t>& TLV_STATE::due() const {
     const std::vector<RULE_RECORD>& records = this->records();
     // The same bits: a next date that is not a number is due nowhere, as it was.
-    if (dueKnown_ && dueListsKept && sameBits(dueDate_, nextDate))
-        return due_;
-    due_.clear();
+    if (dueKnownFor(nextDate))
+        return due_->list;
+    DUE& due = dueCache();
+    due.list.clear();
     for (std::uint32_t index : active())
         if (records[index].date == nextDate)
-            due_.push_back(index);
-    dueDate_ = nextDate;
-    dueKnown_ = true;
+            due.list.push_back(index);
+    due.date = nextDate;
+    due.known = true;
     // Found by looking, not by a planning: what the other candidates are dated is not known.
-    dueAlone_ = false;
-    return due_;
+    due.alone = false;
+    return due.list;
+}
+
+bool TLV_STATE::dueKnownFor(double next) const {
+    return due_ != nullptr && due_->known && dueListsKept && sameBits(due_->date, next);
 }
 
 bool TLV_STATE::lostPlanning() const {
     // The accessors hand out the planning by reference: the state is read as planning
     // nothing, one record per selected rule as a new state has, and the error fails the
     // operation that read it.
-    dueKnown_ = dueAlone_ = false;
+    forgetDue();
     planning_ = std::make_unique<HELD_PLANNING>();
     planning_->records.resize(model->selectedOccurrences.size());
     differences_.reset();
@@ -508,8 +514,10 @@ void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored, cons
         kept.states.pop_back();
         s->restored_ = false;
         // Changed since it was read, it has no differences left and stays whole.
-        if (s->differences_ != nullptr)
+        if (s->differences_ != nullptr) {
             s->planning_.reset();
+            s->due_.reset();
+        }
     }
 }
 
@@ -613,8 +621,8 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     }
     // The candidates due as they were, which the writing below forgets: a choice leaves them
     // as they are, and the designation of a timed rule can tell what they become.
-    const bool dueKnown = dueKnown_ && dueListsKept && sameBits(dueDate_, nextDate);
-    const bool dueAlone = dueKnown && dueAlone_;
+    const bool dueKnown = dueKnownFor(nextDate);
+    const bool dueAlone = dueKnown && due_->alone;
     const double nextBefore = nextDate;
     std::vector<RULE_RECORD>& records = recordsForWriting();
     const std::vector<std::uint32_t>& active = this->active();
@@ -626,8 +634,10 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         if (transition > chosen.transitions.size())
             return refuse();
         record.choice = transition;
-        dueKnown_ = dueKnown;
-        dueAlone_ = dueAlone;
+        if (dueKnown) {
+            due_->known = true;
+            due_->alone = dueAlone;
+        }
         process_reporter().report("TLVSEQ_info_transition_set",
                                   model->symbols.text(chosen.transitions[transition - 1].name));
         return true;
@@ -667,7 +677,7 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         // The records dated at the state's date were the candidates due, and the chosen one:
         // those kept are due still, with the chosen one in its place.
         std::vector<std::uint32_t> before;
-        before.swap(due_);
+        before.swap(due_->list);
         std::vector<std::uint32_t>& due = dueToFill();
         bool placed = false;
         for (std::uint32_t i : before) {
@@ -742,7 +752,7 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     const std::vector<std::uint32_t>& due = this->due();
     if (due.empty())
         return refuse();
-    const bool alone = dueAlone_ && due.size() == 1;
+    const bool alone = due_->alone && due.size() == 1;
     const std::uint32_t index = due.front();
     const std::int32_t law = ruleAt(index).law;
     if (law == LAW_INS || law == LAW_C_T_M)
@@ -755,7 +765,7 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     nextDate = record.date;
     // The one candidate due moved, the others stay apart: it is the one due still.
     if (alone && nextDate != excludedDate) {
-        due_.assign(1, index);
+        due_->list.assign(1, index);
         dueFilled(true);
     }
     return true;

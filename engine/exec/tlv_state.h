@@ -102,7 +102,7 @@ public:
     }
     std::vector<RULE_RECORD>& recordsForWriting() {
         prepareForWriting();
-        dueKnown_ = dueAlone_ = false;
+        forgetDue();
         return planning_->records;
     }
     /// Indexes of the candidates in the selected rules, in sub-model order.
@@ -112,7 +112,7 @@ public:
     }
     std::vector<std::uint32_t>& activeForWriting() {
         prepareForWriting();
-        dueKnown_ = dueAlone_ = false;
+        forgetDue();
         return planning_->active;
     }
     /// The candidates dated at the next date, in active-list order. It stays valid as the
@@ -169,21 +169,19 @@ protected:
     /// in active-list order, then `dueFilled` once neither the records nor the next date
     /// change any more.
     std::vector<std::uint32_t>& dueToFill() {
-        dueKnown_ = dueAlone_ = false;
-        due_.clear();
-        return due_;
+        DUE& due = dueCache();
+        due.known = due.alone = false;
+        due.list.clear();
+        return due.list;
     }
     /// `alone`: every other candidate is dated 1e100, where no duration takes the next date.
     void dueFilled(bool alone = false) {
-        dueDate_ = nextDate;
-        dueKnown_ = dueListsKept;
-        dueAlone_ = dueListsKept && alone;
+        DUE& due = dueCache();
+        due.date = nextDate;
+        due.known = dueListsKept;
+        due.alone = dueListsKept && alone;
     }
 
-    /// True when every record outside the active list has no choice and date -1, as a
-    /// planning leaves them when no candidate is held back: a designation then goes through
-    /// the candidates alone instead of every record. False wherever that is not known.
-    bool othersUnset_ = false;
 
     /// The used-rules list lives here with the rest of the planning, so that it is kept as
     /// differences with it; only TLV_STATE_INT gives access to it.
@@ -226,14 +224,32 @@ private:
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
-    /// What `due` gave last, for the next date `dueDate_`; several passes of a step ask for
-    /// it between two changes of the planning, each of which forgets it.
-    mutable std::vector<std::uint32_t> due_;
-    mutable double dueDate_ = 0.0;
-    mutable bool dueKnown_ = false;
-    /// With them, every other candidate is dated 1e100: moving the one candidate due to
-    /// another date leaves it the one candidate due.
-    mutable bool dueAlone_ = false;
+    /// True when every record outside the active list has no choice and date -1, as a
+    /// planning leaves them when no candidate is held back: a designation then goes through
+    /// the candidates alone instead of every record. False wherever that is not known.
+    bool othersUnset_ = false;
+    /// What `due` gave last, for the next date `date`: several passes of a step ask for it
+    /// between two changes of the planning, each of which forgets it. Apart, and dropped
+    /// with the planning of a state kept as differences: every state would hold it.
+    struct DUE {
+        std::vector<std::uint32_t> list;
+        double date = 0.0;
+        bool known = false;
+        /// With them, every other candidate is dated 1e100: moving the one candidate due to
+        /// another date leaves it the one candidate due.
+        bool alone = false;
+    };
+    mutable std::unique_ptr<DUE> due_;
+    DUE& dueCache() const {
+        if (due_ == nullptr)
+            due_ = std::make_unique<DUE>();
+        return *due_;
+    }
+    void forgetDue() const {
+        if (due_ != nullptr)
+            due_->known = due_->alone = false;
+    }
+    bool dueKnownFor(double next) const;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
     /// that restoring a state never goes through more than that many successors, and a
     /// restoration brings back whole the states it goes through at every wayPointEvery-th.
