@@ -758,8 +758,7 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
     if (law == LAW_INS || law == LAW_C_T_M)
         return refuse();
     if (law == LAW_C_T)
-        return std::fabs(duration - (records()[index].date - date)) <= tolerance ? true
-                                                                                  : refuse();
+        return std::fabs(duration - (records()[index].date - date)) <= tolerance ? true : refuse();
     RULE_RECORD& record = recordsForWriting()[index];
     record.date = date + duration;
     nextDate = record.date;

@@ -182,7 +182,6 @@ protected:
         due.alone = dueListsKept && alone;
     }
 
-
     /// The used-rules list lives here with the rest of the planning, so that it is kept as
     /// differences with it; only TLV_STATE_INT gives access to it.
     const USED_RULES& usedRulesList() const {
