@@ -12,12 +12,15 @@ namespace {
 
 using DESIGNATION_TEST = OCCURRENCE_WALK_TEST;
 
-WALK_OPTIONS designating(bool interactive) {
+/// The chain is read at the end from either end, then from the other, so that states kept
+/// as differences come back both ways.
+WALK_OPTIONS designating(bool interactive, unsigned seed) {
     WALK_OPTIONS options;
     options.backOneIn = 3;
     options.editBehindOneIn = 10;
     options.readBehindOneIn = 12;
-    options.readChain = WALK_OPTIONS::NEWEST_FIRST;
+    options.readChain = seed % 2 == 0 ? WALK_OPTIONS::NEWEST_FIRST : WALK_OPTIONS::OLDEST_FIRST;
+    options.rereadChain = true;
     options.interactive = interactive;
     return options;
 }
@@ -27,9 +30,9 @@ TEST_F(DESIGNATION_TEST, GoingThroughTheCandidatesAloneChangesNothingThatCanBeSe
         for (unsigned seed = 1; seed <= 80; ++seed) {
             const std::string text = RANDOM_OCCURRENCES(seed).text(interactive);
             TLV_STATE::designationsThroughCandidates = false;
-            const std::string everyRecord = walk(text, seed, 60, designating(interactive));
+            const std::string everyRecord = walk(text, seed, 60, designating(interactive, seed));
             TLV_STATE::designationsThroughCandidates = true;
-            const std::string candidates = walk(text, seed, 60, designating(interactive));
+            const std::string candidates = walk(text, seed, 60, designating(interactive, seed));
             ASSERT_FALSE(everyRecord.empty()) << text;
             ASSERT_EQ(everyRecord, candidates) << "seed " << seed << "\n" << text;
         }
@@ -40,9 +43,9 @@ TEST_F(DESIGNATION_TEST, TheCandidatesDueKeptBetweenPassesAreThoseEveryPassFinds
         for (unsigned seed = 1; seed <= 80; ++seed) {
             const std::string text = RANDOM_OCCURRENCES(seed).text(interactive);
             TLV_STATE::dueListsKept = false;
-            const std::string everyPass = walk(text, seed, 60, designating(interactive));
+            const std::string everyPass = walk(text, seed, 60, designating(interactive, seed));
             TLV_STATE::dueListsKept = true;
-            const std::string kept = walk(text, seed, 60, designating(interactive));
+            const std::string kept = walk(text, seed, 60, designating(interactive, seed));
             ASSERT_FALSE(everyPass.empty()) << text;
             ASSERT_EQ(everyPass, kept) << "seed " << seed << "\n" << text;
         }
