@@ -149,6 +149,7 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 bool TLV_STATE::statesBehindAsDifferences = true;
 bool TLV_STATE::designationsThroughCandidates = true;
 bool TLV_STATE::dueListsKept = true;
+bool TLV_STATE::ratesInPlanningPass = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -186,6 +187,10 @@ TLV_STATE* TLV_STATE::clone() const {
 }
 
 bool TLV_STATE::computePlanning() {
+    return planCandidates(nullptr);
+}
+
+bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     nextDate = -1.0;
     nextConstantDate = -1.0;
     stateKind = STATE_ABSORBING;
@@ -205,6 +210,36 @@ bool TLV_STATE::computePlanning() {
     // The records stay where they are: the pass changes them, never their number.
     RULE_RECORD* const all = records.data();
     const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    if (rates != nullptr)
+        *rates = EXPONENTIAL_RATES{};
+    const auto lawOf = [&](std::uint32_t index) {
+        return program != nullptr ? program->law(index) : ruleAt(index).law;
+    };
+    // What the interactive planning does to an exponential candidate, or notes of another.
+    const auto collect = [&](std::uint32_t i, std::int32_t law, RULE_RECORD& record) {
+        if (law != LAW_EXP) {
+            rates->others.push_back(i);
+            return;
+        }
+        const double rate = firstValue(record);
+        if (rates->step < 0.0) {
+            rates->firsts.push_back(i);
+            rates->step = rate;
+        } else {
+            record.date = excludedDate;
+        }
+        rates->sum += rate;
+        ++rates->count;
+    };
+    // Back to what the pass alone leaves: the exponential candidates at the state's date.
+    const auto unmake = [&]() {
+        if (rates == nullptr)
+            return;
+        for (std::uint32_t index : active)
+            if (lawOf(index) == LAW_EXP)
+                all[index].date = date;
+        rates = nullptr;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         RULE_RECORD& record = all[i];
         std::int32_t law;
@@ -244,6 +279,8 @@ bool TLV_STATE::computePlanning() {
                 stateKind = STATE_TIMED;
                 ++timedCount;
                 active.push_back(i);
+                if (rates != nullptr)
+                    collect(i, law, record);
                 continue;
             }
             alternatives = program->hasAlternatives(i);
@@ -260,6 +297,7 @@ bool TLV_STATE::computePlanning() {
         if (stateKind != STATE_INSTANTANEOUS) {
             stateKind = law == LAW_INS ? STATE_INSTANTANEOUS : STATE_TIMED;
             if (stateKind == STATE_INSTANTANEOUS) {
+                unmake();
                 active.clear();
                 constantTimeCount = timedCount = 0;
             }
@@ -268,11 +306,20 @@ bool TLV_STATE::computePlanning() {
             if (nextConstantDate < 0.0 || record.date < nextConstantDate) {
                 nextConstantDate = record.date;
                 if (constantTimeCount > 0) {
+                    // The exponential candidates set apart were at the state's date.
                     std::size_t kept = 0;
                     for (std::uint32_t index : active)
-                        if (records[index].date == date)
+                        if (records[index].date == date ||
+                            (rates != nullptr && lawOf(index) == LAW_EXP))
                             active[kept++] = index;
                     active.resize(kept);
+                    if (rates != nullptr) {
+                        kept = 0;
+                        for (std::uint32_t index : rates->others)
+                            if (records[index].date == date)
+                                rates->others[kept++] = index;
+                        rates->others.resize(kept);
+                    }
                     constantTimeCount = 0;
                 }
             } else if (record.date > nextConstantDate) {
@@ -287,11 +334,20 @@ bool TLV_STATE::computePlanning() {
         }
         if (law == LAW_INS && alternatives)
             ++alternativesCount;
-        if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS)
+        if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS) {
             active.push_back(i);
+            if (rates != nullptr && stateKind != STATE_INSTANTANEOUS)
+                collect(i, law, record);
+        }
     }
     stageProgramCounts().unevaluated += unevaluated;
     planningStamp = program != nullptr ? program->end(*this) : 0;
+    // The check compares every candidate's date with the next date; no date may be 1e100 for
+    // what the interactive planning reads as due.
+    if (stateKind != STATE_TIMED || simultaneityToCheck() || nextDate == excludedDate)
+        unmake();
+    if (rates != nullptr)
+        rates->made = true;
     const std::size_t dropped = checkSimultaneity();
     // A record without a choice was settled to date -1, but for a date before -1.
     othersUnset_ =
@@ -300,7 +356,7 @@ bool TLV_STATE::computePlanning() {
 }
 
 std::size_t TLV_STATE::checkSimultaneity() {
-    if (model->simultaneityMode == 0 || (alternativesCount <= 1 && constantTimeCount <= 1))
+    if (!simultaneityToCheck())
         return 0;
     OCCURRENCE_REPORTS& reports = occurrenceReports();
     std::string text;
@@ -797,7 +853,8 @@ void TLV_STATE_INT::startUsedRules() {
 bool TLV_STATE_INT::computePlanning() {
     rateSum = 0.0;
     stepProbability = 0.0;
-    TLV_STATE::computePlanning();
+    EXPONENTIAL_RATES rates;
+    planCandidates(ratesInPlanningPass ? &rates : nullptr);
     std::vector<RULE_RECORD>& records = recordsForWriting();
     const std::vector<std::uint32_t>& active = this->active();
     if (stateKind == STATE_INSTANTANEOUS || timedCount == 0) {
@@ -815,6 +872,38 @@ bool TLV_STATE_INT::computePlanning() {
         return true;
     }
     stepProbability = -1.0;
+    if (rates.made) {
+        // The pass summed the rates and set the later exponential candidates apart; the first
+        // ones take their date, and the candidates due are those of them and of the others
+        // at the next date, in active-list order.
+        const double firstDate = nextDate == nextConstantDate ? excludedDate : nextDate;
+        for (std::uint32_t index : rates.firsts)
+            records[index].date = firstDate;
+        stepProbability = rates.step;
+        rateSum = rates.sum;
+        std::vector<std::uint32_t>& due = dueToFill();
+        std::size_t setApart = rates.count - rates.firsts.size();
+        const auto note = [&](std::uint32_t index) {
+            if (records[index].date == nextDate)
+                due.push_back(index);
+            else if (records[index].date == excludedDate)
+                ++setApart;
+        };
+        std::size_t f = 0;
+        for (std::uint32_t index : rates.others) {
+            for (; f < rates.firsts.size() && rates.firsts[f] < index; ++f)
+                note(rates.firsts[f]);
+            note(index);
+        }
+        for (; f < rates.firsts.size(); ++f)
+            note(rates.firsts[f]);
+        dueFilled(due.size() + setApart == active.size());
+        if (rateSum <= 0.0)
+            stepProbability = -1.0; // no exponential candidate: not defined
+        else
+            stepProbability /= rateSum;
+        return true;
+    }
     // The laws beside the planning program's marks, where there is one: a thousand candidates
     // a step are not worth a thousand reads of their rules.
     const PLANNING_PROGRAM* program =

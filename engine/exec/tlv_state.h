@@ -159,6 +159,35 @@ protected:
     /// Drops simultaneous candidates at the next date when the model asks for it; gives how
     /// many records it reset.
     std::size_t checkSimultaneity();
+    /// Whether checkSimultaneity has anything to look at.
+    bool simultaneityToCheck() const {
+        return model->simultaneityMode != 0 && (alternativesCount > 1 || constantTimeCount > 1);
+    }
+
+    /// What the interactive planning makes of the exponential candidates, made by the pass
+    /// that collects them: their rates summed in active-list order, the first one (those up to
+    /// the first rate not below 0) left at the state's date, every later one set apart at
+    /// once. `made` is false when the pass could not keep them so (an instantaneous state, a
+    /// simultaneity check, a next date of 1e100): the records are then as the pass alone
+    /// leaves them.
+    struct EXPONENTIAL_RATES {
+        bool made = false;
+        double sum = 0.0;
+        double step = -1.0;
+        std::size_t count = 0;
+        std::vector<std::uint32_t> firsts;
+        /// The other candidates that are not exponential, in active-list order.
+        std::vector<std::uint32_t> others;
+    };
+    /// computePlanning's work; with `rates`, the exponential candidates are treated as the
+    /// interactive planning treats them, in the same pass.
+    bool planCandidates(EXPONENTIAL_RATES* rates);
+    /// Off, the interactive planning goes through the candidates again for their rates (for
+    /// comparison).
+public:
+    static bool ratesInPlanningPass;
+
+protected:
     /// The dependence check of one candidate in the successor `next`; false when the firing
     /// must fail.
     bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);

@@ -143,6 +143,8 @@ struct WALK_OPTIONS {
     /// Each firing goes as the debugger's step does: the firing set noted, the successor made,
     /// then fired into and its phase run by `advanceInteractive`.
     bool interactive = false;
+    /// How simultaneous candidates are treated (0: not checked).
+    std::int32_t simultaneityMode = 0;
 };
 
 class OCCURRENCE_WALK_TEST : public ENGINE_TEST {
@@ -163,6 +165,7 @@ protected:
         TLV_STATE::statesBehindAsDifferences = true;
         TLV_STATE::designationsThroughCandidates = true;
         TLV_STATE::dueListsKept = true;
+        TLV_STATE::ratesInPlanningPass = true;
         ENGINE_TEST::TearDown();
     }
 
@@ -215,6 +218,9 @@ protected:
         REPORT_CAPTURE capture;
         if (!model->completeModel(true))
             return "";
+        model->simultaneityMode = options.simultaneityMode;
+        // A new sequence: what it reports once is reported again, as in the other walk.
+        occurrenceReports() = OCCURRENCE_REPORTS{true, true};
         resetRngs();
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
