@@ -120,6 +120,9 @@ public:
     const std::vector<std::uint32_t>& due() const;
     /// Off, `due` looks through the candidates at every call (for comparison).
     static bool dueListsKept;
+    /// Off, the interactive planning goes through the candidates again for their rates (for
+    /// comparison).
+    static bool ratesInPlanningPass;
 
     /// True while the state is kept as its differences from its successor. A state two
     /// behind the newest is kept so when that is smaller; reading it restores it for a while.
@@ -182,12 +185,6 @@ protected:
     /// computePlanning's work; with `rates`, the exponential candidates are treated as the
     /// interactive planning treats them, in the same pass.
     bool planCandidates(EXPONENTIAL_RATES* rates);
-    /// Off, the interactive planning goes through the candidates again for their rates (for
-    /// comparison).
-public:
-    static bool ratesInPlanningPass;
-
-protected:
     /// The dependence check of one candidate in the successor `next`; false when the firing
     /// must fail.
     bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);
