@@ -223,6 +223,7 @@ void CSimulationSession::stop() {
     for (CBreak& entry : breaks_)
         entry.resolved = 0;
     userWatched_.clear();
+    userWatchedList_.clear();
     conditions_ = false;
     lastStop_ = CAdvanceStop{};
     forgetDuration();
@@ -419,9 +420,8 @@ bool CSimulationSession::advanceEngine(std::int32_t mode, bool stops) {
     {
         const TLV_STATE_INT& state = *currentState();
         const TLV_MODEL& engine = *currentModel();
-        for (std::size_t i = 0; i < userWatched_.size(); ++i)
-            if (userWatched_[i] != 0)
-                watchedBefore_.emplace_back(i, state.storedValue(engine.attributes[i]));
+        for (std::size_t i : userWatchedList_)
+            watchedBefore_.emplace_back(i, state.storedValue(engine.attributes[i]));
     }
     if (stops && conditions_)
         noteConditions();
@@ -723,6 +723,10 @@ void CSimulationSession::applyBreaks(bool report) {
             break;
         }
     }
+    userWatchedList_.clear();
+    for (std::size_t i = 0; i < userWatched_.size(); ++i)
+        if (userWatched_[i] != 0)
+            userWatchedList_.push_back(i);
     for (std::size_t i = 0; i < watch.size(); ++i)
         engine->attributes.setWatched(engine->attributes[i], watch[i] != 0);
 }

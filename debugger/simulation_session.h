@@ -325,6 +325,9 @@ private:
     std::vector<std::uint8_t> conditionKnown_;
     /// By model-order attribute index: an enabled watch names it.
     std::vector<std::uint8_t> userWatched_;
+    /// The same indexes listed in growing order: a step notes their values before it runs,
+    /// and a model of 50 000 attributes watched in none is not worth a pass over all of them.
+    std::vector<std::size_t> userWatchedList_;
     /// Some enabled condition is in effect.
     bool conditions_ = false;
     CAdvanceStop lastStop_;

@@ -178,7 +178,15 @@ bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myD
     const RULE_RECORD* const successors = theirs.data();
     const std::uint32_t count = count_;
     constexpr std::uint32_t block = 8;
+    // Where a step changes a few records of many thousands, one comparison of a long run
+    // passes over most of them at once: the calls, not the bytes, were most of the cost.
+    constexpr std::uint32_t run = 16 * block;
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (i % run == 0 && i + run <= count &&
+            std::memcmp(own + i, successors + i, run * sizeof(RULE_RECORD)) == 0) {
+            i += run - 1;
+            continue;
+        }
         // Most records are those of the successor as they were copied, byte for byte (each
         // byte of a record is a value). Bytes that differ say nothing: a heap array of law
         // values, or the unused value in place, differs for the same values.

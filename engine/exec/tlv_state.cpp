@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -41,6 +42,10 @@ void evaluateLawValues(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, LAW_VALUE
                              ? static_cast<double>(state.evaluateInteger(node))
                              : state.evaluateReal(node));
     }
+}
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 double firstValue(const RULE_RECORD& record) {
@@ -142,6 +147,9 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 // --- TLV_STATE ---
 
 bool TLV_STATE::statesBehindAsDifferences = true;
+bool TLV_STATE::designationsThroughCandidates = true;
+bool TLV_STATE::dueListsKept = true;
+bool TLV_STATE::ratesInPlanningPass = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -179,6 +187,10 @@ TLV_STATE* TLV_STATE::clone() const {
 }
 
 bool TLV_STATE::computePlanning() {
+    return planCandidates(nullptr);
+}
+
+bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     nextDate = -1.0;
     nextConstantDate = -1.0;
     stateKind = STATE_ABSORBING;
@@ -193,10 +205,41 @@ bool TLV_STATE::computePlanning() {
         program->begin(*this, planningStamp);
     ERROR_REPORTER& reporter = process_reporter();
     std::uint64_t unevaluated = 0;
+    std::size_t chosen = 0;
     bool first = true;
     // The records stay where they are: the pass changes them, never their number.
     RULE_RECORD* const all = records.data();
     const std::uint32_t count = static_cast<std::uint32_t>(records.size());
+    if (rates != nullptr)
+        *rates = EXPONENTIAL_RATES{};
+    const auto lawOf = [&](std::uint32_t index) {
+        return program != nullptr ? program->law(index) : ruleAt(index).law;
+    };
+    // What the interactive planning does to an exponential candidate, or notes of another.
+    const auto collect = [&](std::uint32_t i, std::int32_t law, RULE_RECORD& record) {
+        if (law != LAW_EXP) {
+            rates->others.push_back(i);
+            return;
+        }
+        const double rate = firstValue(record);
+        if (rates->step < 0.0) {
+            rates->firsts.push_back(i);
+            rates->step = rate;
+        } else {
+            record.date = excludedDate;
+        }
+        rates->sum += rate;
+        ++rates->count;
+    };
+    // Back to what the pass alone leaves: the exponential candidates at the state's date.
+    const auto unmake = [&]() {
+        if (rates == nullptr)
+            return;
+        for (std::uint32_t index : active)
+            if (lawOf(index) == LAW_EXP)
+                all[index].date = date;
+        rates = nullptr;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         RULE_RECORD& record = all[i];
         std::int32_t law;
@@ -220,12 +263,32 @@ bool TLV_STATE::computePlanning() {
             // the same. (A NaN among them would compare as a change, but the change matters
             // only to a constant-time delay, and a NaN delay leaves a date no date reaches.)
             law = program->law(i);
+            ++unevaluated;
+            if (law != LAW_INS && !isConstantTime(law)) {
+                // Nearly every record of a large model: a timed rule that held and still holds
+                // is dated at the state's date, and is a candidate unless the state is
+                // instantaneous. What settling and the collection below do to it, at once.
+                record.date = date;
+                record.choice = 1;
+                ++chosen;
+                if (stateKind == STATE_INSTANTANEOUS)
+                    continue;
+                if (first || date < nextDate)
+                    nextDate = date;
+                first = false;
+                stateKind = STATE_TIMED;
+                ++timedCount;
+                active.push_back(i);
+                if (rates != nullptr)
+                    collect(i, law, record);
+                continue;
+            }
             alternatives = program->hasAlternatives(i);
             settle(law, date, false, record);
-            ++unevaluated;
         }
         if (record.choice == 0)
             continue;
+        ++chosen;
         if (stateKind == STATE_INSTANTANEOUS && law != LAW_INS && !isConstantTime(law))
             continue;
         if (first || record.date < nextDate)
@@ -234,6 +297,7 @@ bool TLV_STATE::computePlanning() {
         if (stateKind != STATE_INSTANTANEOUS) {
             stateKind = law == LAW_INS ? STATE_INSTANTANEOUS : STATE_TIMED;
             if (stateKind == STATE_INSTANTANEOUS) {
+                unmake();
                 active.clear();
                 constantTimeCount = timedCount = 0;
             }
@@ -242,11 +306,20 @@ bool TLV_STATE::computePlanning() {
             if (nextConstantDate < 0.0 || record.date < nextConstantDate) {
                 nextConstantDate = record.date;
                 if (constantTimeCount > 0) {
+                    // The exponential candidates set apart were at the state's date.
                     std::size_t kept = 0;
                     for (std::uint32_t index : active)
-                        if (records[index].date == date)
+                        if (records[index].date == date ||
+                            (rates != nullptr && lawOf(index) == LAW_EXP))
                             active[kept++] = index;
                     active.resize(kept);
+                    if (rates != nullptr) {
+                        kept = 0;
+                        for (std::uint32_t index : rates->others)
+                            if (records[index].date == date)
+                                rates->others[kept++] = index;
+                        rates->others.resize(kept);
+                    }
                     constantTimeCount = 0;
                 }
             } else if (record.date > nextConstantDate) {
@@ -261,18 +334,30 @@ bool TLV_STATE::computePlanning() {
         }
         if (law == LAW_INS && alternatives)
             ++alternativesCount;
-        if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS)
+        if (stateKind != STATE_INSTANTANEOUS || law == LAW_INS) {
             active.push_back(i);
+            if (rates != nullptr && stateKind != STATE_INSTANTANEOUS)
+                collect(i, law, record);
+        }
     }
     stageProgramCounts().unevaluated += unevaluated;
     planningStamp = program != nullptr ? program->end(*this) : 0;
-    checkSimultaneity();
+    // The check compares every candidate's date with the next date; no date may be 1e100 for
+    // what the interactive planning reads as due.
+    if (stateKind != STATE_TIMED || simultaneityToCheck() || nextDate == excludedDate)
+        unmake();
+    if (rates != nullptr)
+        rates->made = true;
+    const std::size_t dropped = checkSimultaneity();
+    // A record without a choice was settled to date -1, but for a date before -1.
+    othersUnset_ =
+        designationsThroughCandidates && date >= 0.0 && chosen - dropped == active.size();
     return true;
 }
 
-void TLV_STATE::checkSimultaneity() {
-    if (model->simultaneityMode == 0 || (alternativesCount <= 1 && constantTimeCount <= 1))
-        return;
+std::size_t TLV_STATE::checkSimultaneity() {
+    if (!simultaneityToCheck())
+        return 0;
     OCCURRENCE_REPORTS& reports = occurrenceReports();
     std::string text;
     bool dropped = false;
@@ -283,6 +368,7 @@ void TLV_STATE::checkSimultaneity() {
     std::vector<RULE_RECORD>& records = recordsForWriting();
     std::vector<std::uint32_t>& active = activeForWriting();
     std::size_t kept = 0;
+    std::size_t resets = 0;
     for (std::uint32_t index : active) {
         const RIR_OCCURRENCE& rule = ruleAt(index);
         RULE_RECORD& record = records[index];
@@ -301,6 +387,7 @@ void TLV_STATE::checkSimultaneity() {
         if (!keep) {
             record.reset();
             dropped = true;
+            ++resets;
             continue;
         }
         active[kept++] = index;
@@ -327,6 +414,7 @@ void TLV_STATE::checkSimultaneity() {
                                        : "TLVSEQ_simultaneous_occurrences_error",
                                   text.c_str());
     }
+    return resets;
 }
 
 void TLV_STATE::resetPlanning() {
@@ -335,6 +423,7 @@ void TLV_STATE::resetPlanning() {
         record.reset();
     nextDate = -1.0;
     activeForWriting().clear();
+    othersUnset_ = designationsThroughCandidates;
 }
 
 void TLV_STATE::link(TLV_STATE* next) {
@@ -368,6 +457,7 @@ void TLV_STATE::keepAsDifferences() {
     if (2 * differences->bytes() > listBytes(*planning_))
         return;
     planning_.reset();
+    due_.reset();
     differences_ = std::move(differences);
 }
 
@@ -407,10 +497,32 @@ bool TLV_STATE::restoreFromSuccessors() const {
     return true;
 }
 
+const std::vector<std::uint32_t>& TLV_STATE::due() const {
+    const std::vector<RULE_RECORD>& records = this->records();
+    // The same bits: a next date that is not a number is due nowhere, as it was.
+    if (dueKnownFor(nextDate))
+        return due_->list;
+    DUE& due = dueCache();
+    due.list.clear();
+    for (std::uint32_t index : active())
+        if (records[index].date == nextDate)
+            due.list.push_back(index);
+    due.date = nextDate;
+    due.known = true;
+    // Found by looking, not by a planning: what the other candidates are dated is not known.
+    due.alone = false;
+    return due.list;
+}
+
+bool TLV_STATE::dueKnownFor(double next) const {
+    return due_ != nullptr && due_->known && dueListsKept && sameBits(due_->date, next);
+}
+
 bool TLV_STATE::lostPlanning() const {
     // The accessors hand out the planning by reference: the state is read as planning
     // nothing, one record per selected rule as a new state has, and the error fails the
     // operation that read it.
+    forgetDue();
     planning_ = std::make_unique<HELD_PLANNING>();
     planning_->records.resize(model->selectedOccurrences.size());
     differences_.reset();
@@ -458,8 +570,10 @@ void TLV_STATE::noteRestored(const std::vector<const TLV_STATE*>& restored, cons
         kept.states.pop_back();
         s->restored_ = false;
         // Changed since it was read, it has no differences left and stays whole.
-        if (s->differences_ != nullptr)
+        if (s->differences_ != nullptr) {
             s->planning_.reset();
+            s->due_.reset();
+        }
     }
 }
 
@@ -540,24 +654,20 @@ FIRING_SET TLV_STATE::firingSet() const {
     FIRING_SET set;
     set.date = nextDate;
     const std::vector<RULE_RECORD>& records = this->records();
-    for (std::uint32_t index : active())
-        if (records[index].date == nextDate)
-            set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
+    for (std::uint32_t index : due())
+        set.firings.emplace_back(model->selectedOccurrences[index], records[index].choice);
     return set;
 }
 
 bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
     const auto refuse = [] { return !process_reporter().report("TLVSEQ_error_choose_transition"); };
-    std::vector<RULE_RECORD>& records = recordsForWriting();
-    const std::vector<std::uint32_t>& active = this->active();
     if (rule == 0 || transition == 0) {
+        // Nothing changes: the candidates due are read as they are.
         if (stateKind == STATE_INSTANTANEOUS)
             return true;
         int total = 0;
         bool constant = false;
-        for (std::uint32_t index : active) {
-            if (records[index].date != nextDate)
-                continue;
+        for (std::uint32_t index : due()) {
             if (ruleAt(index).law == LAW_C_T)
                 constant = true;
             else
@@ -565,6 +675,13 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         }
         return total + (constant ? 1 : 0) == 1 ? true : refuse();
     }
+    // The candidates due as they were, which the writing below forgets: a choice leaves them
+    // as they are, and the designation of a timed rule can tell what they become.
+    const bool dueKnown = dueKnownFor(nextDate);
+    const bool dueAlone = dueKnown && due_->alone;
+    const double nextBefore = nextDate;
+    std::vector<RULE_RECORD>& records = recordsForWriting();
+    const std::vector<std::uint32_t>& active = this->active();
     if (rule > records.size() || records[rule - 1].choice == 0)
         return refuse();
     const RIR_OCCURRENCE& chosen = ruleAt(rule - 1);
@@ -573,26 +690,71 @@ bool TLV_STATE::setTransition(std::uint32_t rule, std::uint32_t transition) {
         if (transition > chosen.transitions.size())
             return refuse();
         record.choice = transition;
+        if (dueKnown) {
+            due_->known = true;
+            due_->alone = dueAlone;
+        }
         process_reporter().report("TLVSEQ_info_transition_set",
                                   model->symbols.text(chosen.transitions[transition - 1].name));
         return true;
     }
     if (transition != 1)
         return refuse();
+    // The records outside the active list may be passed over when none has a choice or a
+    // date but -1: neither loop below changes such a record (the date the second one looks
+    // for is the state's, never -1).
     if (isConstantTime(chosen.law)) {
         if (record.date != nextConstantDate)
             return refuse();
         nextDate = nextConstantDate;
-        for (std::uint32_t i = 0; i < records.size(); ++i)
+        const auto exclude = [&](std::uint32_t i) {
             if (records[i].choice != 0 && !isConstantTime(ruleAt(i).law))
                 records[i].date = excludedDate;
+        };
+        if (othersUnset_)
+            for (std::uint32_t i : active)
+                exclude(i);
+        else
+            for (std::uint32_t i = 0; i < records.size(); ++i)
+                exclude(i);
         return true;
     }
     record.date = date;
     nextDate = date;
-    for (std::uint32_t i = 0; i < records.size(); ++i)
-        if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T)
+    const auto exclude = [&](std::uint32_t i) {
+        if (i != rule - 1 && records[i].date == nextDate && ruleAt(i).law != LAW_C_T) {
             records[i].date = excludedDate;
+            return true;
+        }
+        return false;
+    };
+    if (othersUnset_ && date != -1.0 && date != excludedDate && dueKnown &&
+        sameBits(nextBefore, date)) {
+        // The records dated at the state's date were the candidates due, and the chosen one:
+        // those kept are due still, with the chosen one in its place.
+        std::vector<std::uint32_t> before;
+        before.swap(due_->list);
+        std::vector<std::uint32_t>& due = dueToFill();
+        bool placed = false;
+        for (std::uint32_t i : before) {
+            if (!placed && i >= rule - 1) {
+                due.push_back(rule - 1);
+                placed = true;
+            }
+            if (i != rule - 1 && !exclude(i))
+                due.push_back(i);
+        }
+        if (!placed)
+            due.push_back(rule - 1);
+        // Those no longer due were set apart; the chosen one, if it was not due, was apart.
+        dueFilled(dueAlone);
+    } else if (othersUnset_ && date != -1.0) {
+        for (std::uint32_t i : active)
+            exclude(i);
+    } else {
+        for (std::uint32_t i = 0; i < records.size(); ++i)
+            exclude(i);
+    }
     return true;
 }
 
@@ -641,21 +803,27 @@ bool TLV_STATE::setTransitionDuration(double duration, bool report) {
         return refuse();
     if (nextConstantDate >= 0.0 && date + duration > nextConstantDate + tolerance)
         return refuse();
-    std::vector<RULE_RECORD>& records = recordsForWriting();
-    for (std::uint32_t index : active()) {
-        RULE_RECORD& record = records[index];
-        if (record.date != nextDate)
-            continue;
-        const std::int32_t law = ruleAt(index).law;
-        if (law == LAW_INS || law == LAW_C_T_M)
-            return refuse();
-        if (law == LAW_C_T)
-            return std::fabs(duration - (record.date - date)) <= tolerance ? true : refuse();
-        record.date = date + duration;
-        nextDate = record.date;
-        return true;
+    // The first candidate due, found before the records are opened for writing, which
+    // forgets the candidates due.
+    const std::vector<std::uint32_t>& due = this->due();
+    if (due.empty())
+        return refuse();
+    const bool alone = due_->alone && due.size() == 1;
+    const std::uint32_t index = due.front();
+    const std::int32_t law = ruleAt(index).law;
+    if (law == LAW_INS || law == LAW_C_T_M)
+        return refuse();
+    if (law == LAW_C_T)
+        return std::fabs(duration - (records()[index].date - date)) <= tolerance ? true : refuse();
+    RULE_RECORD& record = recordsForWriting()[index];
+    record.date = date + duration;
+    nextDate = record.date;
+    // The one candidate due moved, the others stay apart: it is the one due still.
+    if (alone && nextDate != excludedDate) {
+        due_->list.assign(1, index);
+        dueFilled(true);
     }
-    return refuse();
+    return true;
 }
 
 // --- TLV_STATE_INT ---
@@ -685,27 +853,73 @@ void TLV_STATE_INT::startUsedRules() {
 bool TLV_STATE_INT::computePlanning() {
     rateSum = 0.0;
     stepProbability = 0.0;
-    TLV_STATE::computePlanning();
+    EXPONENTIAL_RATES rates;
+    planCandidates(ratesInPlanningPass ? &rates : nullptr);
     std::vector<RULE_RECORD>& records = recordsForWriting();
     const std::vector<std::uint32_t>& active = this->active();
     if (stateKind == STATE_INSTANTANEOUS || timedCount == 0) {
         rateSum = 1.0;
         stepProbability = 1.0;
-        if (stateKind == STATE_INSTANTANEOUS)
+        if (stateKind == STATE_INSTANTANEOUS) {
+            std::vector<std::uint32_t>& due = dueToFill();
             for (std::uint32_t index : active)
-                if (records[index].date == nextDate)
+                if (records[index].date == nextDate) {
                     stepProbability *= chosenValue(ruleAt(index), records[index]);
+                    due.push_back(index);
+                }
+            dueFilled();
+        }
         return true;
     }
     stepProbability = -1.0;
+    if (rates.made) {
+        // The pass summed the rates and set the later exponential candidates apart; the first
+        // ones take their date, and the candidates due are those of them and of the others
+        // at the next date, in active-list order.
+        const double firstDate = nextDate == nextConstantDate ? excludedDate : nextDate;
+        for (std::uint32_t index : rates.firsts)
+            records[index].date = firstDate;
+        stepProbability = rates.step;
+        rateSum = rates.sum;
+        std::vector<std::uint32_t>& due = dueToFill();
+        std::size_t setApart = rates.count - rates.firsts.size();
+        const auto note = [&](std::uint32_t index) {
+            if (records[index].date == nextDate)
+                due.push_back(index);
+            else if (records[index].date == excludedDate)
+                ++setApart;
+        };
+        std::size_t f = 0;
+        for (std::uint32_t index : rates.others) {
+            for (; f < rates.firsts.size() && rates.firsts[f] < index; ++f)
+                note(rates.firsts[f]);
+            note(index);
+        }
+        for (; f < rates.firsts.size(); ++f)
+            note(rates.firsts[f]);
+        dueFilled(due.size() + setApart == active.size());
+        if (rateSum <= 0.0)
+            stepProbability = -1.0; // no exponential candidate: not defined
+        else
+            stepProbability /= rateSum;
+        return true;
+    }
     // The laws beside the planning program's marks, where there is one: a thousand candidates
     // a step are not worth a thousand reads of their rules.
     const PLANNING_PROGRAM* program =
         records.size() == model->selectedOccurrences.size() ? planningProgramFor(*this) : nullptr;
+    // The candidates due are noted on the way, for the passes of the step that look for them.
+    std::vector<std::uint32_t>& due = dueToFill();
+    std::size_t setApart = 0; // not due, and dated 1e100
     for (std::uint32_t index : active) {
-        if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP)
-            continue;
         RULE_RECORD& record = records[index];
+        if ((program != nullptr ? program->law(index) : ruleAt(index).law) != LAW_EXP) {
+            if (record.date == nextDate)
+                due.push_back(index);
+            else if (record.date == excludedDate)
+                ++setApart;
+            continue;
+        }
         const double rate = firstValue(record);
         if (stepProbability < 0.0) {
             record.date = nextDate == nextConstantDate ? excludedDate : nextDate;
@@ -713,8 +927,13 @@ bool TLV_STATE_INT::computePlanning() {
         } else {
             record.date = excludedDate;
         }
+        if (record.date == nextDate)
+            due.push_back(index);
+        else if (record.date == excludedDate)
+            ++setApart;
         rateSum += rate;
     }
+    dueFilled(due.size() + setApart == active.size());
     if (rateSum <= 0.0)
         stepProbability = -1.0; // no exponential candidate: not defined
     else
@@ -729,9 +948,7 @@ void TLV_STATE_INT::recomputeStepProbability() {
     }
     stepProbability = 1.0 / rateSum;
     const std::vector<RULE_RECORD>& records = this->records();
-    for (std::uint32_t index : active()) {
-        if (records[index].date != nextDate)
-            continue;
+    for (std::uint32_t index : due()) {
         const RIR_OCCURRENCE& rule = ruleAt(index);
         if (rule.law == LAW_C_T)
             stepProbability = -1.0;
@@ -793,10 +1010,10 @@ bool TLV_STATE_INT::advanceInteractive(std::int32_t mode) {
     if (position.stage == 0 && predecessor != nullptr) {
         TLV_STATE& source = *predecessor;
         const RECORD_NUMBER resumed = position.rule;
-        const std::vector<RULE_RECORD>& sourceRecords = source.records();
-        for (std::uint32_t index : source.active()) {
-            if (sourceRecords[index].date != source.nextDate)
-                continue;
+        // A copy: the firings below change this state, never the source, but the source's
+        // list is not this loop's to keep valid.
+        const std::vector<std::uint32_t> due = source.due();
+        for (std::uint32_t index : due) {
             // Candidates are met in growing rule number: the position tells which are done.
             const RECORD_NUMBER number = model->selectedOccurrences[index];
             if (resumed != 0 && (number < resumed || (number == resumed && position.resumeAfter)))

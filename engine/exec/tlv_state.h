@@ -102,6 +102,7 @@ public:
     }
     std::vector<RULE_RECORD>& recordsForWriting() {
         prepareForWriting();
+        forgetDue();
         return planning_->records;
     }
     /// Indexes of the candidates in the selected rules, in sub-model order.
@@ -111,8 +112,17 @@ public:
     }
     std::vector<std::uint32_t>& activeForWriting() {
         prepareForWriting();
+        forgetDue();
         return planning_->active;
     }
+    /// The candidates dated at the next date, in active-list order. It stays valid as the
+    /// active list does, and while neither the records nor the next date change.
+    const std::vector<std::uint32_t>& due() const;
+    /// Off, `due` looks through the candidates at every call (for comparison).
+    static bool dueListsKept;
+    /// Off, the interactive planning goes through the candidates again for their rates (for
+    /// comparison).
+    static bool ratesInPlanningPass;
 
     /// True while the state is kept as its differences from its successor. A state two
     /// behind the newest is kept so when that is smaller; reading it restores it for a while.
@@ -124,6 +134,8 @@ public:
     std::size_t planningBytes() const;
     /// Off, every state is kept whole (for comparison).
     static bool statesBehindAsDifferences;
+    /// Off, a designation goes through every record, not only the candidates (for comparison).
+    static bool designationsThroughCandidates;
 
     TLV_STATE* predecessor = nullptr;
     TLV_STATE* successor = nullptr;
@@ -147,13 +159,54 @@ protected:
     TLV_STATE(const TLV_STATE& source);
     /// Makes `next` this state's successor, deleting a previous one.
     void link(TLV_STATE* next);
-    /// Drops simultaneous candidates at the next date when the model asks for it.
-    void checkSimultaneity();
+    /// Drops simultaneous candidates at the next date when the model asks for it; gives how
+    /// many records it reset.
+    std::size_t checkSimultaneity();
+    /// Whether checkSimultaneity has anything to look at.
+    bool simultaneityToCheck() const {
+        return model->simultaneityMode != 0 && (alternativesCount > 1 || constantTimeCount > 1);
+    }
+
+    /// What the interactive planning makes of the exponential candidates, made by the pass
+    /// that collects them: their rates summed in active-list order, the first one (those up to
+    /// the first rate not below 0) left at the state's date, every later one set apart at
+    /// once. `made` is false when the pass could not keep them so (an instantaneous state, a
+    /// simultaneity check, a next date of 1e100): the records are then as the pass alone
+    /// leaves them.
+    struct EXPONENTIAL_RATES {
+        bool made = false;
+        double sum = 0.0;
+        double step = -1.0;
+        std::size_t count = 0;
+        std::vector<std::uint32_t> firsts;
+        /// The other candidates that are not exponential, in active-list order.
+        std::vector<std::uint32_t> others;
+    };
+    /// computePlanning's work; with `rates`, the exponential candidates are treated as the
+    /// interactive planning treats them, in the same pass.
+    bool planCandidates(EXPONENTIAL_RATES* rates);
     /// The dependence check of one candidate in the successor `next`; false when the firing
     /// must fail.
     bool checkDependence(TLV_STATE& next, const RIR_OCCURRENCE& rule);
     /// False while the state must stay whole.
     virtual bool mayBeKeptAsDifferences() const { return true; }
+
+    /// For a pass that goes through the candidates anyway: the list to fill with those due,
+    /// in active-list order, then `dueFilled` once neither the records nor the next date
+    /// change any more.
+    std::vector<std::uint32_t>& dueToFill() {
+        DUE& due = dueCache();
+        due.known = due.alone = false;
+        due.list.clear();
+        return due.list;
+    }
+    /// `alone`: every other candidate is dated 1e100, where no duration takes the next date.
+    void dueFilled(bool alone = false) {
+        DUE& due = dueCache();
+        due.date = nextDate;
+        due.known = dueListsKept;
+        due.alone = dueListsKept && alone;
+    }
 
     /// The used-rules list lives here with the rest of the planning, so that it is kept as
     /// differences with it; only TLV_STATE_INT gives access to it.
@@ -196,6 +249,32 @@ private:
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
+    /// True when every record outside the active list has no choice and date -1, as a
+    /// planning leaves them when no candidate is held back: a designation then goes through
+    /// the candidates alone instead of every record. False wherever that is not known.
+    bool othersUnset_ = false;
+    /// What `due` gave last, for the next date `date`: several passes of a step ask for it
+    /// between two changes of the planning, each of which forgets it. Apart, and dropped
+    /// with the planning of a state kept as differences: every state would hold it.
+    struct DUE {
+        std::vector<std::uint32_t> list;
+        double date = 0.0;
+        bool known = false;
+        /// With them, every other candidate is dated 1e100: moving the one candidate due to
+        /// another date leaves it the one candidate due.
+        bool alone = false;
+    };
+    mutable std::unique_ptr<DUE> due_;
+    DUE& dueCache() const {
+        if (due_ == nullptr)
+            due_ = std::make_unique<DUE>();
+        return *due_;
+    }
+    void forgetDue() const {
+        if (due_ != nullptr)
+            due_->known = due_->alone = false;
+    }
+    bool dueKnownFor(double next) const;
     /// Its place in the chain from the first state; every wholeEvery-th is kept whole, so
     /// that restoring a state never goes through more than that many successors, and a
     /// restoration brings back whole the states it goes through at every wayPointEvery-th.

@@ -140,6 +140,11 @@ struct WALK_OPTIONS {
     enum { NONE, NEWEST_FIRST, OLDEST_FIRST } readChain = NONE;
     /// After reading the chain, reads it again the other way.
     bool rereadChain = false;
+    /// Each firing goes as the debugger's step does: the firing set noted, the successor made,
+    /// then fired into and its phase run by `advanceInteractive`.
+    bool interactive = false;
+    /// How simultaneous candidates are treated (0: not checked).
+    std::int32_t simultaneityMode = 0;
 };
 
 class OCCURRENCE_WALK_TEST : public ENGINE_TEST {
@@ -158,6 +163,9 @@ protected:
     void TearDown() override {
         setStageProgramsEnabled(true);
         TLV_STATE::statesBehindAsDifferences = true;
+        TLV_STATE::designationsThroughCandidates = true;
+        TLV_STATE::dueListsKept = true;
+        TLV_STATE::ratesInPlanningPass = true;
         ENGINE_TEST::TearDown();
     }
 
@@ -210,6 +218,9 @@ protected:
         REPORT_CAPTURE capture;
         if (!model->completeModel(true))
             return "";
+        model->simultaneityMode = options.simultaneityMode;
+        // A new sequence: what it reports once is reported again, as in the other walk.
+        occurrenceReports() = OCCURRENCE_REPORTS{true, true};
         resetRngs();
         std::mt19937 random(seed);
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -266,6 +277,9 @@ protected:
                 state.computePlanning();
                 trace += "edit " + std::to_string(at) + " " + planned(state);
             } else {
+                if (options.interactive && pick(3) == 0)
+                    trace += std::string("default ") +
+                             (state.setTransition(0, 0) ? "accepted" : "refused") + "\n";
                 if (!state.active().empty() && pick(3) == 0)
                     state.setTransition(state.active()[static_cast<std::size_t>(
                                             pick(static_cast<int>(state.active().size())))] +
@@ -274,10 +288,23 @@ protected:
                 if (pick(4) == 0)
                     state.setTransitionDuration(0.5 * (1 + pick(4)), false);
                 chain.resize(at + 1);
-                TLV_STATE_INT* next = state.fireAndLink(false);
+                TLV_STATE_INT* next = nullptr;
+                if (options.interactive) {
+                    const FIRING_SET set = state.firingSet();
+                    trace += "set " + number(set.date);
+                    for (const auto& [rule, choice] : set.firings)
+                        trace += " " + std::to_string(rule) + ":" + std::to_string(choice);
+                    trace += "\n";
+                    next = state.createSuccessor();
+                    if (next != nullptr && !next->advanceInteractive(3))
+                        trace += "advance failed\n";
+                } else {
+                    next = state.fireAndLink(false);
+                }
                 trace += "fire " + std::to_string(at);
                 if (next != nullptr) {
-                    next->runInteractionRules();
+                    if (!options.interactive)
+                        next->runInteractionRules();
                     next->computePlanning();
                     chain.push_back(next);
                     trace += " " + planned(*next);
