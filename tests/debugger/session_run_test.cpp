@@ -265,8 +265,8 @@ TEST_P(CONDITION_TEST, AConditionalBreakStopsAgainOnceBroughtBackBeforeIt) {
     start();
     // The sequence to the state before the one the condition stops in.
     CRunGoal goal;
-    goal.condition = std::string("NOT (") + c.condition + ") AND count >= " +
-                     std::to_string(std::stoi(c.count) - 1);
+    goal.condition = std::string("NOT (") + c.condition +
+                     ") AND count >= " + std::to_string(std::stoi(c.count) - 1);
     ASSERT_EQ(run(goal).kind, CRunStopKind::condition);
     const std::optional<CRecordedSequence> before = sequenceFromSession(*session);
     ASSERT_TRUE(before.has_value());
