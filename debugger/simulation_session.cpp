@@ -746,7 +746,10 @@ std::vector<CBreakSetting> CSimulationSession::breakSettings() const {
 void CSimulationSession::setEvaluationTexts(std::vector<std::string> texts) {
     evaluationTexts_ = std::move(texts);
     textsGiven_ = true;
-    rememberBreaks();
+    // The texts only: before a start the breaks are not yet the record's, and writing them
+    // would put none over those the record keeps.
+    if (configuration != nullptr && configuration->hasCurrent())
+        configuration->setExpressions(evaluationTexts_);
 }
 
 std::size_t CSimulationSession::addBreak(const CBreakSetting& setting) {

@@ -2,6 +2,8 @@
 /// The window's decisions that need no widget.
 #include "debugger/window_logic.h"
 
+#include "debugger/configuration.h"
+
 #include <algorithm>
 
 const std::vector<CUnlockEntry>& unlockTable() {
@@ -93,4 +95,26 @@ std::string collectedMessages(ERROR_REPORTER& reporter) {
 
 bool collectedErrors(const ERROR_REPORTER& reporter) {
     return reporter.error_count() != 0;
+}
+
+std::vector<std::string> evaluationRowsForModel(const CEvaluationRows& rows, std::string_view file,
+                                                const std::vector<std::string>& recorded) {
+    if (!rows.file.empty() && CConfiguration::sameFileName(rows.file, file))
+        return rows.texts;
+    if (rows.kept)
+        return recordedEvaluationTexts(recorded);
+    std::vector<std::string> shown = rows.texts;
+    for (const std::string& text : recorded)
+        if (!text.empty() &&
+            std::find(rows.texts.begin(), rows.texts.end(), text) == rows.texts.end())
+            shown.push_back(text);
+    return shown;
+}
+
+std::vector<std::string> recordedEvaluationTexts(const std::vector<std::string>& rows) {
+    std::vector<std::string> texts;
+    for (const std::string& text : rows)
+        if (!text.empty())
+            texts.push_back(text);
+    return texts;
 }

@@ -63,3 +63,25 @@ void endMessageCollection(ERROR_REPORTER& reporter = process_reporter());
 std::string collectedMessages(ERROR_REPORTER& reporter = process_reporter());
 /// True when errors were collected since the collection was emptied.
 bool collectedErrors(const ERROR_REPORTER& reporter = process_reporter());
+
+/// The evaluation tool's rows, as far as the model they were made for is concerned.
+struct CEvaluationRows {
+    /// The texts of the rows, in row order (empty ones too).
+    std::vector<std::string> texts;
+    /// The model file the rows were made for (a record's name); empty before any model.
+    std::string file;
+    /// True when the record of `file` holds them as they stand.
+    bool kept = true;
+};
+
+/// The rows the evaluation tool shows once `file` is loaded, `recorded` being the texts its
+/// record keeps. The rows made for this same file stay as they are (they are what the record
+/// follows). Rows made for another model, and kept in its record, give way to this model's
+/// texts. Rows kept nowhere (typed while no model was loaded) stay, and the recorded texts not
+/// among them follow: nothing typed in a run is ever dropped.
+std::vector<std::string> evaluationRowsForModel(const CEvaluationRows& rows, std::string_view file,
+                                                const std::vector<std::string>& recorded);
+
+/// What the record keeps of the rows: their texts in row order, without the empty ones (an
+/// export leaves them out too).
+std::vector<std::string> recordedEvaluationTexts(const std::vector<std::string>& rows);

@@ -22,6 +22,9 @@ const ERROR_MESSAGE_ROW window_rows[] = {
     {"FS_group_not_defined", 6, "Le groupe %s n'est pas défini dans le modèle",
      "The group %s is not defined in the model"},
     {"FS_window_failure", 6, "L'opération a échoué : %.500s", "The operation failed: %.500s"},
+    {"FS_evaluation_refused", 3,
+     "Expression de l'outil d'évaluation gardée sans valeur, expression incorrecte : %s",
+     "Evaluation tool expression kept without a value, wrong expression: %s"},
     {nullptr, 0, nullptr, nullptr},
 };
 

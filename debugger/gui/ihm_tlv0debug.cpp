@@ -831,6 +831,8 @@ bool CIHMTlv0Debug::loadModelFile(const std::string& path) {
 
     groups_->clear();
     stateModel_->clear();
+    // The rows' indices name expressions of the session about to go.
+    setEvaluationRows(evaluationRowTexts());
     session_.reset();
     modelLoaded_ = false;
     model_ = std::make_unique<PARSE_PARAM>();
@@ -849,6 +851,11 @@ bool CIHMTlv0Debug::loadModelFile(const std::string& path) {
     modelLanguage_ = model_keyword_catalogue().language();
     session_ = std::make_unique<CSimulationSession>(*model_, modelLanguage_);
     session_->configuration = &configuration_;
+    setEvaluationRows(evaluationRowsForModel(
+        CEvaluationRows{evaluationRowTexts(), evaluationFile_, evaluationKept_}, record.name,
+        record.expressions));
+    evaluationFile_ = record.name;
+    keepEvaluationTexts();
 
     for (std::size_t g = 0; g < model_->groups.groups.size(); ++g) {
         const PARSE_GROUP& group = model_->groups.groups[g];
@@ -1065,6 +1072,7 @@ bool CIHMTlv0Debug::startSimulation(bool optimiseOrder, int maxTurns, int maxTur
     options.checkIndependence = checkIndependence;
     if (!session_->start(options))
         return false;
+    parseEvaluationRows();
     stateModel_->rebuild(session_.get());
     refreshAllDisplays();
     if (interactive)
@@ -1190,6 +1198,7 @@ void CIHMTlv0Debug::EvalItem_modified(QStandardItem* item) {
         if (index != 0)
             evaluateRow(row);
         evaluationUpdating_ = false;
+        keepEvaluationTexts();
     });
     evaluationUpdating_ = false;
 }
@@ -1212,9 +1221,68 @@ void CIHMTlv0Debug::on_AjouterExprPushButton_clicked() {
 void CIHMTlv0Debug::on_SupprimerExprPushButton_clicked() {
     guarded([&] {
         const QModelIndex current = evaluationView_->currentIndex();
-        if (current.isValid())
+        if (current.isValid()) {
             evaluationModel_->removeRow(current.row());
+            keepEvaluationTexts();
+        }
     });
+}
+
+std::vector<std::string> CIHMTlv0Debug::evaluationRowTexts() const {
+    std::vector<std::string> texts;
+    for (int row = 0; row < evaluationModel_->rowCount(); ++row) {
+        const QStandardItem* expression = evaluationModel_->item(row, 0);
+        texts.push_back(expression == nullptr ? std::string() : toLatin1(expression->text()));
+    }
+    return texts;
+}
+
+void CIHMTlv0Debug::setEvaluationRows(const std::vector<std::string>& texts) {
+    evaluationUpdating_ = true;
+    evaluationModel_->removeRows(0, evaluationModel_->rowCount());
+    for (const std::string& text : texts) {
+        auto* expression = new QStandardItem(latin1(text));
+        expression->setData(static_cast<qulonglong>(0), Qt::UserRole);
+        auto* value = new QStandardItem;
+        value->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        evaluationModel_->appendRow({expression, value});
+    }
+    evaluationUpdating_ = false;
+}
+
+void CIHMTlv0Debug::keepEvaluationTexts() {
+    // Without a model there is no record to hold them: the next model's rows keep them.
+    evaluationKept_ = session_ != nullptr;
+    if (session_ != nullptr)
+        session_->setEvaluationTexts(recordedEvaluationTexts(evaluationRowTexts()));
+}
+
+void CIHMTlv0Debug::parseEvaluationRows() {
+    CUserExpressions* expressions = session_ == nullptr ? nullptr : session_->expressions();
+    if (expressions == nullptr)
+        return;
+    evaluationUpdating_ = true;
+    for (int row = 0; row < evaluationModel_->rowCount(); ++row) {
+        QStandardItem* expression = evaluationModel_->item(row, 0);
+        QStandardItem* value = evaluationModel_->item(row, 1);
+        if (expression == nullptr || value == nullptr)
+            continue;
+        std::size_t index = 0;
+        value->setText(QString());
+        value->setData(QVariant(), Qt::ForegroundRole);
+        if (!expression->text().isEmpty()) {
+            const std::string text = toLatin1(expression->text());
+            index = expressions->add(text);
+            // Said once among the start's messages rather than in one box per row.
+            if (index == 0) {
+                value->setText(tr("###Expression incorrecte"));
+                process_reporter().report("FS_evaluation_refused", text.c_str());
+            }
+        }
+        expression->setData(static_cast<qulonglong>(index), Qt::UserRole);
+    }
+    evaluationUpdating_ = false;
+    keepEvaluationTexts();
 }
 
 void CIHMTlv0Debug::on_EditerPushButton_clicked() {

@@ -379,6 +379,15 @@ private:
     void showConstantState(QTreeWidgetItem* item);
     void applyConstantFilter();
     void evaluateRow(int row);
+    /// The texts of the evaluation rows, in row order (ISO-8859-1).
+    std::vector<std::string> evaluationRowTexts() const;
+    /// Replaces the evaluation rows by rows of `texts`, not yet evaluated.
+    void setEvaluationRows(const std::vector<std::string>& texts);
+    /// Gives the session (and so the record) the texts of the rows as they stand.
+    void keepEvaluationTexts();
+    /// Reads every row again in the simulation just started; a text it no longer reads keeps
+    /// its row, shown as refused.
+    void parseEvaluationRows();
     void clearSimulationDisplays();
 
     CConfiguration& configuration_;
@@ -393,6 +402,9 @@ private:
     bool enterDates_ = false;
     bool showProbabilities_ = true;
     bool evaluationUpdating_ = false;
+    /// The model file the evaluation rows were made for, and whether its record holds them.
+    std::string evaluationFile_;
+    bool evaluationKept_ = true;
     bool defaultSizesPending_ = false;
     CVisuMsgDlg* viewer_ = nullptr;
     CSaisieExprDlg* expressionDialog_ = nullptr;

@@ -483,4 +483,26 @@ TEST_F(RUN_TEST, BreaksAndExpressionsAreKeptPerModelFileThroughTheConfiguration)
     EXPECT_EQ(session->status().stateNumber, 4u);
 }
 
+// The window gives the texts of its rows as soon as a model is loaded, before any start: the
+// record's breaks must still be those restored at the start, and stay in the record.
+TEST_F(RUN_TEST, TextsGivenBeforeAStartLeaveTheRecordedBreaks) {
+    TEST_REPORTER messages;
+    SCRATCH_FOLDER scratch;
+    CConfiguration configuration({}, scratch.path(), messages.reporter);
+    configuration.selectFile(runsModel);
+    configuration.setBreaks({named(CBreakKind::watch, "level")});
+    session->configuration = &configuration;
+    session->setEvaluationTexts({"count + 1"});
+    EXPECT_EQ(configuration.current().breaks.size(), 1u);
+    EXPECT_EQ(configuration.current().expressions, std::vector<std::string>{"count + 1"});
+    start();
+    ASSERT_EQ(session->breaks().size(), 1u);
+    EXPECT_EQ(session->breaks()[0].name, "level");
+    EXPECT_EQ(session->evaluationTexts(), std::vector<std::string>{"count + 1"});
+    session->stop();
+    session->configuration = nullptr;
+    EXPECT_EQ(configuration.current().breaks.size(), 1u);
+    EXPECT_EQ(messages.take(), "");
+}
+
 } // namespace

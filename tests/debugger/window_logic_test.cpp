@@ -221,6 +221,58 @@ TEST(ConstantStates, FollowTheValueCellAndTheFilter) {
             EXPECT_EQ(constantShown(filter, states[s]), shown[filter][s]) << filter << " " << s;
 }
 
+struct EVALUATION_ROWS_CASE {
+    const char* what;
+    CEvaluationRows rows;
+    const char* file;
+    std::vector<std::string> recorded;
+    std::vector<std::string> shown;
+};
+
+class EvaluationRowsForModel : public ::testing::TestWithParam<EVALUATION_ROWS_CASE> {};
+
+TEST_P(EvaluationRowsForModel, KeepWhatTheEngineerTyped) {
+    const EVALUATION_ROWS_CASE& c = GetParam();
+    EXPECT_EQ(evaluationRowsForModel(c.rows, c.file, c.recorded), c.shown) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EvaluationRowsForModel,
+    ::testing::Values(
+        EVALUATION_ROWS_CASE{"first model of the run: the record's texts, empty ones left out",
+                             {{}, "", true},
+                             "/m/a.tv",
+                             {"x + 1", "", "x + 1", "gone"},
+                             {"x + 1", "x + 1", "gone"}},
+        EVALUATION_ROWS_CASE{"the same file again (a reload): the rows win",
+                             {{"y", ""}, "/m/a.tv", true},
+                             "/m/a.tv",
+                             {"x + 1"},
+                             {"y", ""}},
+        EVALUATION_ROWS_CASE{"the same file, nothing left: the record does not bring back rows",
+                             {{}, "/m/a.tv", true},
+                             "/m/a.tv",
+                             {"x + 1"},
+                             {}},
+        EVALUATION_ROWS_CASE{"another model's rows, kept in its record, give way",
+                             {{"y"}, "/m/b.tv", true},
+                             "/m/a.tv",
+                             {"x + 1"},
+                             {"x + 1"}},
+        EVALUATION_ROWS_CASE{"rows kept nowhere stay, the record's others follow",
+                             {{"x + 1", "z", ""}, "/m/b.tv", false},
+                             "/m/a.tv",
+                             {"w", "x + 1"},
+                             {"x + 1", "z", "", "w"}},
+        EVALUATION_ROWS_CASE{
+            "rows typed before any model stay", {{"z"}, "", false}, "/m/a.tv", {}, {"z"}}));
+
+TEST(EvaluationRows, TheRecordKeepsTheTextsInRowOrderWithoutEmptyOnes) {
+    EXPECT_EQ(recordedEvaluationTexts({"b", "", "a", "b"}),
+              (std::vector<std::string>{"b", "a", "b"}));
+    EXPECT_TRUE(recordedEvaluationTexts({"", ""}).empty());
+}
+
 TEST(MessageForm, ShortSingleLinesGoInABox) {
     EXPECT_EQ(messageForm(std::string(199, 'x')), CMessageForm::box);
     EXPECT_EQ(messageForm(std::string(200, 'x')), CMessageForm::viewer);

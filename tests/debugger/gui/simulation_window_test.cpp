@@ -516,6 +516,54 @@ private Q_SLOTS:
         window_->hide();
     }
 
+    /// The evaluation rows the window keeps for a model are the expression columns of what
+    /// `tlv0 step` exports of that model with the same configuration, a text the model no
+    /// longer reads included: the two exports of the start are the same file.
+    void theExportHoldsTheExpressionsTheConsoleStepperExports() {
+        const QString model = modelsDir + QStringLiteral("pumps.tv");
+        configuration_->selectFile(model.toStdString());
+        configuration_->setExpressions({"gone(P9) + 1"});
+        QVERIFY(window_->loadModelFile(model.toStdString()));
+        QVERIFY(window_->startSimulation(true, 200, 10, false, false, false));
+        window_->UnLock(false);
+        QStandardItemModel* rows = window_->evaluationModel();
+        QCOMPARE(rows->rowCount(), 1);
+        for (const QString& text : {QStringLiteral("running(P1)"), QStringLiteral("2 * 21")}) {
+            click("AjouterExprPushButton");
+            rows->item(rows->rowCount() - 1, 0)->setText(text);
+        }
+        QVERIFY(configuration_->save());
+
+        QTemporaryDir out;
+        const QString made = out.filePath(QStringLiteral("window.csv"));
+        dialogs_->answerSaveFile(made);
+        child<QAction>("actionExporterSequence")->trigger();
+        window_->stopSimulation();
+
+        const QString wanted = out.filePath(QStringLiteral("console.csv"));
+        QProcess stepper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), userFolder());
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), QStringLiteral("/nonexistent"));
+        stepper.setProcessEnvironment(environment);
+        stepper.start(QStringLiteral(TLV0_PROGRAM), {QStringLiteral("step"), model});
+        QVERIFY(stepper.waitForStarted());
+        stepper.write(QByteArray("export ") + wanted.toLocal8Bit() + "\nquit\n");
+        stepper.closeWriteChannel();
+        QVERIFY(stepper.waitForFinished(20000));
+        const QByteArray replies = stepper.readAllStandardOutput() + stepper.readAllStandardError();
+        QVERIFY2(replies.contains("gone(P9) + 1"), replies.constData());
+
+        QFile madeFile(made);
+        QFile wantedFile(wanted);
+        QVERIFY(madeFile.open(QIODevice::ReadOnly));
+        QVERIFY2(wantedFile.open(QIODevice::ReadOnly), replies.constData());
+        const QByteArray bytes = madeFile.readAll();
+        const QByteArray header = bytes.left(bytes.indexOf('\r'));
+        QVERIFY2(header.endsWith(",gone(P9) + 1,running(P1),2 * 21"), header.constData());
+        QCOMPARE(bytes, wantedFile.readAll());
+    }
+
     /// The same choices on the same model, step by step: the window's planning, values and
     /// changed variables against the console stepper's replies.
     void thePanelsTellWhatTheConsoleStepperTells() {

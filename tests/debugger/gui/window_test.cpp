@@ -110,6 +110,24 @@ private:
         return window_->startSimulation(true, 200, 10, false, false, false);
     }
 
+    /// A start as "Lancer simulation" makes it: the simulation's controls enabled.
+    bool startInteractive() { return window_->startSimulation(true, 200, 10, false, false, true); }
+
+    /// The expression texts of the evaluation rows.
+    QStringList evaluationTexts() const {
+        QStringList texts;
+        QStandardItemModel* rows = window_->evaluationModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            texts << rows->item(row, 0)->text();
+        return texts;
+    }
+
+    void addEvaluationRow(const QString& text) {
+        child<QPushButton>("AjouterExprPushButton")->click();
+        QStandardItemModel* rows = window_->evaluationModel();
+        rows->item(rows->rowCount() - 1, 0)->setText(text);
+    }
+
 private Q_SLOTS:
     void initTestCase() { makeUserFolder(); }
 
@@ -733,6 +751,102 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), 2);
         window_->stopSimulation();
         QCOMPARE(rows->item(0, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
+    }
+
+    void evaluationRowsComeBackInTheNextRun() {
+        loadPumps();
+        QVERIFY(startInteractive());
+        addEvaluationRow(QStringLiteral("running(P1)"));
+        addEvaluationRow(QStringLiteral("2 * 21"));
+        // An emptied row is no expression: the record leaves it out.
+        addEvaluationRow(QString());
+        QCOMPARE(window_->session()->evaluationTexts(),
+                 (std::vector<std::string>{"running(P1)", "2 * 21"}));
+        window_->stopSimulation();
+        dialogs_->answerMessage(QMessageBox::Ok);
+        QVERIFY(window_->close());
+        QFile saved(configurationFile());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray xml = saved.readAll();
+        QVERIFY2(xml.contains("<EXPRESSION TEXT=\"running(P1)\"") &&
+                     xml.contains("<EXPRESSION TEXT=\"2 * 21\""),
+                 xml.constData());
+
+        openWindow();
+        loadPumps();
+        QCOMPARE(evaluationTexts(), (QStringList{"running(P1)", "2 * 21"}));
+        QVERIFY(startInteractive());
+        QStandardItemModel* rows = window_->evaluationModel();
+        QVERIFY(rows->item(0, 0)->data(Qt::UserRole).toULongLong() != 0);
+        QCOMPARE(rows->item(0, 1)->foreground().color(), QColor(Qt::red));
+        QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("42"));
+        // Removed in this run, it is gone from the record too.
+        child<QTreeView>("EvaluationTreeView")->setCurrentIndex(rows->index(0, 0));
+        child<QPushButton>("SupprimerExprPushButton")->click();
+        QCOMPARE(configuration_->current().expressions, std::vector<std::string>{"2 * 21"});
+        // A new start in the same run reads the rows again: no value is left from the last.
+        window_->stopSimulation();
+        rows->item(0, 1)->setText(QStringLiteral("stale"));
+        QVERIFY(startInteractive());
+        QCOMPARE(rows->item(0, 1)->text(), QStringLiteral("42"));
+        window_->stopSimulation();
+    }
+
+    void aRecordedTextTheModelNoLongerReadsIsKeptAndShownRefused() {
+        configuration_->selectFile((modelsDir + QStringLiteral("pumps.tv")).toStdString());
+        configuration_->setExpressions({"gone(P9) + 1", "2 * 21"});
+        loadPumps();
+        // The refusal is a warning: shown from the level "Warnings" on.
+        child<QComboBox>("MsgLevelComboBox")->setCurrentIndex(1);
+        window_->on_MsgLevelComboBox_activated(1);
+        emptyMessageCollection();
+        QVERIFY(startInteractive());
+        const QString messages = QString::fromLatin1(collectedMessages());
+        endMessageCollection();
+        // Said once among the start's messages, without a box per row.
+        QVERIFY2(messages.contains(QStringLiteral("gone(P9) + 1")), qPrintable(messages));
+        QVERIFY(dialogs_->shown().empty());
+        QStandardItemModel* rows = window_->evaluationModel();
+        QCOMPARE(rows->item(0, 1)->text(), QStringLiteral("###Expression incorrecte"));
+        QCOMPARE(rows->item(0, 0)->data(Qt::UserRole).toULongLong(), 0ULL);
+        QCOMPARE(rows->item(1, 1)->text(), QStringLiteral("42"));
+        QVERIFY(window_->advanceSimulation(3));
+        QCOMPARE(rows->item(0, 1)->text(), QStringLiteral("###Expression incorrecte"));
+        window_->stopSimulation();
+        dialogs_->answerMessage(QMessageBox::Ok);
+        QVERIFY(window_->close());
+        std::unique_ptr<CConfiguration> saved = freshConfiguration();
+        QCOMPARE(
+            saved->selectFile((modelsDir + QStringLiteral("pumps.tv")).toStdString()).expressions,
+            (std::vector<std::string>{"gone(P9) + 1", "2 * 21"}));
+    }
+
+    void evaluationRowsFollowTheModelTheyWereMadeFor() {
+        const QString other = fixturesDir + QStringLiteral("constants/overrides.tv");
+        loadPumps();
+        QVERIFY(startInteractive());
+        addEvaluationRow(QStringLiteral("3 + 4"));
+        window_->stopSimulation();
+        // Another model shows its own rows; those of the first wait in its record.
+        QVERIFY(window_->loadModelFile(other.toStdString()));
+        QVERIFY(evaluationTexts().isEmpty());
+        constant("GLOBAL", "missing")->setText(2, QStringLiteral("0.5"));
+        constant("P1", "unset")->setText(2, QStringLiteral("4"));
+        QVERIFY(startInteractive());
+        addEvaluationRow(QStringLiteral("missing * 2"));
+        QCOMPARE(window_->evaluationModel()->item(0, 1)->text(), QStringLiteral("1"));
+        window_->stopSimulation();
+        loadPumps();
+        QCOMPARE(evaluationTexts(), QStringList{"3 + 4"});
+        // A reload of the same file keeps the rows as they stand, values to come.
+        QVERIFY(startInteractive());
+        addEvaluationRow(QStringLiteral("1 + 1"));
+        window_->stopSimulation();
+        loadPumps();
+        QCOMPARE(evaluationTexts(), (QStringList{"3 + 4", "1 + 1"}));
+        QVERIFY(window_->evaluationModel()->item(1, 1)->text().isEmpty());
+        QVERIFY(window_->loadModelFile(other.toStdString()));
+        QCOMPARE(evaluationTexts(), QStringList{"missing * 2"});
     }
 
     void exportWritesWhatTheCoreWrites() {
