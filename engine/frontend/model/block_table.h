@@ -1,6 +1,7 @@
 /// @file
 /// Table of records allocated in fixed-size blocks: records are numbered from 1 in creation
-/// order and never move, so references to them stay valid while the table grows.
+/// order and never move, so references to them stay valid while the table grows. The blocks of
+/// a prefix of records no longer needed can be released: the numbering goes on after them.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +31,26 @@ public:
     const T& operator[](std::size_t number) const {
         return blocks_[(number - 1) / block_size_][(number - 1) % block_size_];
     }
-    bool valid(std::size_t number) const { return number >= 1 && number <= count_; }
+    /// False for the records of released blocks too.
+    bool valid(std::size_t number) const { return number > released_ && number <= count_; }
 
-    /// Forgets the records numbered beyond `count`; their blocks are kept for reuse.
+    /// Frees the whole blocks of the records up to `number` (the records of a block partly
+    /// beyond it stay); their numbers are never valid again.
+    void release_through(std::size_t number) {
+        const std::size_t blocks = (number < count_ ? number : count_) / block_size_;
+        for (std::size_t b = released_ / block_size_; b < blocks; ++b)
+            blocks_[b].reset();
+        if (blocks * block_size_ > released_)
+            released_ = blocks * block_size_;
+    }
+    /// The number of the last released record; 0 when none.
+    std::size_t released() const { return released_; }
+
+    /// Forgets the records numbered beyond `count`, never those released; the blocks are kept
+    /// for reuse.
     void truncate(std::size_t count) {
+        if (count < released_)
+            count = released_;
         for (std::size_t n = count + 1; n <= count_; ++n)
             (*this)[n] = T{};
         if (count < count_)
@@ -43,10 +60,12 @@ public:
     void clear() {
         blocks_.clear();
         count_ = 0;
+        released_ = 0;
     }
 
 private:
     std::size_t block_size_;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t count_ = 0;
+    std::size_t released_ = 0;
 };
