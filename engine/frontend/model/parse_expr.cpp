@@ -8,6 +8,8 @@
 #include "frontend/model/model_keywords.h"
 #include "frontend/model/work_vector.h"
 
+#include <algorithm>
+
 namespace {
 
 PARSE_OPERAND constant_operand(int domain, int line) {
@@ -274,6 +276,8 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         ~OWNER_SCOPE() { slot = saved; }
     } owner_scope{compile_owner_, compile_owner_};
     compile_owner_ = owner;
+    tree_extent_ = 0;
+    std::size_t compiled_nodes = 0;
     // A long sum is compiled through a stack as deep as its terms: 12 bytes a frame. The
     // second operand's compiled node is the last result when the frame ends.
     struct FRAME {
@@ -300,6 +304,7 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
                 f.stage = 1;
                 room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand1.payload.node, 0, 0});
+                tree_extent_ = std::max(tree_extent_, stack.size());
                 continue;
             }
         }
@@ -311,6 +316,7 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
                 f.stage = 3;
                 room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand2.payload.node, 0, 0});
+                tree_extent_ = std::max(tree_extent_, stack.size());
                 continue;
             }
         }
@@ -322,8 +328,11 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         compiled.operand1 = compile_operand(n.operand1, f.compiled1);
         compiled.operand2 = compile_operand(n.operand2, compiled2);
         result = compiled_.add(compiled);
-        if (releasing_)
+        if (releasing_) {
+            ++compiled_nodes;
+            tree_extent_ = std::max(tree_extent_, compiled_nodes);
             note_compiled(f.node);
+        }
         stack.pop_back();
     }
     return result;
@@ -375,7 +384,8 @@ void PARSE_EXPR_TAB::note_compiled(EXPR_NUMBER number) {
         return;
     word |= bit;
     const std::size_t size = nodes_.block_size();
-    const std::size_t block = index / size;
+    // A model's blocks are of a constant size: its division is a shift.
+    const std::size_t block = size == model_block_size ? index / model_block_size : index / size;
     if (block >= compiled_counts_.size())
         compiled_counts_.resize(block + 1, 0);
     if (++compiled_counts_[block] != size)
@@ -386,13 +396,13 @@ void PARSE_EXPR_TAB::note_compiled(EXPR_NUMBER number) {
     while (first < compiled_counts_.size() && compiled_counts_[first] == size &&
            (first >= kept_blocks_.size() || !kept_blocks_[first]))
         ++first;
-    nodes_.release_through(first * size);
+    nodes_.release_through(first * size, tree_extent_ >= give_back_nodes);
 }
 
 void PARSE_EXPR_TAB::finish_release(bool release_all) {
     releasing_ = false;
     if (release_all)
-        nodes_.release_through(nodes_.size());
+        nodes_.release_through(nodes_.size(), false);
     std::vector<std::uint64_t>().swap(compiled_marks_);
     std::vector<std::uint32_t>().swap(compiled_counts_);
     std::vector<bool>().swap(kept_blocks_);

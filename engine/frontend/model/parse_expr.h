@@ -243,9 +243,12 @@ protected:
 /// of machine stack on large models.
 class PARSE_EXPR_TAB : public BASE_EXPR_TAB {
 public:
-    /// A block of 4096 nodes (160 KiB) is above the size the allocator maps on its own, so
-    /// that a released block goes back to the system rather than to the process's free store.
-    static constexpr std::size_t model_block_size = 4096;
+    static constexpr std::size_t model_block_size = 1024;
+    /// A tree this deep or this large (10 MB of nodes) gives the pages of its released blocks
+    /// back to the system at once. Smaller ones leave their blocks to the process's next
+    /// allocations: pages given back are filled with zeros again when next taken, which a
+    /// load repeated in one process would pay at each turn.
+    static constexpr std::size_t give_back_nodes = 262144;
     static constexpr std::size_t compiled_capacity = 1000;
 
     /// Fold level 0: no folding; 1: operators applied to literals; 2: also constants and law
@@ -398,6 +401,8 @@ protected:
     std::vector<std::uint64_t> compiled_marks_;
     std::vector<std::uint32_t> compiled_counts_;
     std::vector<bool> kept_blocks_;
+    /// The most nodes the running compilation of one tree has compiled or held on its stack.
+    std::size_t tree_extent_ = 0;
     void note_compiled(EXPR_NUMBER number);
 
     std::size_t mark_nodes_ = 0;
