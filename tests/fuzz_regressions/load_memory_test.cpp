@@ -190,14 +190,13 @@ RESIDENT_LOAD measure_resident_load(const std::string& text) {
 TEST(LoadMemorySum, ItsResidentPeakStaysBelowEighteenTimesTheText) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer keeps freed memory and its own shadow";
-#else
+#endif
     const std::string text = sum_model(400000);
     const RESIDENT_LOAD m = measure_resident_load(text);
     if (!m.measured)
         GTEST_SKIP() << "no resident size to read";
     ASSERT_TRUE(m.ok);
     EXPECT_LE(m.peak, 18 * text.size()) << m.peak / static_cast<double>(text.size()) << " x";
-#endif
 }
 
 } // namespace
