@@ -3,6 +3,7 @@
 #include "frontend/model/parse_expr.h"
 
 #include "foundations/error_reporter.h"
+#include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/model/frontend_messages.h"
 #include "frontend/model/model_keywords.h"
@@ -335,6 +336,10 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         }
         stack.pop_back();
     }
+    // The stack of a tree this deep is freed when its loan ends; the allocator may keep it
+    // in the process, resident for nothing while the model stays loaded.
+    if (releasing_ && tree_extent_ >= give_back_nodes)
+        platform::discard_pages(stack.data(), stack.capacity() * sizeof(FRAME));
     return result;
 }
 
