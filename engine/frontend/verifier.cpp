@@ -511,6 +511,8 @@ private:
             const std::vector<EXPR_NUMBER>& parameters = transitions[i].law_parameters;
             if (!TLV_ASSERT(!parameters.empty(), "law_without_parameter"))
                 continue;
+            // Compiled with its own transition, then again within the last one.
+            expressions_.keep_for_recompilation(parameters.front());
             PARSE_OPERAND p = node_operand(parameters.front(), line);
             sum = first ? p : expressions_.make_node(UOP_ADD, sum, p, line);
             first = false;
@@ -569,7 +571,9 @@ bool verify(PARSE_PARAM& model) {
     PARSE_TLV_EXPR_TAB& compiled = model.expressions.compiled();
     const std::size_t parsed = model.expressions.size();
     compiled.reserve(compiled.size() + parsed + parsed / 16);
+    model.expressions.start_release();
     bool ok = VERIFIER(model).run();
+    model.expressions.finish_release(ok);
     model.mark();
     return ok;
 }

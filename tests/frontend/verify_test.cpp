@@ -616,4 +616,44 @@ TEST_F(VERIFY_TEST, AHundredThousandTermSumVerifiesWithoutDeepRecursion) {
     EXPECT_GE(model_.expressions.compiled().size(), static_cast<std::size_t>(terms));
 }
 
+// The parse nodes of a model are released, block by block, once compiled: a parameter that
+// the last alternative shares with an earlier transition is compiled again after its block
+// is complete, and must still be there. A long sum made after the rule fills the block.
+TEST_F(VERIFY_TEST, ParseNodesAreReleasedOnceCompiledSaveThoseCompiledAgain) {
+    std::string model = "OBJECT relay ;\n  OCCURRENCE\n    two\n"
+                        "      MAY_OCCUR TRANSITION a DIST INS (0.2)\n"
+                        "        OR_ELSE TRANSITION b DIST INS (0.3)\n"
+                        "        OR_ELSE TRANSITION rest ;\n"
+                        "GLOBAL ATTRIBUTE x = 1 DOMAIN INTEGER ;\n total = x";
+    const std::size_t block = PARSE_EXPR_TAB::model_block_size;
+    for (std::size_t i = 1; i < 3 * block; ++i)
+        model += " + x";
+    model += " DOMAIN INTEGER ;\n";
+    EXPECT_TRUE(load_text(model)) << messages_.substr(0, 2000);
+    EXPECT_EQ(messages_, "");
+    PARSE_TRANSITION& rest = named(named(model_.occurrences, "two").transitions, "rest");
+    ASSERT_EQ(rest.law_parameters.size(), 1u);
+    EXPECT_EQ(text(rest.law_parameters[0]), "1 - (0.2 + 0.3)");
+    EXPECT_EQ(text(attribute("GLOBAL", "total").value).substr(0, 12), "((((((((((((");
+
+    // Every whole block of the model's nodes is released; a later expression is numbered
+    // after them, compiles and is forgotten by the rollback.
+    PARSE_EXPR_TAB& expressions = model_.expressions;
+    const std::size_t nodes = expressions.size();
+    EXPECT_EQ(expressions.released(), nodes / block * block);
+    EXPECT_GE(expressions.released(), 3 * block);
+    const std::size_t compiled = expressions.compiled().size();
+    EXPR_NUMBER added =
+        expressions
+            .make_node(UOP_ADD, identifier_operand(0, symbol("x"), 1), integer_operand(2, 1), 1)
+            .payload.node;
+    EXPECT_EQ(added, nodes + 1);
+    ASSERT_TRUE(expressions.check_and_compile(added, DOMAIN_ENTIER,
+                                              &model_.object(expressions.global_object())));
+    EXPECT_EQ(text(added), "x(GLOBAL) + 2");
+    model_.rollback();
+    EXPECT_EQ(expressions.size(), nodes);
+    EXPECT_EQ(expressions.compiled().size(), compiled);
+}
+
 } // namespace

@@ -7,8 +7,12 @@
 #include "frontend/scanner.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,13 +115,88 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LoadMemory, ::testing::ValuesIn(shape_cases),
 // one compiled node, which verification holds together (40 bytes each, and a conversion now and
 // then), with a frame of the typing or compiling stack. Nodes of 64 bytes, stacks that
 // doubled and spares that kept a deep expression's stacks made a term cost 165 bytes at the
-// peak and 154 once loaded (now 95 and 83).
+// peak and 154 once loaded (then 95 and 83). The parse nodes are now released once compiled:
+// the loaded model keeps its compiled node alone, 43 bytes a term.
 TEST(LoadMemorySum, ATermCostsItsTwoNodesAndOneFrame) {
     constexpr int terms = 200000;
     const LOAD_MEASURE m = measure_load(sum_model(terms));
     ASSERT_TRUE(m.ok) << process_reporter().accumulated_text();
     EXPECT_LE(m.peak, std::size_t{100} * terms) << m.peak / terms << " bytes a term";
-    EXPECT_LE(m.kept, std::size_t{86} * terms) << m.kept / terms << " bytes a term";
+    EXPECT_LE(m.kept, std::size_t{48} * terms) << m.kept / terms << " bytes a term";
+}
+
+/// The resident size of this process and its high-water mark, in bytes; false without them.
+bool resident_sizes(std::size_t& now, std::size_t& peak) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return false;
+    char line[256];
+    std::size_t found = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned long kb = 0;
+        if (std::sscanf(line, "VmRSS: %lu kB", &kb) == 1)
+            now = kb * 1024, ++found;
+        else if (std::sscanf(line, "VmHWM: %lu kB", &kb) == 1)
+            peak = kb * 1024, ++found;
+    }
+    std::fclose(status);
+    return found == 2;
+}
+
+struct RESIDENT_LOAD {
+    bool measured = false;
+    bool ok = false;
+    std::size_t peak = 0; // the most resident during the load, beyond what was before
+};
+
+/// The load runs in a process of its own, whose high-water mark is that of the load: what
+/// the system holds, where the tracker counts what is asked for.
+RESIDENT_LOAD measure_resident_load(const std::string& text) {
+    RESIDENT_LOAD result;
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return result;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        RESIDENT_LOAD m;
+        std::size_t before = 0, ignored = 0, after = 0, peak = 0;
+        m.measured = resident_sizes(before, ignored);
+        process_reporter().install_accumulator();
+        PARSE_PARAM model;
+        m.ok = load_text(model, text, "m.tv") && process_reporter().total_error_count() == 0;
+        m.measured = m.measured && resident_sizes(after, peak);
+        m.peak = peak > before ? peak - before : 0;
+        const ssize_t written = write(pipe_ends[1], &m, sizeof m);
+        _exit(written == static_cast<ssize_t>(sizeof m) ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    if (child > 0) {
+        RESIDENT_LOAD m;
+        if (read(pipe_ends[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m))
+            result = m;
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    close(pipe_ends[0]);
+    return result;
+}
+
+// The tracker counts the compiled table at the size it is reserved for, the whole model at
+// once; the system holds what is written. A sum this deep gives the pages of its parse nodes
+// back as it compiles them: a term held about 93 bytes at the peak, 61 now (the compiled node, and
+// the parse node and stack frame that its compilation waits on), 15 times the text.
+TEST(LoadMemorySum, ItsResidentPeakStaysBelowEighteenTimesTheText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory and its own shadow";
+#endif
+    const std::string text = sum_model(400000);
+    const RESIDENT_LOAD m = measure_resident_load(text);
+    if (!m.measured)
+        GTEST_SKIP() << "no resident size to read";
+    ASSERT_TRUE(m.ok);
+    EXPECT_LE(m.peak, 18 * text.size()) << m.peak / static_cast<double>(text.size()) << " x";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -169,6 +170,14 @@ std::vector<std::string> system_config_dirs() {
     if (dirs.empty())
         dirs.emplace_back("/etc/xdg");
     return dirs;
+}
+
+void discard_pages(void* start, std::size_t bytes) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+    if (start != nullptr && end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 std::string temp_dir() {

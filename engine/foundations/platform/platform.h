@@ -4,6 +4,7 @@
 /// and from UTF-8 happen only at these edges.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -72,6 +73,10 @@ std::vector<std::string> system_config_dirs();
 
 /// The temporary folder: TMPDIR, else /tmp.
 std::string temp_dir();
+
+/// Gives the whole pages within `bytes` from `start` back to the system, which the process
+/// still owns: they read as zeros when next touched.
+void discard_pages(void* start, std::size_t bytes);
 
 /// Joins two path parts with exactly one separator.
 std::string join_path(std::string_view dir, std::string_view name);

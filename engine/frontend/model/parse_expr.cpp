@@ -3,10 +3,13 @@
 #include "frontend/model/parse_expr.h"
 
 #include "foundations/error_reporter.h"
+#include "foundations/platform/platform.h"
 #include "foundations/process.h"
 #include "frontend/model/frontend_messages.h"
 #include "frontend/model/model_keywords.h"
 #include "frontend/model/work_vector.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -262,14 +265,20 @@ RECORD_NUMBER PARSE_EXPR_TAB::compiled_object_number(SYMBOL name) const {
 }
 
 EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJECT* owner) {
-    if (!nodes_.valid(root))
+    if (!nodes_.valid(root)) {
+        // A tree compiled again after its release: the second compilation has no nodes.
+        if (root != 0 && root <= nodes_.released())
+            report_assertion("parse_expr", __LINE__, "nature_cannot_be_solved");
         return 0;
+    }
     struct OWNER_SCOPE {
         const PARSE_OBJECT*& slot;
         const PARSE_OBJECT* saved;
         ~OWNER_SCOPE() { slot = saved; }
     } owner_scope{compile_owner_, compile_owner_};
     compile_owner_ = owner;
+    tree_extent_ = 0;
+    std::size_t compiled_nodes = 0;
     // A long sum is compiled through a stack as deep as its terms: 12 bytes a frame. The
     // second operand's compiled node is the last result when the frame ends.
     struct FRAME {
@@ -288,25 +297,31 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
     while (!stack.empty()) {
         FRAME& f = stack.back();
         PARSE_EXPR& n = nodes_[f.node];
+        // The stage tells whether an operand's child was compiled: once it is, its parse
+        // node may have been released.
         if (f.stage == 0) {
-            f.stage = 1;
+            f.stage = 2;
             if (is_child(n.operand1)) {
+                f.stage = 1;
                 room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand1.payload.node, 0, 0});
+                tree_extent_ = std::max(tree_extent_, stack.size());
                 continue;
             }
         }
-        if (f.stage == 1) {
-            if (is_child(n.operand1))
+        if (f.stage <= 2) {
+            if (f.stage == 1)
                 f.compiled1 = result;
-            f.stage = 2;
+            f.stage = 4;
             if (is_child(n.operand2)) {
+                f.stage = 3;
                 room_for_push(stack, nodes_.size());
                 stack.push_back(FRAME{n.operand2.payload.node, 0, 0});
+                tree_extent_ = std::max(tree_extent_, stack.size());
                 continue;
             }
         }
-        const EXPR_NUMBER compiled2 = is_child(n.operand2) ? result : 0;
+        const EXPR_NUMBER compiled2 = f.stage == 3 ? result : 0;
         if (!is_typed_code(n.code))
             report_assertion("parse_expr", __LINE__, "cannot_resolve_code");
         TLV_EXPR compiled;
@@ -314,14 +329,88 @@ EXPR_NUMBER PARSE_EXPR_TAB::compile_expression(EXPR_NUMBER root, const PARSE_OBJ
         compiled.operand1 = compile_operand(n.operand1, f.compiled1);
         compiled.operand2 = compile_operand(n.operand2, compiled2);
         result = compiled_.add(compiled);
+        if (releasing_) {
+            ++compiled_nodes;
+            tree_extent_ = std::max(tree_extent_, compiled_nodes);
+            note_compiled(f.node);
+        }
         stack.pop_back();
     }
+    // The stack of a tree this deep is freed when its loan ends; the allocator may keep it
+    // in the process, resident for nothing while the model stays loaded.
+    if (releasing_ && tree_extent_ >= give_back_nodes)
+        platform::discard_pages(stack.data(), stack.capacity() * sizeof(FRAME));
     return result;
 }
 
 PARSE_OPERAND PARSE_EXPR_TAB::copy_operand(const PARSE_OPERAND& operand) {
     report_assertion("parse_expr", __LINE__, "cannot_duplicate_operand");
     return operand;
+}
+
+// --- release of the parse nodes once compiled ---
+
+void PARSE_EXPR_TAB::start_release() {
+    releasing_ = true;
+    const std::size_t blocks = nodes_.size() / nodes_.block_size() + 1;
+    compiled_marks_.assign(nodes_.size() / 64 + 1, 0);
+    compiled_counts_.assign(blocks, 0);
+    kept_blocks_.assign(blocks, false);
+}
+
+void PARSE_EXPR_TAB::keep_for_recompilation(EXPR_NUMBER root) {
+    if (!releasing_)
+        return;
+    std::vector<EXPR_NUMBER> pending{root};
+    while (!pending.empty()) {
+        const EXPR_NUMBER number = pending.back();
+        pending.pop_back();
+        if (!nodes_.valid(number))
+            continue;
+        const std::size_t block = (number - 1) / nodes_.block_size();
+        if (block >= kept_blocks_.size())
+            kept_blocks_.resize(block + 1, false);
+        kept_blocks_[block] = true;
+        const PARSE_EXPR& n = nodes_[number];
+        for (const PARSE_OPERAND* operand : {&n.operand1, &n.operand2})
+            if (operand->kind == OPERAND_NODE)
+                pending.push_back(operand->payload.node);
+    }
+}
+
+void PARSE_EXPR_TAB::note_compiled(EXPR_NUMBER number) {
+    const std::size_t index = number - 1;
+    if (index / 64 >= compiled_marks_.size())
+        compiled_marks_.resize(index / 64 + 1, 0);
+    std::uint64_t& word = compiled_marks_[index / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    // A node compiled twice (kept for it) counts once.
+    if ((word & bit) != 0)
+        return;
+    word |= bit;
+    const std::size_t size = nodes_.block_size();
+    // A model's blocks are of a constant size: its division is a shift.
+    const std::size_t block = size == model_block_size ? index / model_block_size : index / size;
+    if (block >= compiled_counts_.size())
+        compiled_counts_.resize(block + 1, 0);
+    if (++compiled_counts_[block] != size)
+        return;
+    // Only a prefix of blocks is released, so that telling a live node stays one comparison;
+    // the nodes of a model are compiled nearly in the order they were made.
+    std::size_t first = nodes_.released() / size;
+    while (first < compiled_counts_.size() && compiled_counts_[first] == size &&
+           (first >= kept_blocks_.size() || !kept_blocks_[first]))
+        ++first;
+    nodes_.release_through(first * size, tree_extent_ >= give_back_nodes);
+}
+
+void PARSE_EXPR_TAB::finish_release(bool release_all) {
+    releasing_ = false;
+    if (release_all)
+        nodes_.release_through(nodes_.size(), false);
+    std::vector<std::uint64_t>().swap(compiled_marks_);
+    std::vector<std::uint32_t>().swap(compiled_counts_);
+    std::vector<bool>().swap(kept_blocks_);
 }
 
 // --- mark and rollback ---
@@ -339,6 +428,7 @@ void PARSE_EXPR_TAB::rollback() {
 }
 
 void PARSE_EXPR_TAB::clear() {
+    finish_release(false);
     object_index_.reset();
     nodes_.clear();
     compiled_.clear();

@@ -243,7 +243,12 @@ protected:
 /// of machine stack on large models.
 class PARSE_EXPR_TAB : public BASE_EXPR_TAB {
 public:
-    static constexpr std::size_t model_block_size = 1000;
+    static constexpr std::size_t model_block_size = 1024;
+    /// A tree this deep or this large (10 MB of nodes) gives the pages of its released blocks
+    /// back to the system at once. Smaller ones leave their blocks to the process's next
+    /// allocations: pages given back are filled with zeros again when next taken, which a
+    /// load repeated in one process would pay at each turn.
+    static constexpr std::size_t give_back_nodes = 262144;
     static constexpr std::size_t compiled_capacity = 1000;
 
     /// Fold level 0: no folding; 1: operators applied to literals; 2: also constants and law
@@ -354,6 +359,24 @@ public:
 
     std::string text(EXPR_NUMBER number, bool top = true) const;
 
+    // --- release of the parse nodes once compiled ---
+
+    /// From here to `finish_release`, the blocks of parse nodes that are all compiled are
+    /// released as the compilation goes on: a model's parse nodes and its compiled nodes
+    /// together were the peak of its load, a long sum holding one of each for every four bytes
+    /// of its text. Only a model's verification releases: what is compiled then is never read
+    /// again in its parse form, except the trees kept by `keep_for_recompilation`.
+    void start_release();
+    /// The tree of `root` is compiled again later (it is shared by another tree): its blocks
+    /// stay until `finish_release`.
+    void keep_for_recompilation(EXPR_NUMBER root);
+    /// Ends the release; `release_all` also releases every whole block of the nodes made so
+    /// far, compiled or not (the verification succeeded: no record names them any more). The
+    /// nodes made later (user expressions) are numbered after them, in blocks of their own.
+    void finish_release(bool release_all);
+    /// The number of the last released node; 0 when none.
+    std::size_t released() const { return nodes_.released(); }
+
     /// Remembers the node counts and the sequence-function flag; `rollback` forgets what was
     /// added since.
     void mark();
@@ -371,6 +394,16 @@ protected:
     int typing_operator_ = -1;
     PARSE_TLV_EXPR_TAB compiled_;
     SYMBOL_TAB& compiled_symbols_;
+
+    /// While releasing: one bit a node once compiled, the count of compiled nodes of each
+    /// block, and the blocks kept for a later compilation.
+    bool releasing_ = false;
+    std::vector<std::uint64_t> compiled_marks_;
+    std::vector<std::uint32_t> compiled_counts_;
+    std::vector<bool> kept_blocks_;
+    /// The most nodes the running compilation of one tree has compiled or held on its stack.
+    std::size_t tree_extent_ = 0;
+    void note_compiled(EXPR_NUMBER number);
 
     std::size_t mark_nodes_ = 0;
     std::size_t mark_compiled_ = 0;
