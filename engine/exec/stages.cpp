@@ -509,12 +509,15 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         pos.index = 0;
         counts.applied += walker.applied;
         counts.passedOver += count - std::min(count, walker.applied);
+        // Whether the walk may be free is decided only when a turn follows: a stage of one
+        // turn, as a replay's, would look at every target for nothing.
+        bool untracked = false;
         if (replaying) {
             // A stage of one turn has no other; should one come, it applies every rule.
             replaying = false;
             tracking = false;
             walker.visitAll = true;
-            walkingFree = walker.mayWalkFree();
+            untracked = true;
         } else if (tracking && count >= 64 && walker.changed >= count - count / 8) {
             // A turn in which nearly every rule changed a value is followed by more of the
             // same (a stage that keeps changing): the rest of the call applies every rule
@@ -523,7 +526,7 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             tracking = false;
             walker.visitAll = true;
             run.stopTracking();
-            walkingFree = walker.mayWalkFree();
+            untracked = true;
         }
         walker.applied = 0;
         walker.changed = 0;
@@ -535,6 +538,9 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             program.setReplayable(ended == PHASE_DONE && fromStart && oneTurn && turns == 1);
             return ended;
         }
+        // endTurn changes no value, watch or status: the same as deciding before it.
+        if (untracked)
+            walkingFree = walker.mayWalkFree();
     }
 }
 
