@@ -257,6 +257,8 @@ private:
     void prepareMarks(const std::vector<std::uint32_t>& owners);
     /// Makes what replaysAtTheEnd needs, when it holds.
     void prepareReplayAtTheEnd();
+    /// replayRest of a whole turn through `writtenMasks_`.
+    void replayAllWritten(std::uint8_t* now);
     /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
     /// value read in a domain; false for a place outside the buffer.
     bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
@@ -338,6 +340,9 @@ private:
     std::vector<std::uint32_t> ownerStarts_;
     /// The words rules write and all their written bits.
     std::vector<REPLAY_WORD> written_;
+    /// The same as a mask per word of the variable part (0 for a word no rule writes), where
+    /// the rules write enough of it for replayAllWritten; else empty.
+    std::vector<std::uint32_t> writtenMasks_;
     /// During a replay, per word of the variable part, the bits of the rules applied so far.
     std::vector<std::uint32_t> appliedBits_;
     std::vector<std::uint64_t> sticky_; // applied at every visit, or reported last time
@@ -426,3 +431,9 @@ bool stageProgramsEnabled();
 /// default), or as any other saturation; both give the same values, lists and messages.
 void setFreeWalkEnabled(bool enabled);
 bool freeWalkEnabled();
+
+/// Lets a replay write the targets of the rules it did not apply by one mask per word of the
+/// variable part where the stage writes enough of it (the default), or through the list of
+/// the words written; both give the same values.
+void setReplayByMasksEnabled(bool enabled);
+bool replayByMasksEnabled();

@@ -278,6 +278,7 @@ class STAGE_PROGRAM_TEST : public ENGINE_TEST {
 protected:
     void TearDown() override {
         setStageProgramsEnabled(true);
+        setReplayByMasksEnabled(true);
         ENGINE_TEST::TearDown();
     }
 
@@ -422,6 +423,12 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayingTheLastSaturationChangesNothingThatCanBeSeen
         const std::string programs = walk(text, seed, 30, written);
         ASSERT_FALSE(everyRule.empty()) << text;
         ASSERT_EQ(everyRule, programs) << "seed " << seed << "\n" << text;
+        // The targets not applied written back through the list of words instead of the
+        // masks of the whole variable part.
+        setReplayByMasksEnabled(false);
+        const std::string listed = walk(text, seed, 30, written);
+        setReplayByMasksEnabled(true);
+        ASSERT_EQ(everyRule, listed) << "seed " << seed << "\n" << text;
     }
     EXPECT_GT(stageProgramCounts().replayed, before.replayed);
 }
