@@ -389,12 +389,25 @@ void forEachChangedWord(const std::uint8_t* was, const std::uint8_t* now, std::u
     // A model without variable words has no buffer to compare: `was` may be null then.
     if (words == 0 || std::memcmp(was, now, std::size_t{words} * 4u) == 0)
         return;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t before = bufferWord(was, w);
-        const std::uint32_t after = bufferWord(now, w);
-        if (before != after)
-            changed(w, before ^ after);
+    // Eight words at a time, without a branch among them: a step changes few of them.
+    std::uint32_t w = 0;
+    for (; w + 8 <= words; w += 8) {
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t before, after;
+            std::memcpy(&before, was + std::size_t{w} * 4u + k * 8u, sizeof before);
+            std::memcpy(&after, now + std::size_t{w} * 4u + k * 8u, sizeof after);
+            differ |= before ^ after;
+        }
+        if (differ == 0)
+            continue;
+        for (std::uint32_t k = w; k < w + 8; ++k)
+            if (const std::uint32_t bits = bufferWord(was, k) ^ bufferWord(now, k); bits != 0)
+                changed(k, bits);
     }
+    for (; w < words; ++w)
+        if (const std::uint32_t bits = bufferWord(was, w) ^ bufferWord(now, w); bits != 0)
+            changed(w, bits);
 }
 
 /// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
