@@ -212,6 +212,13 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     const std::uint32_t count = static_cast<std::uint32_t>(records.size());
     if (rates != nullptr)
         *rates = EXPONENTIAL_RATES{};
+    // The sum, the first rate and the count are kept here and given to `rates` at the end:
+    // through memory, each addition of the sum would wait for the store of the one before.
+    // The same additions in the same order, so the same sum.
+    EXPONENTIAL_RATES* const ratesMade = rates;
+    double rateSum = 0.0;
+    double rateStep = -1.0;
+    std::size_t rateCount = 0;
     const auto lawOf = [&](std::uint32_t index) {
         return program != nullptr ? program->law(index) : ruleAt(index).law;
     };
@@ -222,14 +229,14 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
             return;
         }
         const double rate = firstValue(record);
-        if (rates->step < 0.0) {
+        if (rateStep < 0.0) {
             rates->firsts.push_back(i);
-            rates->step = rate;
+            rateStep = rate;
         } else {
             record.date = excludedDate;
         }
-        rates->sum += rate;
-        ++rates->count;
+        rateSum += rate;
+        ++rateCount;
     };
     // Back to what the pass alone leaves: the exponential candidates at the state's date.
     const auto unmake = [&]() {
@@ -346,6 +353,12 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     // what the interactive planning reads as due.
     if (stateKind != STATE_TIMED || simultaneityToCheck() || nextDate == excludedDate)
         unmake();
+    // What the collection left, also when unmade: nothing was collected after.
+    if (ratesMade != nullptr) {
+        ratesMade->sum = rateSum;
+        ratesMade->step = rateStep;
+        ratesMade->count = rateCount;
+    }
     if (rates != nullptr)
         rates->made = true;
     const std::size_t dropped = checkSimultaneity();
