@@ -166,6 +166,9 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
     planning_->records = source.records();
+    // A step changes few candidates: the list made by doubling would be copied ten times on
+    // the way to a thousand.
+    planning_->active.reserve(source.active().size() + 16);
 }
 
 TLV_STATE::~TLV_STATE() {
