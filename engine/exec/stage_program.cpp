@@ -826,7 +826,14 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     used.resize(at + count);
     std::int32_t* into = used.data() + at;
     std::int32_t* const end = into + count;
-    for (std::size_t w = first; into != end; ++w)
-        for (std::uint64_t bits = wordBits(w); bits != 0 && into != end; bits &= bits - 1)
+    for (std::size_t w = first; into != end; ++w) {
+        std::uint64_t bits = wordBits(w);
+        // Sixty-four rules in a row with an entry, as most of a stage of assignments: one copy.
+        if (bits == ~std::uint64_t{0} && end - into >= 64) {
+            into = std::copy_n(entries_.data() + w * 64, 64, into);
+            continue;
+        }
+        for (; bits != 0 && into != end; bits &= bits - 1)
             *into++ = entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+    }
 }
