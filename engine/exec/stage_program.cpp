@@ -821,19 +821,18 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     std::size_t count = 0;
     for (std::size_t w = first; w <= last && count < room; ++w)
         count += static_cast<std::size_t>(std::popcount(wordBits(w)));
-    count = std::min(count, room);
-    const std::size_t at = used.size();
-    used.resize(at + count);
-    std::int32_t* into = used.data() + at;
-    std::int32_t* const end = into + count;
-    for (std::size_t w = first; into != end; ++w) {
+    // Appended, not written over a resized list, which would first clear them all.
+    std::size_t left = std::min(count, room);
+    for (std::size_t w = first; left != 0; ++w) {
         std::uint64_t bits = wordBits(w);
         // Sixty-four rules in a row with an entry, as most of a stage of assignments: one copy.
-        if (bits == ~std::uint64_t{0} && end - into >= 64) {
-            into = std::copy_n(entries_.data() + w * 64, 64, into);
+        if (bits == ~std::uint64_t{0} && left >= 64) {
+            const std::int32_t* const run = entries_.data() + w * 64;
+            used.insert(used.end(), run, run + 64);
+            left -= 64;
             continue;
         }
-        for (; bits != 0 && into != end; bits &= bits - 1)
-            *into++ = entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+        for (; bits != 0 && left != 0; bits &= bits - 1, --left)
+            used.push_back(entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
     }
 }
