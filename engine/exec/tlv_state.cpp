@@ -150,6 +150,7 @@ bool TLV_STATE::statesBehindAsDifferences = true;
 bool TLV_STATE::designationsThroughCandidates = true;
 bool TLV_STATE::dueListsKept = true;
 bool TLV_STATE::ratesInPlanningPass = true;
+bool TLV_STATE::settledRuns = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -250,7 +251,47 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
                 all[index].date = date;
         rates = nullptr;
     };
+    // From `i` on, while no record is marked or unevaluated and no rule is instantaneous or of
+    // constant time, in a state already timed: what the pass below does to such records, without
+    // the tests that cannot fail there. The index of the first record it leaves to the pass.
+    const auto settledRun = [&](std::uint32_t i) {
+        double next = nextDate;
+        std::uint32_t timed = 0;
+        const std::uint32_t marked = program->nextMarked(i, count);
+        for (; i < marked; ++i) {
+            RULE_RECORD& record = all[i];
+            if (!record.evaluated)
+                break;
+            if (!record.held) {
+                record.choice = 0;
+                record.date = -1.0;
+                ++unevaluated;
+                continue;
+            }
+            const std::int32_t law = program->law(i);
+            if (law == LAW_INS || isConstantTime(law))
+                break;
+            ++unevaluated;
+            record.date = date;
+            record.choice = 1;
+            ++chosen;
+            if (date < next)
+                next = date;
+            ++timed;
+            active.push_back(i);
+            if (rates != nullptr)
+                collect(i, law, record);
+        }
+        nextDate = next;
+        timedCount += timed;
+        return i;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (program != nullptr && !first && stateKind == STATE_TIMED && settledRuns) {
+            i = settledRun(i);
+            if (i >= count)
+                break;
+        }
         RULE_RECORD& record = all[i];
         std::int32_t law;
         bool alternatives;
