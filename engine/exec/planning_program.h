@@ -16,6 +16,7 @@
 #include "exec/stage_program.h"
 #include "exec/word_index.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,22 @@ public:
 
     /// Whether rule `index` (of the selected rules, from 0) must be evaluated.
     bool marked(std::uint32_t index) const { return (marked_[index >> 6] >> (index & 63)) & 1u; }
+    /// The first index from `from` whose rule must be evaluated, `end` (at most the number of
+    /// rules) when none before it.
+    std::uint32_t nextMarked(std::uint32_t from, std::uint32_t end) const {
+        if (from >= end)
+            return end;
+        std::size_t w = from >> 6;
+        std::uint64_t bits = marked_[w] & (~std::uint64_t{0} << (from & 63));
+        const std::size_t last = (static_cast<std::size_t>(end) + 63) >> 6;
+        while (bits == 0) {
+            if (++w >= last)
+                return end;
+            bits = marked_[w];
+        }
+        const std::size_t found = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        return found < end ? static_cast<std::uint32_t>(found) : end;
+    }
     /// Notes after an evaluation whether the rule reported something: it is then evaluated
     /// at every planning, as it would report again.
     void setReported(std::uint32_t index, bool reported);

@@ -15,8 +15,17 @@ namespace {
 
 bool programsEnabled = true;
 bool freeWalk = true;
+bool replayMasks = true;
 
 } // namespace
+
+void setReplayByMasksEnabled(bool enabled) {
+    replayMasks = enabled;
+}
+
+bool replayByMasksEnabled() {
+    return replayMasks;
+}
 
 void setFreeWalkEnabled(bool enabled) {
     freeWalk = enabled;
@@ -172,8 +181,9 @@ std::size_t STAGE_PROGRAM::heldBytes() const {
            of(targets_) + of(before_) + of(markStarts_) + of(marks_) + of(targetPlaces_) +
            of(targetOwners_) + of(dirty_) + of(recorded_) + of(entries_) + of(numbers_) +
            of(replayWords_) + of(replayStarts_) + of(reads_) + of(readStarts_) + of(owners_) +
-           of(ownerStarts_) + of(written_) + of(appliedBits_) + of(sticky_) + of(start_) +
-           of(seen_) + of(seenConstants_) + index_.heldBytes() + of(freeRules_) + of(freeSteps_);
+           of(ownerStarts_) + of(written_) + of(writtenMasks_) + of(appliedBits_) + of(sticky_) +
+           of(start_) + of(seen_) + of(seenConstants_) + index_.heldBytes() + of(freeRules_) +
+           of(freeSteps_);
 }
 
 void STAGE_PROGRAM::prepareMarks(const std::vector<std::uint32_t>& owners) {
@@ -260,6 +270,10 @@ void STAGE_PROGRAM::prepareReplayAtTheEnd() {
     for (std::uint32_t w = 0; w < words; ++w)
         if (written[w] != 0)
             written_.push_back({w, written[w]});
+    // Where the stage writes a good part of the variable part, a pass over all of its words
+    // with a mask each, which the compiler makes wide, costs less than a list of words.
+    if (written_.size() * 8 >= words)
+        writtenMasks_ = std::move(written);
     appliedBits_.assign(words, 0);
     atTheEnd_ = true;
 }
@@ -750,6 +764,10 @@ void STAGE_PROGRAM::noteApplied(std::uint32_t index) {
 void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
     std::uint8_t* const now = values.variablePartForWriting();
     const bool whole = to >= count();
+    if (whole && !writtenMasks_.empty() && replayMasks) {
+        replayAllWritten(now);
+        return;
+    }
     for (const REPLAY_WORD& word : written_) {
         std::uint32_t bits = word.mask;
         if (!whole) {
@@ -762,6 +780,23 @@ void STAGE_PROGRAM::replayRest(ATTR_VALUES& values, std::uint32_t to) {
         appliedBits_[word.word] = 0;
         if (left != 0)
             copyBits(now, seen_.data(), word.word, left);
+    }
+}
+
+void STAGE_PROGRAM::replayAllWritten(std::uint8_t* now) {
+    const std::size_t words = writtenMasks_.size();
+    const std::uint32_t* const masks = writtenMasks_.data();
+    const std::uint8_t* const left = seen_.data();
+    std::uint32_t* const applied = appliedBits_.data();
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint32_t is, was;
+        std::memcpy(&is, now + w * 4u, sizeof is);
+        std::memcpy(&was, left + w * 4u, sizeof was);
+        // The bits of a word no rule writes, or of the rules applied, stay as they are.
+        const std::uint32_t bits = masks[w] & ~applied[w];
+        is = (is & ~bits) | (was & bits);
+        std::memcpy(now + w * 4u, &is, sizeof is);
+        applied[w] = 0;
     }
 }
 
@@ -786,12 +821,18 @@ void STAGE_PROGRAM::recordEntries(std::uint32_t from, std::uint32_t to, USED_RUL
     std::size_t count = 0;
     for (std::size_t w = first; w <= last && count < room; ++w)
         count += static_cast<std::size_t>(std::popcount(wordBits(w)));
-    count = std::min(count, room);
-    const std::size_t at = used.size();
-    used.resize(at + count);
-    std::int32_t* into = used.data() + at;
-    std::int32_t* const end = into + count;
-    for (std::size_t w = first; into != end; ++w)
-        for (std::uint64_t bits = wordBits(w); bits != 0 && into != end; bits &= bits - 1)
-            *into++ = entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))];
+    // Appended, not written over a resized list, which would first clear them all.
+    std::size_t left = std::min(count, room);
+    for (std::size_t w = first; left != 0; ++w) {
+        std::uint64_t bits = wordBits(w);
+        // Sixty-four rules in a row with an entry, as most of a stage of assignments: one copy.
+        if (bits == ~std::uint64_t{0} && left >= 64) {
+            const std::int32_t* const run = entries_.data() + w * 64;
+            used.insert(used.end(), run, run + 64);
+            left -= 64;
+            continue;
+        }
+        for (; bits != 0 && left != 0; bits &= bits - 1, --left)
+            used.push_back(entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    }
 }

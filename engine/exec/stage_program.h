@@ -257,6 +257,8 @@ private:
     void prepareMarks(const std::vector<std::uint32_t>& owners);
     /// Makes what replaysAtTheEnd needs, when it holds.
     void prepareReplayAtTheEnd();
+    /// replayRest of a whole turn through `writtenMasks_`.
+    void replayAllWritten(std::uint8_t* now);
     /// The word (index of a 32-bit word of the buffer, constant block first) and the bits of a
     /// value read in a domain; false for a place outside the buffer.
     bool placeOf(std::uint32_t location, int domain, std::uint32_t& word, std::uint32_t& mask,
@@ -338,6 +340,9 @@ private:
     std::vector<std::uint32_t> ownerStarts_;
     /// The words rules write and all their written bits.
     std::vector<REPLAY_WORD> written_;
+    /// The same as a mask per word of the variable part (0 for a word no rule writes), where
+    /// the rules write enough of it for replayAllWritten; else empty.
+    std::vector<std::uint32_t> writtenMasks_;
     /// During a replay, per word of the variable part, the bits of the rules applied so far.
     std::vector<std::uint32_t> appliedBits_;
     std::vector<std::uint64_t> sticky_; // applied at every visit, or reported last time
@@ -384,12 +389,25 @@ void forEachChangedWord(const std::uint8_t* was, const std::uint8_t* now, std::u
     // A model without variable words has no buffer to compare: `was` may be null then.
     if (words == 0 || std::memcmp(was, now, std::size_t{words} * 4u) == 0)
         return;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint32_t before = bufferWord(was, w);
-        const std::uint32_t after = bufferWord(now, w);
-        if (before != after)
-            changed(w, before ^ after);
+    // Eight words at a time, without a branch among them: a step changes few of them.
+    std::uint32_t w = 0;
+    for (; w + 8 <= words; w += 8) {
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t before, after;
+            std::memcpy(&before, was + std::size_t{w} * 4u + k * 8u, sizeof before);
+            std::memcpy(&after, now + std::size_t{w} * 4u + k * 8u, sizeof after);
+            differ |= before ^ after;
+        }
+        if (differ == 0)
+            continue;
+        for (std::uint32_t k = w; k < w + 8; ++k)
+            if (const std::uint32_t bits = bufferWord(was, k) ^ bufferWord(now, k); bits != 0)
+                changed(k, bits);
     }
+    for (; w < words; ++w)
+        if (const std::uint32_t bits = bufferWord(was, w) ^ bufferWord(now, w); bits != 0)
+            changed(w, bits);
 }
 
 /// The place of a value read in `domain` at `location` in a buffer of `totalWords` 32-bit
@@ -426,3 +444,9 @@ bool stageProgramsEnabled();
 /// default), or as any other saturation; both give the same values, lists and messages.
 void setFreeWalkEnabled(bool enabled);
 bool freeWalkEnabled();
+
+/// Lets a replay write the targets of the rules it did not apply by one mask per word of the
+/// variable part where the stage writes enough of it (the default), or through the list of
+/// the words written; both give the same values.
+void setReplayByMasksEnabled(bool enabled);
+bool replayByMasksEnabled();

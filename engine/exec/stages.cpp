@@ -128,6 +128,10 @@ bool anyBreakpoint(const std::uint8_t* flags, std::size_t count) {
     return any != 0;
 }
 
+/// Whether the model has any breakpoint, as far as a phase knows: nothing a phase does sets
+/// or clears one, so one look serves all its stages.
+enum BREAKPOINTS_SET { BREAKPOINTS_UNKNOWN, BREAKPOINTS_NONE, BREAKPOINTS_SOME };
+
 /// The program of a stage for a saturation of `state`, made or made again as needed; null
 /// when the stage runs without one (programs off, a nested saturation, a stage whose rules
 /// the program cannot follow).
@@ -189,9 +193,11 @@ class PROGRAM_WALK {
 public:
     static constexpr int turnDone = 2;
 
+    /// `breakpoints` says whether the model has any breakpoint: BREAKPOINTS_UNKNOWN until
+    /// someone looks, which the walk does when it needs to know.
     PROGRAM_WALK(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
                  ATTR_VALUES& state, STEPPING_POSITION* position, STEPPING_POSITION& pos,
-                 USED_RULES* used)
+                 USED_RULES* used, BREAKPOINTS_SET& breakpoints)
         : program_(program), actions_(actions), state_(state), pos_(pos), used_(used),
           pausing_(position != nullptr), resumed_(pos.rule), numbers_(stage.rules.data()),
           count_(program.count()), breakpoints_(actions.model().interactionBreakpoints.data()),
@@ -199,7 +205,10 @@ public:
           reporter_(process_reporter()) {
         if (pausing_) {
             pausesBefore_ = pos_.mode == STEP_BY_RULE;
-            if (!pausesBefore_ && anyBreakpoint(breakpoints_, breakpointCount_))
+            if (!pausesBefore_ && breakpoints == BREAKPOINTS_UNKNOWN)
+                breakpoints = anyBreakpoint(breakpoints_, breakpointCount_) ? BREAKPOINTS_SOME
+                                                                            : BREAKPOINTS_NONE;
+            if (!pausesBefore_ && breakpoints == BREAKPOINTS_SOME)
                 for (std::uint32_t i = 0; i < count_ && !pausesBefore_; ++i)
                     pausesBefore_ = numbers_[i] >= 1 && numbers_[i] <= breakpointCount_ &&
                                     breakpoints_[numbers_[i] - 1] != 0;
@@ -470,13 +479,14 @@ int PROGRAM_WALK::replay() {
 /// walked by PROGRAM_WALK.
 int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
                     TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state, ATTR_VALUES& snapshot,
-                    std::int32_t maxTurns, STEPPING_POSITION* position, USED_RULES* used) {
+                    std::int32_t maxTurns, STEPPING_POSITION* position, USED_RULES* used,
+                    BREAKPOINTS_SET& breakpoints) {
     TLV_MODEL& model = actions.model();
     STEPPING_POSITION local;
     STEPPING_POSITION& pos = position != nullptr ? *position : local;
     const TLV_EXPR_TAB& nodes = *state.expressions();
     const std::uint32_t count = program.count();
-    PROGRAM_WALK walker(program, stage, actions, state, position, pos, used);
+    PROGRAM_WALK walker(program, stage, actions, state, position, pos, used, breakpoints);
     // A stage of one turn started afresh, where nothing can pause, may replay its last
     // saturation when that one ran whole.
     const bool fromStart = pos.index == 0;
@@ -509,12 +519,15 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
         pos.index = 0;
         counts.applied += walker.applied;
         counts.passedOver += count - std::min(count, walker.applied);
+        // Whether the walk may be free is decided only when a turn follows: a stage of one
+        // turn, as a replay's, would look at every target for nothing.
+        bool untracked = false;
         if (replaying) {
             // A stage of one turn has no other; should one come, it applies every rule.
             replaying = false;
             tracking = false;
             walker.visitAll = true;
-            walkingFree = walker.mayWalkFree();
+            untracked = true;
         } else if (tracking && count >= 64 && walker.changed >= count - count / 8) {
             // A turn in which nearly every rule changed a value is followed by more of the
             // same (a stage that keeps changing): the rest of the call applies every rule
@@ -523,7 +536,7 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             tracking = false;
             walker.visitAll = true;
             run.stopTracking();
-            walkingFree = walker.mayWalkFree();
+            untracked = true;
         }
         walker.applied = 0;
         walker.changed = 0;
@@ -535,6 +548,9 @@ int runStageProgram(STAGE_PROGRAM& program, const SUB_MODEL_STAGE& stage,
             program.setReplayable(ended == PHASE_DONE && fromStart && oneTurn && turns == 1);
             return ended;
         }
+        // endTurn changes no value, watch or status: the same as deciding before it.
+        if (untracked)
+            walkingFree = walker.mayWalkFree();
     }
 }
 
@@ -617,14 +633,23 @@ int runStageCompiledPerCall(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& a
     }
 }
 
+/// runStageInteractive, for a phase that may know already whether the model has breakpoints.
+int runStage(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state,
+             ATTR_VALUES& snapshot, std::int32_t maxTurns, STEPPING_POSITION* position,
+             USED_RULES* used, BREAKPOINTS_SET& breakpoints) {
+    if (STAGE_PROGRAM* program = programFor(actions, stage, state))
+        return runStageProgram(*program, stage, actions, state, snapshot, maxTurns, position, used,
+                               breakpoints);
+    return runStageCompiledPerCall(stage, actions, state, snapshot, maxTurns, position, used);
+}
+
 } // namespace
 
 int runStageInteractive(const SUB_MODEL_STAGE& stage, TLV_AFFECTATION_TAB& actions,
                         ATTR_VALUES& state, ATTR_VALUES& snapshot, std::int32_t maxTurns,
                         STEPPING_POSITION* position, USED_RULES* used) {
-    if (STAGE_PROGRAM* program = programFor(actions, stage, state))
-        return runStageProgram(*program, stage, actions, state, snapshot, maxTurns, position, used);
-    return runStageCompiledPerCall(stage, actions, state, snapshot, maxTurns, position, used);
+    BREAKPOINTS_SET breakpoints = BREAKPOINTS_UNKNOWN;
+    return runStage(stage, actions, state, snapshot, maxTurns, position, used, breakpoints);
 }
 
 int runInteractionRulesInteractive(TLV_AFFECTATION_TAB& actions, ATTR_VALUES& state,
@@ -643,6 +668,7 @@ int runInteractionRulesInteractive(TLV_AFFECTATION_TAB& actions, ATTR_VALUES& st
         while (start <= stages.size() && stages[start - 1].rules.empty())
             ++start;
     }
+    BREAKPOINTS_SET breakpoints = BREAKPOINTS_UNKNOWN;
     for (RECORD_NUMBER s = start; s <= stages.size(); ++s) {
         const SUB_MODEL_STAGE& stage = stages[s - 1];
         if (stage.rules.empty())
@@ -650,8 +676,8 @@ int runInteractionRulesInteractive(TLV_AFFECTATION_TAB& actions, ATTR_VALUES& st
         position.stage = s;
         if (position.mode == STEP_BY_STAGE && s > start)
             return PHASE_PAUSED;
-        const int result = runStageInteractive(stage, actions, state, phaseSnapshot(),
-                                               model.maxTurns, &position, used);
+        const int result = runStage(stage, actions, state, phaseSnapshot(), model.maxTurns,
+                                    &position, used, breakpoints);
         if (result != PHASE_DONE)
             return result;
     }

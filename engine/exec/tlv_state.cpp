@@ -150,6 +150,7 @@ bool TLV_STATE::statesBehindAsDifferences = true;
 bool TLV_STATE::designationsThroughCandidates = true;
 bool TLV_STATE::dueListsKept = true;
 bool TLV_STATE::ratesInPlanningPass = true;
+bool TLV_STATE::settledRuns = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -166,6 +167,9 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
     planning_->records = source.records();
+    // A step changes few candidates: the list made by doubling would be copied ten times on
+    // the way to a thousand.
+    planning_->active.reserve(source.active().size() + 16);
 }
 
 TLV_STATE::~TLV_STATE() {
@@ -212,6 +216,13 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     const std::uint32_t count = static_cast<std::uint32_t>(records.size());
     if (rates != nullptr)
         *rates = EXPONENTIAL_RATES{};
+    // The sum, the first rate and the count are kept here and given to `rates` at the end:
+    // through memory, each addition of the sum would wait for the store of the one before.
+    // The same additions in the same order, so the same sum.
+    EXPONENTIAL_RATES* const ratesMade = rates;
+    double rateSum = 0.0;
+    double rateStep = -1.0;
+    std::size_t rateCount = 0;
     const auto lawOf = [&](std::uint32_t index) {
         return program != nullptr ? program->law(index) : ruleAt(index).law;
     };
@@ -222,14 +233,14 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
             return;
         }
         const double rate = firstValue(record);
-        if (rates->step < 0.0) {
+        if (rateStep < 0.0) {
             rates->firsts.push_back(i);
-            rates->step = rate;
+            rateStep = rate;
         } else {
             record.date = excludedDate;
         }
-        rates->sum += rate;
-        ++rates->count;
+        rateSum += rate;
+        ++rateCount;
     };
     // Back to what the pass alone leaves: the exponential candidates at the state's date.
     const auto unmake = [&]() {
@@ -240,7 +251,47 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
                 all[index].date = date;
         rates = nullptr;
     };
+    // From `i` on, while no record is marked or unevaluated and no rule is instantaneous or of
+    // constant time, in a state already timed: what the pass below does to such records, without
+    // the tests that cannot fail there. The index of the first record it leaves to the pass.
+    const auto settledRun = [&](std::uint32_t i) {
+        double next = nextDate;
+        std::uint32_t timed = 0;
+        const std::uint32_t marked = program->nextMarked(i, count);
+        for (; i < marked; ++i) {
+            RULE_RECORD& record = all[i];
+            if (!record.evaluated)
+                break;
+            if (!record.held) {
+                record.choice = 0;
+                record.date = -1.0;
+                ++unevaluated;
+                continue;
+            }
+            const std::int32_t law = program->law(i);
+            if (law == LAW_INS || isConstantTime(law))
+                break;
+            ++unevaluated;
+            record.date = date;
+            record.choice = 1;
+            ++chosen;
+            if (date < next)
+                next = date;
+            ++timed;
+            active.push_back(i);
+            if (rates != nullptr)
+                collect(i, law, record);
+        }
+        nextDate = next;
+        timedCount += timed;
+        return i;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
+        if (program != nullptr && !first && stateKind == STATE_TIMED && settledRuns) {
+            i = settledRun(i);
+            if (i >= count)
+                break;
+        }
         RULE_RECORD& record = all[i];
         std::int32_t law;
         bool alternatives;
@@ -346,6 +397,12 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
     // what the interactive planning reads as due.
     if (stateKind != STATE_TIMED || simultaneityToCheck() || nextDate == excludedDate)
         unmake();
+    // What the collection left, also when unmade: nothing was collected after.
+    if (ratesMade != nullptr) {
+        ratesMade->sum = rateSum;
+        ratesMade->step = rateStep;
+        ratesMade->count = rateCount;
+    }
     if (rates != nullptr)
         rates->made = true;
     const std::size_t dropped = checkSimultaneity();

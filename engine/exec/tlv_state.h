@@ -123,6 +123,9 @@ public:
     /// Off, the interactive planning goes through the candidates again for their rates (for
     /// comparison).
     static bool ratesInPlanningPass;
+    /// Off, the planning's pass settles the records nothing marked one by one as any other,
+    /// instead of by runs (for comparison).
+    static bool settledRuns;
 
     /// True while the state is kept as its differences from its successor. A state two
     /// behind the newest is kept so when that is smaller; reading it restores it for a while.

@@ -3,10 +3,10 @@
 /// alone, where the records outside the active list have nothing it could change, and the
 /// candidates due kept from one pass of a step to the next, give what going through every
 /// record, and through every candidate at each pass, gives; and so do the rates summed by the
-/// planning's own pass instead of a pass of their own. Random models and random walks
-/// (designations of any candidate or of the default, durations, firings as the debugger's
-/// step makes them, edits, going back, states read back) are run both ways and their whole
-/// traces compared.
+/// planning's own pass instead of a pass of their own, and the records settled by runs.
+/// Random models and random walks (designations of any candidate or of the default,
+/// durations, firings as the debugger's step makes them, edits, going back, states read
+/// back) are run both ways and their whole traces compared.
 #include "occurrence_walks.h"
 
 namespace {
@@ -66,6 +66,25 @@ TEST_F(DESIGNATION_TEST, RatesMadeInThePlanningPassAreThoseOfAPassOfTheirOwn) {
             const std::string together = walk(text, seed, 60, options);
             ASSERT_FALSE(apart.empty()) << text;
             ASSERT_EQ(apart, together) << "mode " << mode << " seed " << seed << "\n" << text;
+        }
+}
+
+// The records nothing marked settled by runs, up to the next marked or unevaluated record
+// or the next instantaneous or constant-time rule, in states timed, instantaneous or
+// absorbing, interactive or not.
+TEST_F(DESIGNATION_TEST, RecordsSettledByRunsAreThoseSettledOneByOne) {
+    for (std::int32_t mode = 0; mode <= 3; mode += 3)
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            const bool interactive = seed % 2 == 0;
+            const std::string text = RANDOM_OCCURRENCES(seed).text(interactive);
+            WALK_OPTIONS options = designating(interactive, seed);
+            options.simultaneityMode = mode;
+            TLV_STATE::settledRuns = false;
+            const std::string oneByOne = walk(text, seed, 60, options);
+            TLV_STATE::settledRuns = true;
+            const std::string runs = walk(text, seed, 60, options);
+            ASSERT_FALSE(oneByOne.empty()) << text;
+            ASSERT_EQ(oneByOne, runs) << "mode " << mode << " seed " << seed << "\n" << text;
         }
 }
 

@@ -166,6 +166,7 @@ protected:
         TLV_STATE::designationsThroughCandidates = true;
         TLV_STATE::dueListsKept = true;
         TLV_STATE::ratesInPlanningPass = true;
+        TLV_STATE::settledRuns = true;
         ENGINE_TEST::TearDown();
     }
 

@@ -278,6 +278,7 @@ class STAGE_PROGRAM_TEST : public ENGINE_TEST {
 protected:
     void TearDown() override {
         setStageProgramsEnabled(true);
+        setReplayByMasksEnabled(true);
         ENGINE_TEST::TearDown();
     }
 
@@ -422,7 +423,66 @@ TEST_F(STAGE_PROGRAM_TEST, ReplayingTheLastSaturationChangesNothingThatCanBeSeen
         const std::string programs = walk(text, seed, 30, written);
         ASSERT_FALSE(everyRule.empty()) << text;
         ASSERT_EQ(everyRule, programs) << "seed " << seed << "\n" << text;
+        // The targets not applied written back through the list of words instead of the
+        // masks of the whole variable part.
+        setReplayByMasksEnabled(false);
+        const std::string listed = walk(text, seed, 30, written);
+        setReplayByMasksEnabled(true);
+        ASSERT_EQ(everyRule, listed) << "seed " << seed << "\n" << text;
     }
+    EXPECT_GT(stageProgramCounts().replayed, before.replayed);
+}
+
+// A replay copies the entries of the runs of rules it does not apply, sixty-four at once
+// where every rule of a word of its marks has one: the lists must be those of applying every
+// rule, for rooms that end before, inside and after such runs.
+TEST_F(STAGE_PROGRAM_TEST, AReplayRecordsLongRunsOfEntriesAsEveryRuleWould) {
+    const int count = 300;
+    std::string text = "STEPS_ORDER s1 1 ;\nGLOBAL\n  ATTRIBUTE\n";
+    for (int j = 0; j < 4; ++j)
+        text += "    b" + std::to_string(j) + " = TRUE DOMAIN BOOLEAN ;\n";
+    for (int r = 0; r < count; ++r)
+        text += "    o" + std::to_string(r) + " REINITIALISATION FALSE DOMAIN BOOLEAN ;\n";
+    text += "  INTERACTION\n";
+    // The first half always records its rules; in the second, some rules without an ELSE
+    // record nothing when their condition is false.
+    for (int r = 0; r < count; ++r) {
+        const std::string b = "b" + std::to_string(r % 4);
+        text += "    r" + std::to_string(r) + " STEP s1 ";
+        if (r >= count / 2 && r % 7 == 3)
+            text += "IF " + b + " ";
+        text += "THEN o" + std::to_string(r) + " <-- " +
+                (r % 2 != 0 ? b : "NOT b" + std::to_string((r + 1) % 4)) + " ;\n";
+    }
+    const auto run = [&](bool programs) {
+        setStageProgramsEnabled(programs);
+        if (!compile(text))
+            return std::string();
+        ATTR_VALUES state(model->referenceValues);
+        std::string trace;
+        const std::size_t rooms[] = {0, 1, 63, 64, 65, 127, 128, 129, 150, 200, 299, 300, 301, 400};
+        int edit = 0;
+        for (const std::size_t room : rooms)
+            for (int repeat = 0; repeat < 3; ++repeat, ++edit) {
+                setValue(state, ("b" + std::to_string(edit % 4)).c_str(), edit / 4);
+                STEPPING_POSITION position;
+                position.mode = -1;
+                USED_RULES used;
+                used.reserve(room);
+                trace += std::to_string(
+                    runInteractionRulesInteractive(model->actionTable, state, position, &used));
+                for (const std::int32_t entry : used)
+                    trace += " " + std::to_string(entry);
+                trace += " " + bytes(state.variablePart(), state.variableSize()) + "\n";
+            }
+        return trace;
+    };
+    const STAGE_PROGRAM_COUNTS before = stageProgramCounts();
+    const std::string everyRule = run(false);
+    const std::string programs = run(true);
+    setStageProgramsEnabled(true);
+    ASSERT_FALSE(everyRule.empty());
+    EXPECT_EQ(everyRule, programs);
     EXPECT_GT(stageProgramCounts().replayed, before.replayed);
 }
 
