@@ -655,17 +655,24 @@ void TLV0_STEPPER::next(const std::vector<std::string>& words, REPLY& reply) {
         reply.usage = usageOf("next");
         return;
     }
-    const std::size_t before = session_.status().stateNumber;
+    const CStateStatus was = session_.status();
     reply.ok = session_.advance(stepModes[mode]);
     const CStateStatus status = session_.status();
     reply.data["paused"] = status.building;
     reply.data["date"] = status.date;
     reply.paused = status.building;
     // A stage at a time, the end of a state is not seen otherwise.
-    if (stepModes[mode] == CStepMode::stage && status.stateNumber != before) {
+    if (stepModes[mode] == CStepMode::stage && status.stateNumber != was.stateNumber) {
         reply.lines.push_back("entered state " + std::to_string(status.stateNumber) + " at date " +
                               number(status.date));
         reply.data["new_state"] = status.stateNumber;
+    }
+    // An advance that ends the phase it resumed leaves no pause to show: without this line it
+    // would read as an advance that did nothing.
+    if (reply.ok && was.building && !status.building && status.stateNumber == was.stateNumber &&
+        session_.lastStop().kind == CAdvanceStop::Kind::none) {
+        reply.lines.push_back("state " + std::to_string(status.stateNumber) + " complete");
+        reply.data["completed"] = status.stateNumber;
     }
     stopLines(reply);
 }
