@@ -144,6 +144,38 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
     settle(law, t, changed, record);
 }
 
+namespace {
+
+// Apart from the loop, which copies records that keep their values in place, a few dozen a
+// step at most.
+[[gnu::noinline]] void copyRecord(const RULE_RECORD& from, RULE_RECORD& to) {
+    to = from;
+}
+
+} // namespace
+
+void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    const RULE_RECORD* source = from.data();
+    RULE_RECORD* const end = to.data() + to.size();
+    for (RULE_RECORD* target = to.data(); target != end; ++target, ++source) {
+        if (target->lawValues.onHeap() || source->lawValues.onHeap()) {
+            copyRecord(*source, *target);
+            continue;
+        }
+        target->date = source->date;
+        target->lawValues.assignInPlace(source->lawValues);
+        target->choice = source->choice;
+        target->valued = source->valued;
+        target->evaluated = source->evaluated;
+        target->held = source->held;
+        target->spare = source->spare;
+    }
+}
+
 // --- TLV_STATE ---
 
 bool TLV_STATE::statesBehindAsDifferences = true;
@@ -151,6 +183,7 @@ bool TLV_STATE::designationsThroughCandidates = true;
 bool TLV_STATE::dueListsKept = true;
 bool TLV_STATE::ratesInPlanningPass = true;
 bool TLV_STATE::settledRuns = true;
+bool TLV_STATE::recordsReused = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -166,7 +199,11 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
       nextDate(source.nextDate), planning_(std::make_unique<HELD_PLANNING>()) {
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
-    planning_->records = source.records();
+    const std::vector<RULE_RECORD>& from = source.records();
+    std::vector<RULE_RECORD>& records = planning_->records;
+    if (recordsReused)
+        records.swap(source.spareRecords_);
+    copyRecords(from, records);
     // A step changes few candidates: the list made by doubling would be copied ten times on
     // the way to a thousand.
     planning_->active.reserve(source.active().size() + 16);
@@ -498,10 +535,10 @@ void TLV_STATE::link(TLV_STATE* next) {
     next->chainIndex_ = chainIndex_ + 1;
     // Two behind the newest state: the newest and its predecessor are those being worked on.
     if (predecessor != nullptr)
-        predecessor->keepAsDifferences();
+        predecessor->keepAsDifferences(recordsReused ? &next->spareRecords_ : nullptr);
 }
 
-void TLV_STATE::keepAsDifferences() {
+void TLV_STATE::keepAsDifferences(std::vector<RULE_RECORD>* spare) {
     if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
         successor->planning_ == nullptr || chainIndex_ % wholeEvery == 0 ||
         !mayBeKeptAsDifferences())
@@ -513,6 +550,8 @@ void TLV_STATE::keepAsDifferences() {
     // more than it saves. (What the lists hold tells, without a pass over the law values.)
     if (2 * differences->bytes() > listBytes(*planning_))
         return;
+    if (spare != nullptr)
+        spare->swap(planning_->records);
     planning_.reset();
     due_.reset();
     differences_ = std::move(differences);
@@ -651,6 +690,9 @@ std::size_t TLV_STATE::planningBytes() const {
     std::size_t total = planning_ != nullptr ? sizeof(HELD_PLANNING) + heldBytes(*planning_) : 0;
     if (differences_ != nullptr)
         total += differences_->bytes();
+    total += spareRecords_.capacity() * sizeof(RULE_RECORD);
+    for (const RULE_RECORD& record : spareRecords_)
+        total += record.lawValues.heapBytes();
     return total;
 }
 

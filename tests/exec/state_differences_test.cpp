@@ -5,7 +5,9 @@
 #include "exec/state_differences.h"
 #include "occurrence_walks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -203,6 +205,51 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
 /// A whole planning kept packed: records with law values on the heap and in place, the
 /// active list and a used-rules list with negative entries come back exactly, and so does a
 /// planning that is its successor's.
+/// Records copied into records that keep their place come out as a copy makes them, with
+/// their values in place or on the heap on either side, and byte for byte where both keep
+/// them in place (the states behind are told apart from their successors by their bytes).
+TEST(RECORD_COPY_TEST, CopiesIntoRecordsInPlaceAreCopies) {
+    const std::vector<std::initializer_list<double>> shapes = {
+        {}, {0.5}, {0.25, 0.75}, {0.1, 0.2, 0.7}, {1.0, 2.0, 3.0, 4.0, 5.0}};
+    std::vector<RULE_RECORD> from;
+    std::vector<RULE_RECORD> to;
+    // Every shape over every other, and a few records dated apart with a spare byte set.
+    for (std::size_t a = 0; a < shapes.size(); ++a)
+        for (std::size_t b = 0; b < shapes.size(); ++b) {
+            from.push_back(record(1.0 + static_cast<double>(a), 1, shapes[a]));
+            to.push_back(record(-1.0, 0, shapes[b]));
+            to.back().spare = 3;
+        }
+    from.push_back(record(excludedDate, 2, {0.5, -0.0}));
+    from.back().spare = 9;
+    to.push_back(record(2.0, 1, {}));
+    const std::vector<RULE_RECORD> expected = from;
+    copyRecords(from, to);
+    ASSERT_EQ(to.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(identical(to[i], expected[i])) << "record " << i;
+        EXPECT_EQ(to[i].spare, expected[i].spare) << "record " << i;
+        EXPECT_EQ(to[i].lawValues.heapBytes(), expected[i].lawValues.heapBytes()) << "record " << i;
+        if (expected[i].lawValues.size() <= 2) {
+            EXPECT_EQ(std::memcmp(&to[i], &expected[i], sizeof(RULE_RECORD)), 0) << "record " << i;
+        }
+    }
+    // The source is left as it was, its heap values its own.
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(identical(from[i], expected[i])) << "record " << i;
+    from.clear();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(identical(to[i], expected[i])) << "record " << i;
+    // Into fewer or more records: a copy of the whole.
+    for (std::size_t size : {std::size_t{0}, std::size_t{3}, expected.size() + 4}) {
+        std::vector<RULE_RECORD> other(size, record(7.0, 1, {1.0, 2.0, 3.0}));
+        copyRecords(expected, other);
+        ASSERT_EQ(other.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(identical(other[i], expected[i])) << "size " << size << " record " << i;
+    }
+}
+
 TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
     HELD_PLANNING theirs;
     for (int i = 0; i < 40; ++i)
@@ -294,6 +341,43 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
         ASSERT_EQ(whole, differences) << "seed " << seed << "\n" << text;
     }
     EXPECT_GT(kept, 100u);
+}
+
+/// The records a state kept as differences leaves, copied into by the next new state, give
+/// what records made anew give: the same walks, the same states kept as differences, with
+/// records whose law values are kept in place and on the heap.
+TEST_F(STATE_DIFFERENCES_TEST, RecordsLeftByStatesBehindMakeTheNewStatesAsNewRecordsDo) {
+    WALK_OPTIONS options;
+    options.readOneIn = 7;
+    options.dropOneIn = 10;
+    options.readBehindOneIn = 9;
+    options.editBehindOneIn = 15;
+    options.readChain = WALK_OPTIONS::OLDEST_FIRST;
+    std::size_t kept = 0;
+    std::size_t onTheHeap = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const std::string text = RANDOM_OCCURRENCES(seed, true).text(seed % 3 != 0);
+        options.interactive = seed % 2 == 0;
+        TLV_STATE::recordsReused = false;
+        const std::string anew = walk(text, seed, 80, options);
+        const std::size_t keptAnew = keptAsDifferences;
+        TLV_STATE::recordsReused = true;
+        const std::string reused = walk(text, seed, 80, options);
+        ASSERT_FALSE(anew.empty()) << text;
+        ASSERT_EQ(anew, reused) << "seed " << seed << "\n" << text;
+        EXPECT_EQ(keptAnew, keptAsDifferences) << "seed " << seed;
+        kept += keptAsDifferences;
+        // Records of three values or more, printed as their date, choice, three flags and values.
+        for (std::size_t open = reused.find('['); open != std::string::npos;
+             open = reused.find('[', open + 1)) {
+            const std::size_t close = reused.find(']', open);
+            const std::string inside = reused.substr(open, close - open);
+            if (std::count(inside.begin(), inside.end(), ' ') >= 7)
+                ++onTheHeap;
+        }
+    }
+    EXPECT_GT(kept, 40u);
+    EXPECT_GT(onTheHeap, 100u);
 }
 
 /// A long sequence: states are restored through hundreds of successors, and past the
