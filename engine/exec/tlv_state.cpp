@@ -152,27 +152,62 @@ namespace {
     to = from;
 }
 
+void copyEach(const RULE_RECORD* source, RULE_RECORD* target, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const RULE_RECORD& from = source[i];
+        RULE_RECORD& to = target[i];
+        if (to.lawValues.onHeap() || from.lawValues.onHeap()) {
+            copyRecord(from, to);
+            continue;
+        }
+        to.date = from.date;
+        to.lawValues.assignInPlace(from.lawValues);
+        to.choice = from.choice;
+        to.valued = from.valued;
+        to.evaluated = from.evaluated;
+        to.held = from.held;
+        to.spare = from.spare;
+    }
+}
+
 } // namespace
+
+bool copiesPassOverTheSame = true;
 
 void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to) {
     if (to.size() != from.size()) {
         to = from;
         return;
     }
-    const RULE_RECORD* source = from.data();
-    RULE_RECORD* const end = to.data() + to.size();
-    for (RULE_RECORD* target = to.data(); target != end; ++target, ++source) {
-        if (target->lawValues.onHeap() || source->lawValues.onHeap()) {
-            copyRecord(*source, *target);
+    const RULE_RECORD* const source = from.data();
+    RULE_RECORD* const target = to.data();
+    const std::size_t count = from.size();
+    // The records a new state copies into are those of the state two behind, which differ from
+    // the ones copied in a few dozen places: runs of records the same byte for byte are passed
+    // over, as a copy would leave them so. (Two records that own heap values never have the
+    // same bytes: those that do keep their values in place, and are the same.)
+    constexpr std::size_t block = 8;
+    constexpr std::size_t run = 16 * block;
+    const auto same = [&](std::size_t i, std::size_t n) {
+        return std::memcmp(static_cast<const void*>(target + i), source + i,
+                           n * sizeof(RULE_RECORD)) == 0;
+    };
+    if (!copiesPassOverTheSame) {
+        copyEach(source, target, 0, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count;) {
+        if (i % run == 0 && i + run <= count && same(i, run)) {
+            i += run;
             continue;
         }
-        target->date = source->date;
-        target->lawValues.assignInPlace(source->lawValues);
-        target->choice = source->choice;
-        target->valued = source->valued;
-        target->evaluated = source->evaluated;
-        target->held = source->held;
-        target->spare = source->spare;
+        const std::size_t end = std::min(i + block, count);
+        if (end - i == block && same(i, block)) {
+            i = end;
+            continue;
+        }
+        copyEach(source, target, i, end);
+        i = end;
     }
 }
 

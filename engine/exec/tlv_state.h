@@ -41,6 +41,8 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
 /// has: their room is kept, and most records, their values in place on both sides, are copied
 /// without an allocation or a release.
 void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to);
+/// Off, copyRecords copies every record, not only those whose bytes differ (for comparison).
+extern bool copiesPassOverTheSame;
 
 /// (rule number in the model, chosen transition) of what fires from a state, and the date.
 struct FIRING_SET {

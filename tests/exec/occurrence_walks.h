@@ -175,6 +175,7 @@ protected:
         TLV_STATE::ratesInPlanningPass = true;
         TLV_STATE::settledRuns = true;
         TLV_STATE::recordsReused = true;
+        copiesPassOverTheSame = true;
         ENGINE_TEST::TearDown();
     }
 

@@ -250,6 +250,39 @@ TEST(RECORD_COPY_TEST, CopiesIntoRecordsInPlaceAreCopies) {
     }
 }
 
+/// Copied into records that are mostly the same already, as those of the state two behind
+/// are: the records that differ, alone, in long runs or blocks, in place or on the heap,
+/// come out as a copy makes them, and so does the last block, shorter than the others.
+TEST(RECORD_COPY_TEST, CopiesIntoNearlyTheSameRecordsAreCopies) {
+    std::vector<RULE_RECORD> from;
+    for (std::size_t i = 0; i < 301; ++i)
+        from.push_back(record(0.5 * static_cast<double>(i), 1 + i % 2,
+                              i % 50 == 7 ? std::initializer_list<double>{1.0, 2.0, 3.0}
+                                          : std::initializer_list<double>{0.25}));
+    // What a copy holds on the heap: as many values as the record, whatever room it grew.
+    const std::vector<RULE_RECORD> copied = from;
+    for (bool passOver : {false, true}) {
+        copiesPassOverTheSame = passOver;
+        for (std::size_t changed :
+             {std::size_t{0}, std::size_t{5}, std::size_t{127}, std::size_t{128}, std::size_t{135},
+              std::size_t{257}, std::size_t{299}, std::size_t{300}}) {
+            std::vector<RULE_RECORD> to = from;
+            to[changed].date = -1.0;
+            to[changed].choice = 0;
+            to[(changed + 200) % to.size()] = record(2.0, 1, {4.0, 5.0, 6.0, 7.0});
+            to[(changed + 100) % to.size()].lawValues.clear();
+            copyRecords(from, to);
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                ASSERT_TRUE(identical(to[i], from[i]))
+                    << "changed " << changed << " record " << i << " pass over " << passOver;
+                ASSERT_EQ(to[i].lawValues.heapBytes(), copied[i].lawValues.heapBytes())
+                    << "changed " << changed << " record " << i;
+            }
+        }
+    }
+    copiesPassOverTheSame = true;
+}
+
 TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
     HELD_PLANNING theirs;
     for (int i = 0; i < 40; ++i)
@@ -343,9 +376,10 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
     EXPECT_GT(kept, 100u);
 }
 
-/// The records a state kept as differences leaves, copied into by the next new state, give
-/// what records made anew give: the same walks, the same states kept as differences, with
-/// records whose law values are kept in place and on the heap.
+/// The records a state kept as differences leaves, copied into by the next new state (every
+/// record, or only those whose bytes differ), give what records made anew give: the same
+/// walks, the same states kept as differences, with records whose law values are kept in
+/// place and on the heap.
 TEST_F(STATE_DIFFERENCES_TEST, RecordsLeftByStatesBehindMakeTheNewStatesAsNewRecordsDo) {
     WALK_OPTIONS options;
     options.readOneIn = 7;
@@ -362,8 +396,13 @@ TEST_F(STATE_DIFFERENCES_TEST, RecordsLeftByStatesBehindMakeTheNewStatesAsNewRec
         const std::string anew = walk(text, seed, 80, options);
         const std::size_t keptAnew = keptAsDifferences;
         TLV_STATE::recordsReused = true;
+        copiesPassOverTheSame = false;
+        const std::string everyRecord = walk(text, seed, 80, options);
+        EXPECT_EQ(keptAnew, keptAsDifferences) << "seed " << seed;
+        copiesPassOverTheSame = true;
         const std::string reused = walk(text, seed, 80, options);
         ASSERT_FALSE(anew.empty()) << text;
+        ASSERT_EQ(anew, everyRecord) << "seed " << seed << "\n" << text;
         ASSERT_EQ(anew, reused) << "seed " << seed << "\n" << text;
         EXPECT_EQ(keptAnew, keptAsDifferences) << "seed " << seed;
         kept += keptAsDifferences;
