@@ -202,9 +202,6 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
     }
 }
 
-/// A whole planning kept packed: records with law values on the heap and in place, the
-/// active list and a used-rules list with negative entries come back exactly, and so does a
-/// planning that is its successor's.
 /// Records copied into records that keep their place come out as a copy makes them, with
 /// their values in place or on the heap on either side, and byte for byte where both keep
 /// them in place (the states behind are told apart from their successors by their bytes).
@@ -283,6 +280,48 @@ TEST(RECORD_COPY_TEST, CopiesIntoNearlyTheSameRecordsAreCopies) {
     copiesPassOverTheSame = true;
 }
 
+/// Blocks compared every eight records find what blocks compared from every record find:
+/// records that differ alone, in runs across blocks, redated or changed, at the ends.
+TEST(RECORD_DIFFERENCES_TEST, AlignedBlocksFindWhatBlocksFromEveryRecordFind) {
+    std::vector<RULE_RECORD> theirs;
+    for (int i = 0; i < 300; ++i)
+        theirs.push_back(record(2.0 + i, 1 + static_cast<std::uint32_t>(i % 3),
+                                i % 40 == 9 ? std::initializer_list<double>{1.0, 2.0, 3.0}
+                                            : std::initializer_list<double>{0.5}));
+    for (const std::vector<std::size_t>& changed :
+         std::vector<std::vector<std::size_t>>{{},
+                                               {0},
+                                               {7, 8},
+                                               {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+                                               {127, 128, 129},
+                                               {63, 200, 255, 256, 298, 299},
+                                               {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21}}) {
+        std::vector<RULE_RECORD> mine = theirs;
+        for (std::size_t i : changed) {
+            if (i % 2 == 0)
+                mine[i].date = 1.0; // dated at the state's own date
+            else
+                mine[i] = record(static_cast<double>(i), 2, {static_cast<double>(i)});
+        }
+        RECORD_DIFFERENCES everyRecord;
+        RECORD_DIFFERENCES::alignedBlocks = false;
+        ASSERT_TRUE(everyRecord.encode(mine, 1.0, theirs));
+        RECORD_DIFFERENCES aligned;
+        RECORD_DIFFERENCES::alignedBlocks = true;
+        ASSERT_TRUE(aligned.encode(mine, 1.0, theirs));
+        const std::string what = changed.empty() ? "none" : std::to_string(changed[0]);
+        EXPECT_EQ(aligned.redated(), everyRecord.redated()) << what;
+        EXPECT_EQ(aligned.otherIndexes(), everyRecord.otherIndexes()) << what;
+        ASSERT_EQ(aligned.others().size(), everyRecord.others().size()) << what;
+        for (std::size_t k = 0; k < aligned.others().size(); ++k)
+            EXPECT_TRUE(identical(aligned.others()[k], everyRecord.others()[k])) << what;
+        EXPECT_EQ(aligned.redated().size() + aligned.otherIndexes().size(), changed.size()) << what;
+    }
+}
+
+/// A whole planning kept packed: records with law values on the heap and in place, the
+/// active list and a used-rules list with negative entries come back exactly, and so does a
+/// planning that is its successor's.
 TEST(STATE_DIFFERENCES_PACKED_TEST, PlanningsComeBackExactly) {
     HELD_PLANNING theirs;
     for (int i = 0; i < 40; ++i)
