@@ -176,7 +176,8 @@ bool copiesPassOverTheSame = true;
 
 void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to) {
     if (to.size() != from.size()) {
-        to = from;
+        // Room for the records alone, as a copy made anew has.
+        std::vector<RULE_RECORD>(from).swap(to);
         return;
     }
     const RULE_RECORD* const source = from.data();
@@ -231,14 +232,12 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
       planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount),
       timedCount(source.timedCount), alternativesCount(source.alternativesCount),
       stateKind(source.stateKind), currentDate(source.date), date(source.date),
-      nextDate(source.nextDate), planning_(std::make_unique<HELD_PLANNING>()) {
+      nextDate(source.nextDate),
+      planning_(recordsReused && source.spare_ != nullptr ? std::move(source.spare_)
+                                                          : std::make_unique<HELD_PLANNING>()) {
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
-    const std::vector<RULE_RECORD>& from = source.records();
-    std::vector<RULE_RECORD>& records = planning_->records;
-    if (recordsReused)
-        records.swap(source.spareRecords_);
-    copyRecords(from, records);
+    copyRecords(source.records(), planning_->records);
     // A step changes few candidates: the list made by doubling would be copied ten times on
     // the way to a thousand.
     planning_->active.reserve(source.active().size() + 16);
@@ -570,10 +569,10 @@ void TLV_STATE::link(TLV_STATE* next) {
     next->chainIndex_ = chainIndex_ + 1;
     // Two behind the newest state: the newest and its predecessor are those being worked on.
     if (predecessor != nullptr)
-        predecessor->keepAsDifferences(recordsReused ? &next->spareRecords_ : nullptr);
+        predecessor->keepAsDifferences(recordsReused ? &next->spare_ : nullptr);
 }
 
-void TLV_STATE::keepAsDifferences(std::vector<RULE_RECORD>* spare) {
+void TLV_STATE::keepAsDifferences(std::unique_ptr<HELD_PLANNING>* spare) {
     if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
         successor->planning_ == nullptr || chainIndex_ % wholeEvery == 0 ||
         !mayBeKeptAsDifferences())
@@ -585,8 +584,12 @@ void TLV_STATE::keepAsDifferences(std::vector<RULE_RECORD>* spare) {
     // more than it saves. (What the lists hold tells, without a pass over the law values.)
     if (2 * differences->bytes() > listBytes(*planning_))
         return;
-    if (spare != nullptr)
-        spare->swap(planning_->records);
+    if (spare != nullptr) {
+        // As a new planning has them but for the records.
+        std::vector<std::uint32_t>().swap(planning_->active);
+        USED_RULES().swap(planning_->usedRules);
+        *spare = std::move(planning_);
+    }
     planning_.reset();
     due_.reset();
     differences_ = std::move(differences);
@@ -725,9 +728,8 @@ std::size_t TLV_STATE::planningBytes() const {
     std::size_t total = planning_ != nullptr ? sizeof(HELD_PLANNING) + heldBytes(*planning_) : 0;
     if (differences_ != nullptr)
         total += differences_->bytes();
-    total += spareRecords_.capacity() * sizeof(RULE_RECORD);
-    for (const RULE_RECORD& record : spareRecords_)
-        total += record.lawValues.heapBytes();
+    if (spare_ != nullptr)
+        total += sizeof(HELD_PLANNING) + heldBytes(*spare_);
     return total;
 }
 

@@ -246,9 +246,9 @@ private:
             forgetDifferences();
     }
     void forgetDifferences();
-    /// With `spare`, the records the state no longer holds whole go there instead of being
-    /// released.
-    void keepAsDifferences(std::vector<RULE_RECORD>* spare);
+    /// With `spare`, the planning the state no longer holds whole goes there with its records
+    /// alone instead of being released.
+    void keepAsDifferences(std::unique_ptr<HELD_PLANNING>* spare);
     /// The states a reading of `read` brought back (`read` and the way points) stay whole
     /// beside their differences, among the `restoredKept` read last; beyond, the one farthest
     /// from `read`, but for those of this reading and the one before, goes back to its
@@ -262,11 +262,11 @@ private:
     /// Its differences from its successor: alone while the state is kept so, beside the whole
     /// planning for a while after it is read back.
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
-    /// The records the state two behind left when it was kept as differences, for this
-    /// state's successor to copy its own into: a step neither allocates nor releases a
-    /// state's worth of records, and copies into memory it used two steps before. Taken by
-    /// the first copy of the state.
-    mutable std::vector<RULE_RECORD> spareRecords_;
+    /// The planning the state two behind left when it was kept as differences, its records
+    /// alone, for this state's successor to copy its own into: a step neither allocates nor
+    /// releases a state's worth of records, and copies into memory it used two steps before.
+    /// Taken by the first copy of the state.
+    mutable std::unique_ptr<HELD_PLANNING> spare_;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
     /// True when every record outside the active list has no choice and date -1, as a
