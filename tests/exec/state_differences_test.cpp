@@ -124,6 +124,14 @@ RULE_RECORD record(double date, std::uint32_t choice, std::initializer_list<doub
     return r;
 }
 
+RULE_RECORD record(double date, std::uint32_t choice, const std::vector<double>& values) {
+    RULE_RECORD r = record(date, choice, {});
+    r.valued = !values.empty();
+    for (double v : values)
+        r.lawValues.push_back(v);
+    return r;
+}
+
 bool identical(const RULE_RECORD& a, const RULE_RECORD& b) {
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     if (bits(a.date) != bits(b.date) || a.choice != b.choice || a.valued != b.valued ||
@@ -206,7 +214,7 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
 /// their values in place or on the heap on either side, and byte for byte where both keep
 /// them in place (the states behind are told apart from their successors by their bytes).
 TEST(RECORD_COPY_TEST, CopiesIntoRecordsInPlaceAreCopies) {
-    const std::vector<std::initializer_list<double>> shapes = {
+    const std::vector<std::vector<double>> shapes = {
         {}, {0.5}, {0.25, 0.75}, {0.1, 0.2, 0.7}, {1.0, 2.0, 3.0, 4.0, 5.0}};
     std::vector<RULE_RECORD> from;
     std::vector<RULE_RECORD> to;
@@ -253,9 +261,9 @@ TEST(RECORD_COPY_TEST, CopiesIntoRecordsInPlaceAreCopies) {
 TEST(RECORD_COPY_TEST, CopiesIntoNearlyTheSameRecordsAreCopies) {
     std::vector<RULE_RECORD> from;
     for (std::size_t i = 0; i < 301; ++i)
-        from.push_back(record(0.5 * static_cast<double>(i), 1 + i % 2,
-                              i % 50 == 7 ? std::initializer_list<double>{1.0, 2.0, 3.0}
-                                          : std::initializer_list<double>{0.25}));
+        from.push_back(
+            record(0.5 * static_cast<double>(i), 1 + i % 2,
+                   i % 50 == 7 ? std::vector<double>{1.0, 2.0, 3.0} : std::vector<double>{0.25}));
     // What a copy holds on the heap: as many values as the record, whatever room it grew.
     const std::vector<RULE_RECORD> copied = from;
     for (bool passOver : {false, true}) {
@@ -285,9 +293,9 @@ TEST(RECORD_COPY_TEST, CopiesIntoNearlyTheSameRecordsAreCopies) {
 TEST(RECORD_DIFFERENCES_TEST, AlignedBlocksFindWhatBlocksFromEveryRecordFind) {
     std::vector<RULE_RECORD> theirs;
     for (int i = 0; i < 300; ++i)
-        theirs.push_back(record(2.0 + i, 1 + static_cast<std::uint32_t>(i % 3),
-                                i % 40 == 9 ? std::initializer_list<double>{1.0, 2.0, 3.0}
-                                            : std::initializer_list<double>{0.5}));
+        theirs.push_back(
+            record(2.0 + i, 1 + static_cast<std::uint32_t>(i % 3),
+                   i % 40 == 9 ? std::vector<double>{1.0, 2.0, 3.0} : std::vector<double>{0.5}));
     for (const std::vector<std::size_t>& changed :
          std::vector<std::vector<std::size_t>>{{},
                                                {0},
