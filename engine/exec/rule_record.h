@@ -44,6 +44,15 @@ public:
     /// What the values take on the heap, beyond the record.
     std::size_t heapBytes() const { return capacity_ * sizeof(double); }
 
+    /// Whether the values are on the heap.
+    bool onHeap() const { return capacity_ != 0; }
+    /// What a copy gives, for values that are both kept in place: copied as they stand,
+    /// without the temporary and the release of an assignment.
+    void assignInPlace(const LAW_VALUES& other) {
+        store_ = other.store_;
+        size_ = other.size_;
+    }
+
     void clear() { size_ = 0; }
     void push_back(double value) {
         if (capacity_ == 0 && size_ < inlineCount) {

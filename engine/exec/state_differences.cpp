@@ -165,6 +165,8 @@ template class LIST_DIFFERENCES<std::int32_t>;
 
 // --- RECORD_DIFFERENCES ---
 
+bool RECORD_DIFFERENCES::alignedBlocks = true;
+
 bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myDate,
                                 const std::vector<RULE_RECORD>& theirs) {
     redated_.clear();
@@ -189,8 +191,10 @@ bool RECORD_DIFFERENCES::encode(const std::vector<RULE_RECORD>& mine, double myD
         }
         // Most records are those of the successor as they were copied, byte for byte (each
         // byte of a record is a value). Bytes that differ say nothing: a heap array of law
-        // values, or the unused value in place, differs for the same values.
-        if (i + block <= count &&
+        // values, or the unused value in place, differs for the same values. Blocks start
+        // every `block` records only: after a record that differs, the blocks from each of
+        // the next ones would hold it, and be compared for nothing.
+        if ((i % block == 0 || !alignedBlocks) && i + block <= count &&
             std::memcmp(own + i, successors + i, block * sizeof(RULE_RECORD)) == 0) {
             i += block - 1;
             continue;

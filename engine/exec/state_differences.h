@@ -74,6 +74,9 @@ public:
     const std::vector<std::uint32_t>& otherIndexes() const { return otherIndexes_; }
     const std::vector<RULE_RECORD>& others() const { return others_; }
     std::size_t count() const { return count_; }
+    /// Off, a block of records is compared from every record, not every `block` records (for
+    /// comparison).
+    static bool alignedBlocks;
 
 private:
     double myDate_ = 0.0;

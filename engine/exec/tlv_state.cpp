@@ -144,6 +144,74 @@ void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& rec
     settle(law, t, changed, record);
 }
 
+namespace {
+
+// Apart from the loop, which copies records that keep their values in place, a few dozen a
+// step at most.
+[[gnu::noinline]] void copyRecord(const RULE_RECORD& from, RULE_RECORD& to) {
+    to = from;
+}
+
+void copyEach(const RULE_RECORD* source, RULE_RECORD* target, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const RULE_RECORD& from = source[i];
+        RULE_RECORD& to = target[i];
+        if (to.lawValues.onHeap() || from.lawValues.onHeap()) {
+            copyRecord(from, to);
+            continue;
+        }
+        to.date = from.date;
+        to.lawValues.assignInPlace(from.lawValues);
+        to.choice = from.choice;
+        to.valued = from.valued;
+        to.evaluated = from.evaluated;
+        to.held = from.held;
+        to.spare = from.spare;
+    }
+}
+
+} // namespace
+
+bool copiesPassOverTheSame = true;
+
+void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to) {
+    if (to.size() != from.size()) {
+        // Room for the records alone, as a copy made anew has.
+        std::vector<RULE_RECORD>(from).swap(to);
+        return;
+    }
+    const RULE_RECORD* const source = from.data();
+    RULE_RECORD* const target = to.data();
+    const std::size_t count = from.size();
+    // The records a new state copies into are those of the state two behind, which differ from
+    // the ones copied in a few dozen places: runs of records the same byte for byte are passed
+    // over, as a copy would leave them so. (Two records that own heap values never have the
+    // same bytes: those that do keep their values in place, and are the same.)
+    constexpr std::size_t block = 8;
+    constexpr std::size_t run = 16 * block;
+    const auto same = [&](std::size_t i, std::size_t n) {
+        return std::memcmp(static_cast<const void*>(target + i), source + i,
+                           n * sizeof(RULE_RECORD)) == 0;
+    };
+    if (!copiesPassOverTheSame) {
+        copyEach(source, target, 0, count);
+        return;
+    }
+    for (std::size_t i = 0; i < count;) {
+        if (i % run == 0 && i + run <= count && same(i, run)) {
+            i += run;
+            continue;
+        }
+        const std::size_t end = std::min(i + block, count);
+        if (end - i == block && same(i, block)) {
+            i = end;
+            continue;
+        }
+        copyEach(source, target, i, end);
+        i = end;
+    }
+}
+
 // --- TLV_STATE ---
 
 bool TLV_STATE::statesBehindAsDifferences = true;
@@ -151,6 +219,7 @@ bool TLV_STATE::designationsThroughCandidates = true;
 bool TLV_STATE::dueListsKept = true;
 bool TLV_STATE::ratesInPlanningPass = true;
 bool TLV_STATE::settledRuns = true;
+bool TLV_STATE::recordsReused = true;
 
 TLV_STATE::TLV_STATE(TLV_MODEL& owner)
     : ATTR_VALUES(owner.referenceValues), model(&owner),
@@ -163,10 +232,12 @@ TLV_STATE::TLV_STATE(const TLV_STATE& source)
       planningStamp(source.planningStamp), constantTimeCount(source.constantTimeCount),
       timedCount(source.timedCount), alternativesCount(source.alternativesCount),
       stateKind(source.stateKind), currentDate(source.date), date(source.date),
-      nextDate(source.nextDate), planning_(std::make_unique<HELD_PLANNING>()) {
+      nextDate(source.nextDate),
+      planning_(recordsReused && source.spare_ != nullptr ? std::move(source.spare_)
+                                                          : std::make_unique<HELD_PLANNING>()) {
     // Not the active list, which the new state's planning makes, nor the used rules, which
     // belong to the source's own phase.
-    planning_->records = source.records();
+    copyRecords(source.records(), planning_->records);
     // A step changes few candidates: the list made by doubling would be copied ten times on
     // the way to a thousand.
     planning_->active.reserve(source.active().size() + 16);
@@ -498,10 +569,10 @@ void TLV_STATE::link(TLV_STATE* next) {
     next->chainIndex_ = chainIndex_ + 1;
     // Two behind the newest state: the newest and its predecessor are those being worked on.
     if (predecessor != nullptr)
-        predecessor->keepAsDifferences();
+        predecessor->keepAsDifferences(recordsReused ? &next->spare_ : nullptr);
 }
 
-void TLV_STATE::keepAsDifferences() {
+void TLV_STATE::keepAsDifferences(std::unique_ptr<HELD_PLANNING>* spare) {
     if (!statesBehindAsDifferences || differences_ != nullptr || successor == nullptr ||
         successor->planning_ == nullptr || chainIndex_ % wholeEvery == 0 ||
         !mayBeKeptAsDifferences())
@@ -513,6 +584,12 @@ void TLV_STATE::keepAsDifferences() {
     // more than it saves. (What the lists hold tells, without a pass over the law values.)
     if (2 * differences->bytes() > listBytes(*planning_))
         return;
+    if (spare != nullptr) {
+        // As a new planning has them but for the records.
+        std::vector<std::uint32_t>().swap(planning_->active);
+        USED_RULES().swap(planning_->usedRules);
+        *spare = std::move(planning_);
+    }
     planning_.reset();
     due_.reset();
     differences_ = std::move(differences);
@@ -651,6 +728,8 @@ std::size_t TLV_STATE::planningBytes() const {
     std::size_t total = planning_ != nullptr ? sizeof(HELD_PLANNING) + heldBytes(*planning_) : 0;
     if (differences_ != nullptr)
         total += differences_->bytes();
+    if (spare_ != nullptr)
+        total += sizeof(HELD_PLANNING) + heldBytes(*spare_);
     return total;
 }
 

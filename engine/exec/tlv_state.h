@@ -37,6 +37,13 @@ void updateRuleRecord(const RIR_OCCURRENCE& rule, ATTR_VALUES& state, double t,
 /// held the law values, `changed` telling whether they differ from the previous ones).
 void settleRuleRecord(std::int32_t law, double t, bool changed, RULE_RECORD& record);
 
+/// Makes `to` what a copy of `from` gives. Where it holds as many records, in the records it
+/// has: their room is kept, and most records, their values in place on both sides, are copied
+/// without an allocation or a release.
+void copyRecords(const std::vector<RULE_RECORD>& from, std::vector<RULE_RECORD>& to);
+/// Off, copyRecords copies every record, not only those whose bytes differ (for comparison).
+extern bool copiesPassOverTheSame;
+
 /// (rule number in the model, chosen transition) of what fires from a state, and the date.
 struct FIRING_SET {
     std::vector<std::pair<RECORD_NUMBER, std::uint32_t>> firings;
@@ -137,6 +144,9 @@ public:
     std::size_t planningBytes() const;
     /// Off, every state is kept whole (for comparison).
     static bool statesBehindAsDifferences;
+    /// Off, every new state's records are allocated anew and a state kept as differences
+    /// releases its own (for comparison).
+    static bool recordsReused;
     /// Off, a designation goes through every record, not only the candidates (for comparison).
     static bool designationsThroughCandidates;
 
@@ -236,7 +246,9 @@ private:
             forgetDifferences();
     }
     void forgetDifferences();
-    void keepAsDifferences();
+    /// With `spare`, the planning the state no longer holds whole goes there with its records
+    /// alone instead of being released.
+    void keepAsDifferences(std::unique_ptr<HELD_PLANNING>* spare);
     /// The states a reading of `read` brought back (`read` and the way points) stay whole
     /// beside their differences, among the `restoredKept` read last; beyond, the one farthest
     /// from `read`, but for those of this reading and the one before, goes back to its
@@ -250,6 +262,11 @@ private:
     /// Its differences from its successor: alone while the state is kept so, beside the whole
     /// planning for a while after it is read back.
     mutable std::unique_ptr<STATE_DIFFERENCES> differences_;
+    /// The planning the state two behind left when it was kept as differences, its records
+    /// alone, for this state's successor to copy its own into: a step neither allocates nor
+    /// releases a state's worth of records, and copies into memory it used two steps before.
+    /// Taken by the first copy of the state.
+    mutable std::unique_ptr<HELD_PLANNING> spare_;
     /// Among the states read back that stay whole.
     mutable bool restored_ = false;
     /// True when every record outside the active list has no choice and date -1, as a

@@ -17,7 +17,10 @@
 /// values, draw, divide by zero (a report) or give a NaN, and firings that change them.
 class RANDOM_OCCURRENCES {
 public:
-    explicit RANDOM_OCCURRENCES(unsigned seed) : random_(seed) {}
+    /// With `threeWays`, some instantaneous rules have a third transition, and their records
+    /// more law values than a record keeps in place.
+    explicit RANDOM_OCCURRENCES(unsigned seed, bool threeWays = false)
+        : random_(seed), threeWays_(threeWays) {}
 
     /// With `interactions`, two stages of interaction rules (two turns, then one) that read
     /// and write the same values, so that the used-rules lists differ from state to state.
@@ -45,6 +48,9 @@ public:
                 t += " MAY_OCCUR TRANSITION a" + n + " DIST INS (" + probability() + ") INDUCING " +
                      action() + "\n      OR_ELSE TRANSITION b" + n + " DIST INS (" + probability() +
                      ")";
+                if (threeWays_ && pick(2) == 0)
+                    t += " INDUCING " + action() + "\n      OR_ELSE TRANSITION d" + n +
+                         " DIST INS (" + probability() + ")";
                 break;
             default:
                 t += " MAY_OCCUR FAULT f" + n + " DIST EXP (" + rate() + ")";
@@ -119,6 +125,7 @@ private:
     }
 
     std::mt19937 random_;
+    bool threeWays_ = false;
 };
 
 const char* const variables[] = {"b0", "b1", "b2", "b3", "i0", "i1", "i2", "x0", "x1", "x2"};
@@ -167,6 +174,8 @@ protected:
         TLV_STATE::dueListsKept = true;
         TLV_STATE::ratesInPlanningPass = true;
         TLV_STATE::settledRuns = true;
+        TLV_STATE::recordsReused = true;
+        copiesPassOverTheSame = true;
         ENGINE_TEST::TearDown();
     }
 

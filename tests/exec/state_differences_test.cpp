@@ -5,7 +5,9 @@
 #include "exec/state_differences.h"
 #include "occurrence_walks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -122,6 +124,14 @@ RULE_RECORD record(double date, std::uint32_t choice, std::initializer_list<doub
     return r;
 }
 
+RULE_RECORD record(double date, std::uint32_t choice, const std::vector<double>& values) {
+    RULE_RECORD r = record(date, choice, {});
+    r.valued = !values.empty();
+    for (double v : values)
+        r.lawValues.push_back(v);
+    return r;
+}
+
 bool identical(const RULE_RECORD& a, const RULE_RECORD& b) {
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
     if (bits(a.date) != bits(b.date) || a.choice != b.choice || a.valued != b.valued ||
@@ -197,6 +207,123 @@ TEST(RECORD_DIFFERENCES_TEST, ChangesAreFoundAmongCopiedRecords) {
             only[i] = mine[i];
         ASSERT_TRUE(alone.encode(only, 1.0, theirs));
         EXPECT_EQ(differences.bytes(), alone.bytes()) << "changed from " << changed[0];
+    }
+}
+
+/// Records copied into records that keep their place come out as a copy makes them, with
+/// their values in place or on the heap on either side, and byte for byte where both keep
+/// them in place (the states behind are told apart from their successors by their bytes).
+TEST(RECORD_COPY_TEST, CopiesIntoRecordsInPlaceAreCopies) {
+    const std::vector<std::vector<double>> shapes = {
+        {}, {0.5}, {0.25, 0.75}, {0.1, 0.2, 0.7}, {1.0, 2.0, 3.0, 4.0, 5.0}};
+    std::vector<RULE_RECORD> from;
+    std::vector<RULE_RECORD> to;
+    // Every shape over every other, and a few records dated apart with a spare byte set.
+    for (std::size_t a = 0; a < shapes.size(); ++a)
+        for (std::size_t b = 0; b < shapes.size(); ++b) {
+            from.push_back(record(1.0 + static_cast<double>(a), 1, shapes[a]));
+            to.push_back(record(-1.0, 0, shapes[b]));
+            to.back().spare = 3;
+        }
+    from.push_back(record(excludedDate, 2, {0.5, -0.0}));
+    from.back().spare = 9;
+    to.push_back(record(2.0, 1, {}));
+    const std::vector<RULE_RECORD> expected = from;
+    copyRecords(from, to);
+    ASSERT_EQ(to.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(identical(to[i], expected[i])) << "record " << i;
+        EXPECT_EQ(to[i].spare, expected[i].spare) << "record " << i;
+        EXPECT_EQ(to[i].lawValues.heapBytes(), expected[i].lawValues.heapBytes()) << "record " << i;
+        if (expected[i].lawValues.size() <= 2) {
+            EXPECT_EQ(std::memcmp(&to[i], &expected[i], sizeof(RULE_RECORD)), 0) << "record " << i;
+        }
+    }
+    // The source is left as it was, its heap values its own.
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(identical(from[i], expected[i])) << "record " << i;
+    from.clear();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(identical(to[i], expected[i])) << "record " << i;
+    // Into fewer or more records: a copy of the whole.
+    for (std::size_t size : {std::size_t{0}, std::size_t{3}, expected.size() + 4}) {
+        std::vector<RULE_RECORD> other(size, record(7.0, 1, {1.0, 2.0, 3.0}));
+        copyRecords(expected, other);
+        ASSERT_EQ(other.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(identical(other[i], expected[i])) << "size " << size << " record " << i;
+    }
+}
+
+/// Copied into records that are mostly the same already, as those of the state two behind
+/// are: the records that differ, alone, in long runs or blocks, in place or on the heap,
+/// come out as a copy makes them, and so does the last block, shorter than the others.
+TEST(RECORD_COPY_TEST, CopiesIntoNearlyTheSameRecordsAreCopies) {
+    std::vector<RULE_RECORD> from;
+    for (std::size_t i = 0; i < 301; ++i)
+        from.push_back(
+            record(0.5 * static_cast<double>(i), 1 + i % 2,
+                   i % 50 == 7 ? std::vector<double>{1.0, 2.0, 3.0} : std::vector<double>{0.25}));
+    // What a copy holds on the heap: as many values as the record, whatever room it grew.
+    const std::vector<RULE_RECORD> copied = from;
+    for (bool passOver : {false, true}) {
+        copiesPassOverTheSame = passOver;
+        for (std::size_t changed :
+             {std::size_t{0}, std::size_t{5}, std::size_t{127}, std::size_t{128}, std::size_t{135},
+              std::size_t{257}, std::size_t{299}, std::size_t{300}}) {
+            std::vector<RULE_RECORD> to = from;
+            to[changed].date = -1.0;
+            to[changed].choice = 0;
+            to[(changed + 200) % to.size()] = record(2.0, 1, {4.0, 5.0, 6.0, 7.0});
+            to[(changed + 100) % to.size()].lawValues.clear();
+            copyRecords(from, to);
+            for (std::size_t i = 0; i < from.size(); ++i) {
+                ASSERT_TRUE(identical(to[i], from[i]))
+                    << "changed " << changed << " record " << i << " pass over " << passOver;
+                ASSERT_EQ(to[i].lawValues.heapBytes(), copied[i].lawValues.heapBytes())
+                    << "changed " << changed << " record " << i;
+            }
+        }
+    }
+    copiesPassOverTheSame = true;
+}
+
+/// Blocks compared every eight records find what blocks compared from every record find:
+/// records that differ alone, in runs across blocks, redated or changed, at the ends.
+TEST(RECORD_DIFFERENCES_TEST, AlignedBlocksFindWhatBlocksFromEveryRecordFind) {
+    std::vector<RULE_RECORD> theirs;
+    for (int i = 0; i < 300; ++i)
+        theirs.push_back(
+            record(2.0 + i, 1 + static_cast<std::uint32_t>(i % 3),
+                   i % 40 == 9 ? std::vector<double>{1.0, 2.0, 3.0} : std::vector<double>{0.5}));
+    for (const std::vector<std::size_t>& changed :
+         std::vector<std::vector<std::size_t>>{{},
+                                               {0},
+                                               {7, 8},
+                                               {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+                                               {127, 128, 129},
+                                               {63, 200, 255, 256, 298, 299},
+                                               {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21}}) {
+        std::vector<RULE_RECORD> mine = theirs;
+        for (std::size_t i : changed) {
+            if (i % 2 == 0)
+                mine[i].date = 1.0; // dated at the state's own date
+            else
+                mine[i] = record(static_cast<double>(i), 2, {static_cast<double>(i)});
+        }
+        RECORD_DIFFERENCES everyRecord;
+        RECORD_DIFFERENCES::alignedBlocks = false;
+        ASSERT_TRUE(everyRecord.encode(mine, 1.0, theirs));
+        RECORD_DIFFERENCES aligned;
+        RECORD_DIFFERENCES::alignedBlocks = true;
+        ASSERT_TRUE(aligned.encode(mine, 1.0, theirs));
+        const std::string what = changed.empty() ? "none" : std::to_string(changed[0]);
+        EXPECT_EQ(aligned.redated(), everyRecord.redated()) << what;
+        EXPECT_EQ(aligned.otherIndexes(), everyRecord.otherIndexes()) << what;
+        ASSERT_EQ(aligned.others().size(), everyRecord.others().size()) << what;
+        for (std::size_t k = 0; k < aligned.others().size(); ++k)
+            EXPECT_TRUE(identical(aligned.others()[k], everyRecord.others()[k])) << what;
+        EXPECT_EQ(aligned.redated().size() + aligned.otherIndexes().size(), changed.size()) << what;
     }
 }
 
@@ -294,6 +421,49 @@ TEST_F(STATE_DIFFERENCES_TEST, StatesKeptAsDifferencesShowWhatWholeStatesShow) {
         ASSERT_EQ(whole, differences) << "seed " << seed << "\n" << text;
     }
     EXPECT_GT(kept, 100u);
+}
+
+/// The records a state kept as differences leaves, copied into by the next new state (every
+/// record, or only those whose bytes differ), give what records made anew give: the same
+/// walks, the same states kept as differences, with records whose law values are kept in
+/// place and on the heap.
+TEST_F(STATE_DIFFERENCES_TEST, RecordsLeftByStatesBehindMakeTheNewStatesAsNewRecordsDo) {
+    WALK_OPTIONS options;
+    options.readOneIn = 7;
+    options.dropOneIn = 10;
+    options.readBehindOneIn = 9;
+    options.editBehindOneIn = 15;
+    options.readChain = WALK_OPTIONS::OLDEST_FIRST;
+    std::size_t kept = 0;
+    std::size_t onTheHeap = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const std::string text = RANDOM_OCCURRENCES(seed, true).text(seed % 3 != 0);
+        options.interactive = seed % 2 == 0;
+        TLV_STATE::recordsReused = false;
+        const std::string anew = walk(text, seed, 80, options);
+        const std::size_t keptAnew = keptAsDifferences;
+        TLV_STATE::recordsReused = true;
+        copiesPassOverTheSame = false;
+        const std::string everyRecord = walk(text, seed, 80, options);
+        EXPECT_EQ(keptAnew, keptAsDifferences) << "seed " << seed;
+        copiesPassOverTheSame = true;
+        const std::string reused = walk(text, seed, 80, options);
+        ASSERT_FALSE(anew.empty()) << text;
+        ASSERT_EQ(anew, everyRecord) << "seed " << seed << "\n" << text;
+        ASSERT_EQ(anew, reused) << "seed " << seed << "\n" << text;
+        EXPECT_EQ(keptAnew, keptAsDifferences) << "seed " << seed;
+        kept += keptAsDifferences;
+        // Records of three values or more, printed as their date, choice, three flags and values.
+        for (std::size_t open = reused.find('['); open != std::string::npos;
+             open = reused.find('[', open + 1)) {
+            const std::size_t close = reused.find(']', open);
+            const std::string inside = reused.substr(open, close - open);
+            if (std::count(inside.begin(), inside.end(), ' ') >= 7)
+                ++onTheHeap;
+        }
+    }
+    EXPECT_GT(kept, 40u);
+    EXPECT_GT(onTheHeap, 100u);
 }
 
 /// A long sequence: states are restored through hundreds of successors, and past the
