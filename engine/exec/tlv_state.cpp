@@ -329,6 +329,40 @@ bool TLV_STATE::planCandidates(EXPONENTIAL_RATES* rates) {
         double next = nextDate;
         std::uint32_t timed = 0;
         const std::uint32_t marked = program->nextMarked(i, count);
+        if (rates != nullptr && rateStep >= 0.0) {
+            // Once an exponential candidate came first, the later ones are set apart and the
+            // loop below only sums their rates: here the same stores and the same additions in
+            // the same order, the counts added once at the end. A rule of another law ends the
+            // run and goes to the pass.
+            const std::uint32_t from = i;
+            double sum = rateSum;
+            for (; i < marked; ++i) {
+                RULE_RECORD& record = all[i];
+                if (!record.evaluated)
+                    break;
+                if (!record.held) {
+                    record.choice = 0;
+                    record.date = -1.0;
+                    continue;
+                }
+                if (program->law(i) != LAW_EXP)
+                    break;
+                record.date = excludedDate;
+                record.choice = 1;
+                sum += firstValue(record);
+                ++timed;
+                active.push_back(i);
+            }
+            rateSum = sum;
+            unevaluated += i - from;
+            chosen += timed;
+            rateCount += timed;
+            if (timed > 0 && date < next)
+                next = date;
+            nextDate = next;
+            timedCount += timed;
+            return i;
+        }
         for (; i < marked; ++i) {
             RULE_RECORD& record = all[i];
             if (!record.evaluated)

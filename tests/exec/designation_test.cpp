@@ -71,7 +71,8 @@ TEST_F(DESIGNATION_TEST, RatesMadeInThePlanningPassAreThoseOfAPassOfTheirOwn) {
 
 // The records nothing marked settled by runs, up to the next marked or unevaluated record
 // or the next instantaneous or constant-time rule, in states timed, instantaneous or
-// absorbing, interactive or not.
+// absorbing, interactive or not; with the rates made in the pass, the runs of exponential
+// candidates after the first, which a rule of another timed law ends.
 TEST_F(DESIGNATION_TEST, RecordsSettledByRunsAreThoseSettledOneByOne) {
     for (std::int32_t mode = 0; mode <= 3; mode += 3)
         for (unsigned seed = 1; seed <= 60; ++seed) {
