@@ -52,17 +52,6 @@ class RunsWindowTest : public QObject, public CWindowFixture {
     Q_OBJECT
 
 private:
-    void load(const char* fixture) {
-        QVERIFY(window_->loadModelFile((fixturesDir + QString::fromLatin1(fixture)).toStdString()));
-    }
-    void click(const char* button) {
-        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
-    }
-    void start() {
-        child<QAction>("actionLancer")->trigger();
-        QVERIFY(window_->session()->running());
-        click("SuivantPushButton");
-    }
     QString runStatus() const { return child<QLabel>("RunStatusLabel")->text(); }
     /// The row of attribute `name` in the state view, column 0.
     QModelIndex attributeRow(const QString& name) const {
@@ -125,7 +114,7 @@ private Q_SLOTS:
 
     void aJumpBackShowsWhatAsManyStepsBackShow() {
         load("runs.tv");
-        start();
+        startAndSettle();
         for (int i = 0; i < 4; ++i)
             click("SuivantPushButton");
         const SHOWN ahead = shown();
@@ -170,7 +159,7 @@ private Q_SLOTS:
 
     void aRunOfNStatesStopsEarlyAtAnAbsorbingState() {
         load("runs.tv");
-        start();
+        startAndSettle();
         child<QSpinBox>("RunNSpinBox")->setValue(2);
         click("ExecuterPushButton");
         waitForRun();
@@ -191,7 +180,7 @@ private Q_SLOTS:
 
     void aRunUntilADateOrACondition() {
         load("runs.tv");
-        start();
+        startAndSettle();
         child<QLineEdit>("JusquaLineEdit")->setText(QStringLiteral("5"));
         click("ExecuterJusquaPushButton");
         waitForRun();
@@ -220,7 +209,7 @@ private Q_SLOTS:
 
     void aRunStopsAtAWatchAndLocksTheControlsMeanwhile() {
         load("runs.tv");
-        start();
+        startAndSettle();
         CBreakSetting watch;
         watch.kind = CBreakKind::watch;
         watch.object = "GLOBAL";
@@ -245,7 +234,7 @@ private Q_SLOTS:
 
     void stopEndsALongRunBetweenTwoSlices() {
         load("endless.tv");
-        start();
+        startAndSettle();
         child<QSpinBox>("RunNSpinBox")->setValue(child<QSpinBox>("RunNSpinBox")->maximum());
         QTimer::singleShot(100, this, [this] { click("StopRunPushButton"); });
         click("ExecuterPushButton");
@@ -261,7 +250,7 @@ private Q_SLOTS:
 
     void theBreakpointManagerListsEnablesCountsAndDeletes() {
         load("runs.tv");
-        start();
+        startAndSettle();
         auto* list = child<QTreeWidget>("PointsArretTreeWidget");
         QAbstractItemModelTester tester(list->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -342,7 +331,7 @@ private Q_SLOTS:
 
     void comparingTwoStatesOfTheStackShowsWhatDiffers() {
         load("runs.tv");
-        start();
+        startAndSettle();
         // The values of each state as the state view shows them, as the stack will number them.
         const QStringList names = {"count", "high", "level"};
         std::vector<QStringList> seen;

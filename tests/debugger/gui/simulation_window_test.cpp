@@ -44,18 +44,6 @@ class SimulationWindowTest : public QObject, public CWindowFixture {
     Q_OBJECT
 
 private:
-    void load(const char* fixture) {
-        QVERIFY(window_->loadModelFile((fixturesDir + QString::fromLatin1(fixture)).toStdString()));
-    }
-    void click(const char* button) {
-        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
-    }
-    /// "Lancer simulation", then the first state's interaction rules to their end.
-    void startAndSettle() {
-        child<QAction>("actionLancer")->trigger();
-        QVERIFY(window_->session()->running());
-        click("SuivantPushButton");
-    }
     QString status() const { return child<QLabel>("EtatTextLabel")->text(); }
     QStringList planning() const { return treeTexts(child<QTreeWidget>("PlanningTreeWidget")); }
     QStringList stack() const { return treeTexts(child<QTreeWidget>("PileTreeWidget")); }

@@ -12,7 +12,9 @@
 #include "gui/ihm_tlv0debug.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QLocale>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,19 @@ protected:
         if (found == nullptr)
             qWarning("no child %s", name);
         return found;
+    }
+
+    void load(const char* fixture) {
+        QVERIFY(window_->loadModelFile((fixturesDir + QString::fromLatin1(fixture)).toStdString()));
+    }
+    void click(const char* button) {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
+    /// "Lancer simulation", then the first state's interaction rules to their end.
+    void startAndSettle() {
+        child<QAction>("actionLancer")->trigger();
+        QVERIFY(window_->session()->running());
+        click("SuivantPushButton");
     }
 
     /// The test case's folder, which stands for the user's configuration and temporary
