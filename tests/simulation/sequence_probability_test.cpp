@@ -222,20 +222,31 @@ std::vector<double> referenceRates(const std::string& family, int n) {
     return rates;
 }
 
+namespace {
+
+/// The lines of the 60-digit reference file, comments and empty lines left out; none when it
+/// cannot be read (the test that reads them then fails on its count of cases).
+std::vector<std::string> referenceLines() {
+    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
+    EXPECT_TRUE(in.good());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
 TEST(SequenceProbability, LongSequencesAgreeWithTheHighPrecisionReference) {
     // tests/fixtures/simulation/sequence_probability_reference.py wrote the reference values
     // once, in 60-digit arithmetic, from forms of positive terms (see the script): sequences
     // of 10 to 10 000 states with two repeated rates, with close distinct rates and with
     // rates spread over four decades, at half, once and one and a half times their mean
     // total time. Summed residue by residue, the 100-state ones were already lost.
-    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
-    ASSERT_TRUE(in.good());
-    std::string line;
     int cases = 0;
     SEQUENCE_PROBABILITY_WORK work;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+    for (const std::string& line : referenceLines()) {
         std::istringstream fields(line);
         std::string family;
         int n = 0;
@@ -262,12 +273,9 @@ TEST(SequenceProbability, ManySmallValuesUnderABoundFarAbove1AgreeWithTheReferen
     // rate, m of another, the mission time and the bound). The limits around their integral
     // do not settle such values; the chain's integrating stages then lost them, giving 0
     // for values from 1e-217 to 0.5. A value below the least double is 0, not unknown.
-    std::ifstream in(std::string(FIXTURES_DIR) + "/simulation/sequence_probability_reference.txt");
-    ASSERT_TRUE(in.good());
-    std::string line;
     int cases = 0;
     SEQUENCE_PROBABILITY_WORK work;
-    while (std::getline(in, line)) {
+    for (const std::string& line : referenceLines()) {
         std::istringstream fields(line);
         std::string family;
         if (!(fields >> family) || family != "small")
